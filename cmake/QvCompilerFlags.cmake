@@ -1,0 +1,25 @@
+# Flags shared by every target of the project.
+#
+# The simulation must give bit-identical results on every compiler and
+# optimisation level, so floating point contraction (fused multiply-add) is
+# off everywhere and nothing is built with fast-math. -fno-math-errno only lets
+# the compiler inline sqrt as the IEEE instruction; it changes no result.
+add_compile_options(-ffp-contract=off -fno-math-errno)
+
+set(QV_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+    -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference
+    -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+if(QV_WERROR)
+  list(APPEND QV_WARNINGS -Werror)
+endif()
+
+# Applies the project's warnings to a target of our own (not to third-party code).
+function(qv_warnings target)
+  target_compile_options(${target} PRIVATE ${QV_WARNINGS})
+endfunction()
+
+if(QV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,41 @@
+// One simulation step: pockets, ball-to-ball collisions, cushions, jaws,
+// friction, motion and the stop tests.
+#pragma once
+
+#include "table_state.h"
+
+namespace qv::sim {
+
+// Receives what a step reports, in the order it happens. The shot runner
+// implements it; the physics never depends on what the sink does.
+class StepSink {
+ public:
+  virtual ~StepSink() = default;
+  virtual void pocketDrop(int ball) = 0;
+  virtual void ballContact(int i, int j) = 0;
+  virtual void cushionTouch(int ball) = 0;
+  virtual void jawBounce(int ball) = 0;
+  virtual void sound(int id) = 0;
+  // Between the collisions and the cushions (drawing of the cloth).
+  virtual void afterCollisions() = 0;
+  // Between the jaws and the friction: appearance, drawing and pacing. The
+  // physics clears touchedThisStep right after it.
+  virtual void midStep() = 0;
+};
+
+// Runs one step. Ball-to-ball collisions are resolved only when
+// stepCounter >= 0 (the settling pass runs with negative counters).
+void step(TableState& s, int stepCounter, StepSink& sink);
+
+// True when every ball in play has speed < 0.005 and |spin| <= 0.001.
+bool restTest(const TableState& s);
+
+// Sound strength class of a value (0 ... 5).
+int soundClass(float v);
+
+// The collision routine of two balls (A = i, B = j). Returns true when they
+// collided; may move both balls back along their paths even when it returns
+// false. Exposed for tests.
+bool collide(Ball& a, Ball& b, float radius, StepSink& sink);
+
+}  // namespace qv::sim

@@ -1,0 +1,292 @@
+#include "sim_cli.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "sim/corpus.h"
+#include "sim/rack.h"
+#include "sim/shot.h"
+
+namespace qv::cli {
+
+namespace {
+
+using sim::GameKind;
+
+constexpr const char* Usage =
+    "usage: quorvanta-sim <command> [options]\n"
+    "\n"
+    "commands:\n"
+    "  rack --game pool|snooker --seed N [--json]\n"
+    "      print the rack of a game for a seed (1 ... 1000)\n"
+    "  shots --game pool|snooker (--seed N | --positions FILE) [--json] SHOT_TEXT...\n"
+    "      run shots one after another as received shots of a practice table and\n"
+    "      print positions, events, statistics and the checksum after each;\n"
+    "      FILE holds one line \"x y\" per ball (16 or 22 lines), x <= 15 off the table\n"
+    "  signature\n"
+    "      run the built-in determinism corpus and print one hash of every position\n"
+    "      after every shot, to compare builds at a glance\n"
+    "  corpus\n"
+    "      like signature, one line per shot: case, shot, checksum, position hash,\n"
+    "      steps, settling steps, drops, jaw bounces\n"
+    "\n"
+    "A shot text is five numbers, each followed by \".\": aim x, aim y, power\n"
+    "(0 ... 95; 0 places the cue ball at the aim point), spin point x, spin point y\n"
+    "(490.485. is no spin), e.g. 651.232.95.490.485.\n";
+
+struct UsageError {
+  std::string message;
+};
+
+struct Options {
+  std::string command;
+  std::optional<GameKind> game;
+  std::optional<int> seed;
+  std::optional<std::string> positionsFile;
+  bool json = false;
+  std::vector<std::string> shots;
+};
+
+int parseInt(const std::string& text, const std::string& what) {
+  if (text.empty() || text.size() > 9) throw UsageError{what + " must be a whole number: \"" + text + "\""};
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') throw UsageError{what + " must be a whole number: \"" + text + "\""};
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+Options parseOptions(const std::vector<std::string>& args) {
+  Options o;
+  if (args.empty()) throw UsageError{"no command given"};
+  o.command = args[0];
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](const char* name) -> const std::string& {
+      if (i + 1 >= args.size()) throw UsageError{std::string(name) + " needs a value"};
+      return args[++i];
+    };
+    if (a == "--game") {
+      const std::string& g = value("--game");
+      if (g == "pool") o.game = GameKind::EightBall;
+      else if (g == "snooker") o.game = GameKind::Snooker;
+      else throw UsageError{"--game must be pool or snooker, not \"" + g + "\""};
+    } else if (a == "--seed") {
+      o.seed = parseInt(value("--seed"), "--seed");
+      if (*o.seed < 1 || *o.seed > 1000) throw UsageError{"--seed must be between 1 and 1000"};
+    } else if (a == "--positions") {
+      o.positionsFile = value("--positions");
+    } else if (a == "--json") {
+      o.json = true;
+    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+      throw UsageError{"unknown option " + a};
+    } else {
+      o.shots.push_back(a);
+    }
+  }
+  return o;
+}
+
+const char* gameName(GameKind k) { return k == GameKind::Snooker ? "snooker" : "pool"; }
+
+std::string jsonString(const std::string& s) {
+  std::string r = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      r += '\\';
+      r += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      r += buf;
+    } else {
+      r += static_cast<char>(c);
+    }
+  }
+  return r + "\"";
+}
+
+std::string jsonBalls(const sim::TableState& s) {
+  std::string r = "[";
+  for (int i = 0; i < s.ballCount(); ++i) {
+    if (i) r += ", ";
+    r += "[" + sim::formatTwoDecimals(s.balls[i].x) + ", " + sim::formatTwoDecimals(s.balls[i].y) + "]";
+  }
+  return r + "]";
+}
+
+void printBalls(std::ostream& out, const sim::TableState& s) {
+  for (int i = 0; i < s.ballCount(); ++i) {
+    out << "  " << (i < 10 ? " " : "") << i << "  " << sim::formatTwoDecimals(s.balls[i].x) << " "
+        << sim::formatTwoDecimals(s.balls[i].y) << (s.balls[i].onTable() ? "" : "  (off the table)") << "\n";
+  }
+}
+
+std::string readFile(const std::string& path, bool& ok) {
+  std::ifstream in(path, std::ios::binary);
+  ok = static_cast<bool>(in);
+  if (!ok) return {};
+  std::ostringstream ss;
+  // A positions file is a few hundred bytes; refuse anything absurd.
+  constexpr std::size_t Limit = 1 << 20;
+  char buf[4096];
+  std::string text;
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    text.append(buf, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > Limit) {
+      ok = false;
+      return {};
+    }
+  }
+  return text;
+}
+
+// Sets up the table from --seed or --positions; returns false after printing
+// an error for an unreadable or malformed positions file.
+bool setUpTable(const Options& o, sim::TableState& s, std::ostream& err) {
+  if (!o.game) throw UsageError{"--game is required"};
+  if (o.seed.has_value() == o.positionsFile.has_value())
+    throw UsageError{"give exactly one of --seed N and --positions FILE"};
+  sim::newRack(s, *o.game, o.seed.value_or(1));
+  if (o.positionsFile) {
+    bool ok = false;
+    const std::string text = readFile(*o.positionsFile, ok);
+    if (!ok) {
+      err << "quorvanta-sim: cannot read positions file " << *o.positionsFile << "\n";
+      return false;
+    }
+    sim::Point positions[sim::MaxBalls];
+    const std::string problem = sim::parsePositions(text, s.ballCount(), positions);
+    if (!problem.empty()) {
+      err << "quorvanta-sim: " << *o.positionsFile << ": " << problem << "\n";
+      return false;
+    }
+    sim::placeBalls(s, positions, s.ballCount());
+  }
+  return true;
+}
+
+int commandRack(const Options& o, std::ostream& out) {
+  if (!o.game) throw UsageError{"--game is required"};
+  if (!o.seed) throw UsageError{"--seed is required"};
+  if (o.positionsFile) throw UsageError{"rack takes no --positions"};
+  if (!o.shots.empty()) throw UsageError{"rack takes no shot texts"};
+  sim::TableState s;
+  sim::newRack(s, *o.game, *o.seed);
+  if (o.json) {
+    out << "{\"game\": \"" << gameName(*o.game) << "\", \"seed\": " << *o.seed << ", \"balls\": " << jsonBalls(s)
+        << ", \"checksum\": \"" << sim::positionChecksum(s) << "\"}\n";
+  } else {
+    out << "rack: " << gameName(*o.game) << ", seed " << *o.seed << "\n";
+    printBalls(out, s);
+    out << "checksum: " << sim::positionChecksum(s) << "\n";
+  }
+  return 0;
+}
+
+// Collects the events of one shot for the report.
+class ShotReport final : public sim::ShotListener {
+ public:
+  std::vector<int> potted;
+  int jawBounces = 0;
+  void pocketDrop(int ball) override { potted.push_back(ball); }
+  void jawBounce(int) override { ++jawBounces; }
+};
+
+int commandShots(const Options& o, std::ostream& out, std::ostream& err) {
+  if (o.shots.empty()) throw UsageError{"shots needs at least one shot text"};
+  sim::TableState s;
+  if (!setUpTable(o, s, err)) return 2;
+
+  if (o.json) out << "{\"game\": \"" << gameName(*o.game) << "\", \"shots\": [";
+  int index = 0;
+  for (const std::string& text : o.shots) {
+    ShotReport report;
+    sim::ShotRunner runner(s, &report);
+    const sim::PlayerStats before = s.stats[1];
+    const sim::ShotSummary summary = runner.run(sim::ShotOrigin::Other, sim::parseShotText(text));
+    sim::respotCueBall(s);
+    const sim::PlayerStats& after = s.stats[1];
+    const int cushions = after.cushionTouches - before.cushionTouches;
+    const int contacts = after.ballContacts - before.ballContacts;
+    const std::string shotText = sim::formatShotText(summary.params);
+    ++index;
+    if (o.json) {
+      out << (index > 1 ? ", " : "") << "{\"shot\": " << jsonString(shotText) << ", \"balls\": " << jsonBalls(s)
+          << ", \"checksum\": \"" << sim::positionChecksum(s) << "\", \"steps\": " << summary.steps
+          << ", \"settlingSteps\": " << summary.settlingSteps << ", \"potted\": [";
+      for (std::size_t k = 0; k < report.potted.size(); ++k) out << (k ? ", " : "") << report.potted[k];
+      out << "], \"firstTouched\": " << s.firstTouched << ", \"cushionTouches\": " << cushions
+          << ", \"ballContacts\": " << contacts << ", \"jawBounces\": " << report.jawBounces << "}";
+    } else {
+      out << "shot " << index << ": " << shotText << "\n";
+      out << "  steps: " << summary.steps << " (+" << summary.settlingSteps << " settling)"
+          << (summary.aborted ? " stopped at the step limit" : "") << "\n";
+      out << "  potted:";
+      if (report.potted.empty()) out << " none";
+      for (int b : report.potted) out << " " << b;
+      out << "\n  first touched: " << s.firstTouched << "\n";
+      out << "  cushion touches: " << cushions << " (jaws " << report.jawBounces << "), ball contacts: " << contacts
+          << "\n";
+      out << "  statistics so far: shots " << after.shots << ", cushion touches " << after.cushionTouches
+          << ", ball contacts " << after.ballContacts << "\n";
+      printBalls(out, s);
+      out << "  checksum: " << sim::positionChecksum(s) << "\n";
+    }
+  }
+  if (o.json) out << "]}\n";
+  return 0;
+}
+
+std::string hex64(std::uint64_t v) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%016" PRIx64, v);
+  return buf;
+}
+
+int commandSignature(const Options& o, std::ostream& out, bool perShot) {
+  if (o.game || o.seed || o.positionsFile || !o.shots.empty())
+    throw UsageError{o.command + " takes no options"};
+  int shots = 0;
+  const std::uint64_t h = sim::runDeterminismCorpus([&](const sim::CorpusShotResult& r) {
+    ++shots;
+    if (perShot)
+      out << r.caseName << " " << r.shotIndex << " " << r.checksum << " " << hex64(r.positionHash) << " " << r.steps
+          << " " << r.settlingSteps << " " << r.drops << " " << r.jawBounces << "\n";
+  });
+  if (!perShot)
+    out << hex64(h) << " (" << sim::determinismCorpus().size() << " cases, " << shots << " shots)\n";
+  return 0;
+}
+
+}  // namespace
+
+int runSimCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  try {
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+      out << Usage;
+      return 0;
+    }
+    const Options o = parseOptions(args);
+    for (const std::string& a : args)
+      if (a == "--help") {
+        out << Usage;
+        return 0;
+      }
+    if (o.command == "rack") return commandRack(o, out);
+    if (o.command == "shots") return commandShots(o, out, err);
+    if (o.command == "signature") return commandSignature(o, out, false);
+    if (o.command == "corpus") return commandSignature(o, out, true);
+    throw UsageError{"unknown command \"" + o.command + "\""};
+  } catch (const UsageError& e) {
+    err << "quorvanta-sim: " << e.message << "\n" << "Try 'quorvanta-sim --help'.\n";
+    return 2;
+  }
+}
+
+}  // namespace qv::cli
