@@ -1,5 +1,7 @@
 #include "physics.h"
 
+#include <cstdint>
+
 #include "fmath.h"
 #include "geometry.h"
 
@@ -53,23 +55,79 @@ void pockets(TableState& s, StepSink& sink) {
 }
 
 // Stage 2: every ordered pair, outer index i, inner j.
+//
+// The loop visits exactly the pairs of the full double loop, in its order,
+// but skips pairs that cannot pass its tests, which have no side effects:
+// - a pair of resting balls never collides (the routine returns at once and
+//   changes nothing), so while ball i rests only moving partners are visited;
+//   a bit mask of the moving balls follows every collision;
+// - a pair more than 2R apart in x or in y never touches. Until the first
+//   call of the collision routine in a step (which may move balls back along
+//   their paths), candidates come from buckets of width 2R + 1 along x and
+//   along y: a partner within 2R lies in the same or a neighbouring bucket in
+//   both. After such a call the rest of the step tests every partner.
 void collisions(TableState& s, StepSink& sink) {
   const int n = s.table.ballCount;
   const float R = s.table.radius;
   const float twoR = 2.0f * R;
+  auto bit = [](int k) { return std::uint64_t{1} << k; };
+  auto moving = [](const Ball& b) { return b.vx != 0.0f || b.vy != 0.0f; };
+  std::uint64_t movingMask = 0;
+  for (int i = 0; i < n; ++i)
+    if (moving(s.balls[i])) movingMask |= bit(i);
+  if (movingMask == 0) return;
+
+  constexpr int Buckets = 64;
+  const float invWidth = 1.0f / (twoR + 1.0f);
+  auto bucket = [&](float v) {  // clamping keeps neighbours neighbours
+    const float f = (v - OnTableX) * invWidth;
+    if (!(f > 0.0f)) return 1;
+    return f < static_cast<float>(Buckets - 1) ? static_cast<int>(f) + 1 : Buckets;
+  };
+  std::uint64_t xMask[Buckets + 2] = {};  // one spare bucket on each side
+  std::uint64_t yMask[Buckets + 2] = {};
+  int xBucket[MaxBalls], yBucket[MaxBalls];
   for (int i = 0; i < n; ++i) {
+    const Ball& b = s.balls[i];
+    if (!b.onTable()) continue;  // a ball off the table never collides
+    xBucket[i] = bucket(b.x);
+    yBucket[i] = bucket(b.y);
+    xMask[xBucket[i]] |= bit(i);
+    yMask[yBucket[i]] |= bit(i);
+  }
+
+  bool bucketsValid = true;
+  for (int i = 0; i < n; ++i) {
+    Ball& a = s.balls[i];
+    std::uint64_t near = 0;
+    if (bucketsValid) {
+      if (!a.onTable()) continue;
+      const int kx = xBucket[i], ky = yBucket[i];
+      near = (xMask[kx - 1] | xMask[kx] | xMask[kx + 1]) & (yMask[ky - 1] | yMask[ky] | yMask[ky + 1]) & ~bit(i);
+    }
     for (int j = 0; j < n; ++j) {
-      Ball& a = s.balls[i];
+      if (bucketsValid) {
+        const std::uint64_t rest = (movingMask >> i & 1 ? near : near & movingMask) >> j;
+        if (rest == 0) break;
+        j += __builtin_ctzll(rest);
+      } else if (!(movingMask >> i & 1)) {
+        const std::uint64_t rest = movingMask >> j;
+        if (rest == 0) break;
+        j += __builtin_ctzll(rest);
+      }
       Ball& b = s.balls[j];
       if (a.touchedThisStep && b.touchedThisStep) continue;
       if (j == i) continue;
-      // Two resting balls never collide, and the routine would change nothing.
-      if (a.vx == 0.0f && a.vy == 0.0f && b.vx == 0.0f && b.vy == 0.0f) continue;
       const float dx = a.x - b.x;
       if (dx > twoR || dx < -twoR) continue;  // |dx| <= distance, exactly
       if (distance(a.x, a.y, b.x, b.y) > twoR) continue;
       if (!a.onTable() || !b.onTable()) continue;
-      if (collide(a, b, R, sink)) {
+      const bool hit = collide(a, b, R, sink);
+      bucketsValid = false;
+      movingMask &= ~(bit(i) | bit(j));
+      if (moving(a)) movingMask |= bit(i);
+      if (moving(b)) movingMask |= bit(j);
+      if (hit) {
         a.touchedThisStep = 1;
         b.touchedThisStep = 1;
         sink.ballContact(i, j);
@@ -78,13 +136,15 @@ void collisions(TableState& s, StepSink& sink) {
   }
 }
 
-// Stage 4: straight cushions.
+// Stage 4: straight cushions, and stage 5: clearing the jaw flags.
 void cushions(TableState& s, StepSink& sink) {
   const int n = s.table.ballCount;
   for (int i = 0; i < n; ++i) {
     Ball& b = s.balls[i];
     const int c = cushionCode(s.table, b.x, b.y);
-    if (c == 0 || b.jawHitThisStep || !(b.x > CushionTestX)) continue;
+    const bool jawHitLastStep = b.jawHitThisStep;
+    b.jawHitThisStep = 0;  // stage 5, fused: nothing else reads it before the jaws
+    if (c == 0 || jawHitLastStep || !(b.x > CushionTestX)) continue;
     sink.cushionTouch(i);
     if ((c == 1 && b.y + b.vy < b.y) || (c == 3 && b.y + b.vy > b.y)) {
       sink.sound(400 + soundClass(absf(b.vy) * 1000.0f));
@@ -152,44 +212,40 @@ void jaws(TableState& s, StepSink& sink) {
   }
 }
 
-// Stage 8: cloth friction turns the difference of velocity and spin into both.
-void friction(TableState& s) {
+// Stages 8 and 9 touch one ball at a time, so they run fused per ball; the
+// three passes of stage 9 likewise. touchedThisStep (end of stage 7) is
+// cleared here too.
+void frictionAndMotion(TableState& s) {
   const int n = s.table.ballCount;
   const float slide = s.physics.slidingStep;
   const float gain = s.physics.spinGain;
-  for (int i = 0; i < n; ++i) {
-    Ball& b = s.balls[i];
-    float dx = b.vx - b.spinX;
-    float dy = b.vy - b.spinY;
-    if (dx == 0.0f && dy == 0.0f) continue;  // rolling or at rest: nothing changes
-    const float len = length(dx, dy);
-    if (len > slide) {  // contract::SlidingScale
-      const float scale = slide / len;
-      dx = dx * scale;
-      dy = dy * scale;
-    }
-    b.vx = b.vx - dx;
-    b.vy = b.vy - dy;
-    b.spinX = b.spinX + gain * dx;
-    b.spinY = b.spinY + gain * dy;
-  }
-}
-
-// Stage 9: motion, rolling resistance and the stop test. The three passes of
-// the stage touch one ball at a time, so they run fused per ball.
-void motion(TableState& s) {
-  const int n = s.table.ballCount;
   const float decay = s.physics.rollingDecay;
   const float drag = decay * 0.01f;  // contract::RollingDrag
   for (int i = 0; i < n; ++i) {
     Ball& b = s.balls[i];
+    b.touchedThisStep = 0;
+
+    // Stage 8: cloth friction turns the difference of velocity and spin into both.
+    float dx = b.vx - b.spinX;
+    float dy = b.vy - b.spinY;
+    if (dx != 0.0f || dy != 0.0f) {  // else rolling or at rest: nothing changes
+      const float len = length(dx, dy);
+      if (len > slide) {  // contract::SlidingScale
+        const float scale = slide / len;
+        dx = dx * scale;
+        dy = dy * scale;
+      }
+      b.vx = b.vx - dx;
+      b.vy = b.vy - dy;
+      b.spinX = b.spinX + gain * dx;
+      b.spinY = b.spinY + gain * dy;
+    }
+
+    // Stage 9: motion, rolling resistance and the stop test.
     if (b.vx == 0.0f && b.vy == 0.0f) {
       b.speed = SpeedBias;
-      if (b.spinX != 0.0f || b.spinY != 0.0f) {
-        if (length(b.spinX, b.spinY) <= StopSpin) {
-          b.vx = b.vy = 0.0f;
-          b.spinX = b.spinY = 0.0f;
-        }
+      if ((b.spinX != 0.0f || b.spinY != 0.0f) && length(b.spinX, b.spinY) <= StopSpin) {
+        b.spinX = b.spinY = 0.0f;
       }
       continue;
     }
@@ -198,6 +254,8 @@ void motion(TableState& s) {
     const float v = length(b.vx, b.vy);
     b.speed = v + SpeedBias;
     b.vx = b.vx - b.vx * decay - (b.vx / v) * drag;
+    // |v| once more, from the new vx and the old vy. It is zero only when
+    // both are, and then vy (zero) has nothing to lose.
     const float v2 = length(b.vx, b.vy);
     if (v2 != 0.0f) b.vy = b.vy - b.vy * decay - (b.vy / v2) * drag;
     if (b.speed <= StopSpeed && length(b.spinX, b.spinY) <= StopSpin) {
@@ -295,12 +353,9 @@ void step(TableState& s, int stepCounter, StepSink& sink) {
   if (stepCounter >= 0) collisions(s, sink);
   sink.afterCollisions();
   cushions(s, sink);
-  for (int i = 0; i < s.table.ballCount; ++i) s.balls[i].jawHitThisStep = 0;
   jaws(s, sink);
   sink.midStep();
-  for (int i = 0; i < s.table.ballCount; ++i) s.balls[i].touchedThisStep = 0;
-  friction(s);
-  motion(s);
+  frictionAndMotion(s);
 }
 
 bool restTest(const TableState& s) {

@@ -94,6 +94,9 @@ TableGeometry makeTableGeometry(GameKind kind) {
 
 int cushionCode(const TableGeometry& t, float x, float y) {
   const float R = t.radius, E = t.cornerMouth, F = t.middleMouth;
+  // Most balls are well inside the cushions; every test below needs a centre
+  // within R of an edge.
+  if (y - R > TableTop && y + R < TableBottom && x - R > TableLeft && x + R < TableRight) return 0;
   const bool alongTopBottom = TableLeft + E - 1.0f < x && x <= TableRight - E + 1.0f &&
                               (x < MiddleX - F || x > MiddleX + F - 2.0f);
   if (y - R <= TableTop && alongTopBottom) return 1;

@@ -1,0 +1,55 @@
+#!/bin/bash
+# Sets everything up and runs every test:
+#   1. an optimised gcc build (warnings as errors): the whole test suite;
+#   2. an unoptimised gcc build of the simulation: its tests and the
+#      determinism corpus;
+#   3. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer:
+#      the whole test suite (and the corpus again, under clang);
+#   4. short libFuzzer runs of every parser (QV_FUZZ_SECONDS each, default 20).
+# The signature of the determinism corpus must be the same in every build.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+"$top/scripts/install-deps.sh"
+
+jobs=${QV_JOBS:-$(nproc 2>/dev/null || echo 2)}
+fuzz_seconds=${QV_FUZZ_SECONDS:-20}
+export CTEST_OUTPUT_ON_FAILURE=1
+
+step() { printf '\n==== %s\n' "$*"; }
+
+step "optimised build (gcc)"
+scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON
+(cd build && ctest -j "$jobs" --timeout 300)
+
+step "unoptimised build of the simulation (gcc -O0)"
+scripts/build.sh build-debug -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_BUILD_SERVICE=OFF \
+  -DQV_BUILD_BENCH=OFF -DQV_BUILD_TEXT=OFF -DQV_BUILD_FILES=OFF -DQV_BUILD_RULES=OFF -DQV_BUILD_WEB=OFF
+(cd build-debug && ctest -j "$jobs" -L sim --timeout 300)
+
+step "sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
+CC=clang CXX=clang++ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON \
+  -DQV_WERROR=ON -DQV_BUILD_BENCH=OFF
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest -j "$jobs" --timeout 600)
+
+step "determinism: corpus signature of every build"
+sigs=$(for b in build build-debug build-asan; do "$b/quorvanta-sim" signature; done | sort -u)
+echo "$sigs"
+[ "$(echo "$sigs" | wc -l)" -eq 1 ] || { echo "builds disagree on the corpus" >&2; exit 1; }
+
+step "fuzzing (clang libFuzzer, ${fuzz_seconds}s per target)"
+CC=clang CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON \
+  -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
+for f in build-fuzz/fuzzers/*; do
+  [ -x "$f" ] || continue
+  name=$(basename "$f")
+  work="build-fuzz/corpus/$name"
+  mkdir -p "$work"
+  dirs=("$work")
+  for d in "$top"/fuzz/*/seeds/"$name" "$top"/fuzz/*/corpus/"$name"; do [ -d "$d" ] && dirs+=("$d"); done
+  echo "-- $name"
+  "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${dirs[@]}" \
+    > "build-fuzz/$name.log" 2>&1 || { tail -n 40 "build-fuzz/$name.log"; exit 1; }
+  grep -E '^stat::number_of_executed_units|^Done' "build-fuzz/$name.log" | tail -n 2
+done
+step "all tests passed"
