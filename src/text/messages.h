@@ -7,6 +7,7 @@
 // Windows-1257; a lookup then only fills placeholders.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
 #include <span>
