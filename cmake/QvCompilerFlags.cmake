@@ -23,3 +23,9 @@ if(QV_SANITIZE)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Fuzzing: every library is instrumented for coverage; only the fuzz targets
+# link libFuzzer's main.
+if(QV_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

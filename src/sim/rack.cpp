@@ -151,8 +151,8 @@ bool parseNumber(std::string_view token, float& out) {
     if (c >= '0' && c <= '9') {
       digits = true;
       if (!separator) {
-        if (whole > 100000) return false;  // far outside any table
         whole = whole * 10 + (c - '0');
+        if (whole > 100000) return false;  // far outside any table
       } else if (fracScale < 1'000'000'000) {
         frac = frac * 10 + (c - '0');
         fracScale *= 10;

@@ -81,6 +81,9 @@ class ShotRunner {
   // begin + runToRest.
   ShotSummary run(ShotOrigin origin, const ShotParams& params);
 
+  // The parameters of the shot begun (power capped, as run).
+  const ShotParams& params() const { return params_; }
+
   // Abort from a listener: the balls stop where they are; end-of-shot work
   // still runs.
   void abort() { s_.shotRunning = false; }

@@ -64,6 +64,20 @@ struct TableState {
   bool cueToD = true;
 
   int endResult = 0;  // 0 running, 1 local win, 2 local loss, 3 draw or ended
+
+  // Rules. newRack leaves these alone: the rules reset them at a new game.
+  // Why the player to move has the cue ball in hand after an eight-ball
+  // foul, in Windows-1257 (message 77 ... 81 of the active language); empty
+  // when the last shot with power was no foul.
+  std::string foulReason;
+  // Watching someone else's eight-ball game: the rules follow it from the
+  // point of view of the first-named watched player ("A"): observerGroup is
+  // A's group (0 open table) and observerTurn a turn code 1 ... 4 from A's
+  // view (1 A to shoot, 2 the other player, 3 and 4 the same with the cue
+  // ball in hand).
+  bool observing = false;
+  int observerGroup = 0;
+  int observerTurn = 1;
   bool replayMode = false;
   bool calibrationMode = false;
 

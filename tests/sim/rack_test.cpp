@@ -108,6 +108,7 @@ TEST(Positions, ParsesBothSeparatorsAndRejectsMalformedLines) {
       {"1 x\n", "line 1: expected two numbers \"x y\""},
       {"1.2.3 4\n", "line 1: expected two numbers \"x y\""},
       {"9999999 4\n", "line 1: expected two numbers \"x y\""},
+      {"100001 4\n", "line 1: expected two numbers \"x y\""},
   };
   for (const Case& c : bad) EXPECT_EQ(parsePositions(c.text, 16, out), c.error) << c.text;
 }
