@@ -7,12 +7,14 @@
 #include <optional>
 #include <sstream>
 
+#include "cli_common.h"
 #include "sim/corpus.h"
 #include "sim/rack.h"
 #include "sim/shot.h"
 
 namespace qv::cli {
 
+namespace detail {
 namespace {
 
 using sim::GameKind;
@@ -36,20 +38,30 @@ constexpr const char* Usage =
     "\n"
     "A shot text is five numbers, each followed by \".\": aim x, aim y, power\n"
     "(0 ... 95; 0 places the cue ball at the aim point), spin point x, spin point y\n"
-    "(490.485. is no spin), e.g. 651.232.95.490.485.\n";
+    "(490.485. is no spin), e.g. 651.232.95.490.485.\n"
+    "\n"
+    "  game --game pool|snooker (--seed N | --positions FILE) --view 1|2\n"
+    "       [--foul-choice take|give] [--record FILE] [--lang en|lt] [--json] SHOT_TEXT...\n"
+    "      play an online game between player 1 (the challenger, who breaks with\n"
+    "      the cue ball in hand) and player 2, as seen by the client of player\n"
+    "      --view: each shot is made by the player whose turn it is (an own or a\n"
+    "      received shot on that client) and the rules of the game are applied;\n"
+    "      after each shot print the shooter, the foul and its reason, the turn\n"
+    "      code (1 own turn, 2 the opponent's, 3 and 4 the same with the cue ball\n"
+    "      in hand), the group or the scores and ball on, and the result (0\n"
+    "      running, 1 won, 2 lost). A zero-power shot places the cue ball in hand.\n"
+    "      --foul-choice: after a snooker foul that leaves the cue ball on the table\n"
+    "      the fouled player plays on himself (take, the default) or gives the\n"
+    "      turn back (give). --record FILE writes the game record as this client\n"
+    "      would (an unfinished game is written as it stands). Texts are English\n"
+    "      unless --lang lt. A shot given after the game has ended, or a cue-ball\n"
+    "      placement that the player may not make, is an error: the shots before\n"
+    "      it are reported and the exit status is 1\n"
+    "  record FILE [--json]\n"
+    "      dump a game record file: names, group, game kind, statistics and every\n"
+    "      snapshot, and whether its checksum holds; exit status 1 when the file\n"
+    "      is unreadable or corrupted\n";
 
-struct UsageError {
-  std::string message;
-};
-
-struct Options {
-  std::string command;
-  std::optional<GameKind> game;
-  std::optional<int> seed;
-  std::optional<std::string> positionsFile;
-  bool json = false;
-  std::vector<std::string> shots;
-};
 
 int parseInt(const std::string& text, const std::string& what) {
   if (text.empty() || text.size() > 9) throw UsageError{what + " must be a whole number: \"" + text + "\""};
@@ -83,6 +95,20 @@ Options parseOptions(const std::vector<std::string>& args) {
       o.positionsFile = value("--positions");
     } else if (a == "--json") {
       o.json = true;
+    } else if (a == "--view") {
+      const std::string& v = value("--view");
+      if (v != "1" && v != "2") throw UsageError{"--view must be 1 or 2, not \"" + v + "\""};
+      o.view = v == "1" ? 1 : 2;
+    } else if (a == "--foul-choice") {
+      const std::string& c = value("--foul-choice");
+      if (c != "take" && c != "give") throw UsageError{"--foul-choice must be take or give, not \"" + c + "\""};
+      o.foulChoice = c;
+    } else if (a == "--record") {
+      o.recordFile = value("--record");
+    } else if (a == "--lang") {
+      const std::string& l = value("--lang");
+      if (l != "en" && l != "lt") throw UsageError{"--lang must be en or lt, not \"" + l + "\""};
+      o.lang = l;
     } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
       throw UsageError{"unknown option " + a};
     } else {
@@ -91,6 +117,8 @@ Options parseOptions(const std::vector<std::string>& args) {
   }
   return o;
 }
+
+}  // namespace
 
 const char* gameName(GameKind k) { return k == GameKind::Snooker ? "snooker" : "pool"; }
 
@@ -127,6 +155,8 @@ void printBalls(std::ostream& out, const sim::TableState& s) {
   }
 }
 
+namespace {
+
 std::string readFile(const std::string& path, bool& ok) {
   std::ifstream in(path, std::ios::binary);
   ok = static_cast<bool>(in);
@@ -148,6 +178,8 @@ std::string readFile(const std::string& path, bool& ok) {
 
 // Sets up the table from --seed or --positions; returns false after printing
 // an error for an unreadable or malformed positions file.
+}  // namespace
+
 bool setUpTable(const Options& o, sim::TableState& s, std::ostream& err) {
   if (!o.game) throw UsageError{"--game is required"};
   if (o.seed.has_value() == o.positionsFile.has_value())
@@ -170,6 +202,8 @@ bool setUpTable(const Options& o, sim::TableState& s, std::ostream& err) {
   }
   return true;
 }
+
+namespace {
 
 int commandRack(const Options& o, std::ostream& out) {
   if (!o.game) throw UsageError{"--game is required"};
@@ -265,8 +299,10 @@ int commandSignature(const Options& o, std::ostream& out, bool perShot) {
 }
 
 }  // namespace
+}  // namespace detail
 
 int runSimCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  using namespace detail;
   try {
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
       out << Usage;
@@ -278,6 +314,12 @@ int runSimCli(const std::vector<std::string>& args, std::ostream& out, std::ostr
         out << Usage;
         return 0;
       }
+    if (o.command == "game") return commandGame(o, out, err);
+    if (o.command == "record") return commandRecord(o, out, err);
+    if (o.command != "rack" && o.command != "shots" && o.command != "signature" && o.command != "corpus")
+      throw UsageError{"unknown command \"" + o.command + "\""};
+    if (o.view || o.foulChoice || o.recordFile || o.lang)
+      throw UsageError{o.command + " takes no --view, --foul-choice, --record or --lang"};
     if (o.command == "rack") return commandRack(o, out);
     if (o.command == "shots") return commandShots(o, out, err);
     if (o.command == "signature") return commandSignature(o, out, false);

@@ -1,5 +1,6 @@
-// The headless command line over the simulation: racks, shots, the
-// determinism signature. Kept apart from main() so tests can drive it.
+// The headless command line over the simulation, the rules and the record
+// files: racks, shots, the determinism signature, whole games from one
+// client's view, record dumps. Kept apart from main() so tests can drive it.
 #pragma once
 
 #include <ostream>

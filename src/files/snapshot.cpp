@@ -31,17 +31,13 @@ const PositionSnapshot* SnapshotList::find(std::int32_t index) const {
   return nullptr;
 }
 
-int turnCode(const sim::TableState& s) {
-  return (s.myTurn ? 1 : 2) + (s.foulFlag ? 2 : 0);
-}
-
 std::int32_t statusCode(const sim::TableState& s) {
   StatusFields f;
   switch (s.endResult) {
     case 1: f.base = 5; break;
     case 2: f.base = 6; break;
     case 3: f.base = 7; break;
-    default: f.base = turnCode(s); break;
+    default: f.base = sim::turnCode(s); break;
   }
   f.score1 = s.myScore;
   f.score2 = s.opponentScore;

@@ -65,9 +65,6 @@ class SnapshotList {
   std::int32_t count_ = 0;
 };
 
-// The turn code of the local player's view: 1 own turn, 2 the opponent's,
-// plus 2 when the player to play has the cue ball in hand.
-int turnCode(const sim::TableState& s);
 
 // The status of the game at a snapshot, player 1 being the local player:
 // base 1..4 the turn code, or 5 player 1 won, 6 player 2 won, 7 draw once the

@@ -55,6 +55,9 @@ void newRack(TableState& s, GameKind kind, int seed, const RandomInt& random) {
   s.foulFlag = false;
   s.cushionOrPocket = false;
   s.ownPotted = false;
+  s.foulReason.clear();
+  s.observerGroup = 0;
+  s.observerTurn = 1;
   for (int i = 0; i < 7; ++i) s.colourPottedMask[i] = '0';
   if (kind == GameKind::Snooker) s.cueToD = true;
   s.rackSeed = seed;

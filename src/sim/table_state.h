@@ -97,4 +97,9 @@ struct TableState {
   int ballCount() const { return table.ballCount; }
 };
 
+// The turn code of records and messages, from the local player's view:
+// 1 own turn, 2 the opponent's, 3 and 4 the same with the cue ball in hand.
+inline int turnCode(bool myTurn, bool cueBallInHand) { return (myTurn ? 1 : 2) + (cueBallInHand ? 2 : 0); }
+inline int turnCode(const TableState& s) { return turnCode(s.myTurn, s.foulFlag); }
+
 }  // namespace qv::sim
