@@ -1,0 +1,428 @@
+#include "render/tform1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <optional>
+
+#include "render/software_renderer.h"
+#include "render/sound_player.h"
+#include "render/status_painter.h"
+#include "rules/shot_end.h"
+#include "sim/aiming.h"
+#include "sim/geometry.h"
+#include "sim/physics.h"
+#include "sim/rack.h"
+#include "sim/shot.h"
+#include "text/captions.h"
+#include "text/cp1257.h"
+#include "text/messages.h"
+
+namespace qv::render {
+
+namespace {
+
+QString fromCp1257(const std::string& s) { return QString::fromStdString(text::cp1257ToUtf8(s)); }
+
+// How long a test shot of the speed calibration may take.
+int calibrationBudgetMs() {
+  bool ok = false;
+  const int v = qEnvironmentVariableIntValue("QUORVANTA_CALIBRATION_BUDGET_MS", &ok);
+  return ok && v > 0 ? v : 300;
+}
+
+// Waits while the window keeps handling its events.
+void waitProcessingEvents(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+}  // namespace
+
+struct TForm1::Impl final : public sim::ShotListener {
+  TForm1* q;
+  files::Settings& settings;
+  sim::TableState state;
+  SoftwareRenderer renderer;
+  SoundPlayer sounds;
+
+  QTimer aimTimer;
+  QTextEdit* chat = nullptr;
+  QLineEdit* chatInput = nullptr;
+  QPushButton* restartButton = nullptr;
+  QPushButton* exitButton = nullptr;
+  QLabel* checksumLabel = nullptr;
+
+  // Aiming state (shot input).
+  std::optional<sim::Point> mouseAim;  // the pointer over the table
+  std::optional<sim::Point> coneAim;   // the wobbled aim last drawn
+  sim::IntPoint spinPoint{sim::SpinCentreX, sim::SpinCentreY};
+  std::optional<QPoint> spinHover;
+  int powerBar = 0;
+  bool charging = false;
+  bool dragging = false;
+  std::optional<std::pair<sim::Point, sim::Point>> shotLine;
+  float wobbleDivisor = 3000.0f;
+
+  Impl(TForm1* owner, files::Settings& s) : q(owner), settings(s), sounds(s) {}
+
+  int random(int n) { return n > 0 ? static_cast<int>(QRandomGenerator::global()->bounded(n)) : 0; }
+
+  // ShotListener: the window side of the shot loop (after the rules' hooks).
+  void sound(int id) override { sounds.play(id); }
+  void frameDue(int) override {
+    renderer.drawShotFrame(state);
+    q->repaint(0, 0, PresentedWidth, PresentedHeight);
+  }
+  void pauseDue(int) override {
+    if (state.pauseMs > 0) QThread::msleep(static_cast<unsigned long>(state.pauseMs));
+    QCoreApplication::processEvents();
+  }
+
+  void takePacingFromSettings() {
+    state.stepsPerFrame = std::max(1, settings.stepsPerFrameSetting);
+    state.pauseMs = std::max(0, settings.pauseMsSetting);
+    state.stepsPerPause = 30;
+  }
+
+  void newGame(sim::GameKind kind, int seed) {
+    sim::newRack(state, kind, seed, [this](int n) { return random(n); });
+    state.appearance = sim::Appearance::Marker;
+    takePacingFromSettings();
+    spinPoint = {sim::SpinCentreX, sim::SpinCentreY};
+    mouseAim.reset();
+    coneAim.reset();
+    charging = dragging = false;
+    powerBar = 0;
+    if (state.opponentNick.empty()) state.peersReady = true;
+    renderer.drawTable(state);
+    refreshStatus();
+  }
+
+  void refreshStatus() {
+    StatusInputs in;
+    in.foulReason = state.foulReason;
+    in.currentCaption = text::utf8ToCp1257(q->windowTitle().toStdString());
+    in.windowActive = q->isActiveWindow();
+    const StatusView v = statusView(state, in);
+    if (state.calibrationMode) return;
+    q->setWindowTitle(fromCp1257(v.caption));
+    if (v.notify) {
+      if (settings.turnNotify == 1 || settings.turnNotify == 2) QApplication::beep();
+      if (settings.turnNotify == 1 || settings.turnNotify == 3) QApplication::alert(q);
+      if (settings.activateOnTurn == 1) q->showNormal();
+    }
+    statusItems = v.items;
+    q->update();
+  }
+  std::vector<StatusItem> statusItems;
+
+  // Runs one shot with its window side: shot line, waits, frames, sounds,
+  // then the rules and the redraw.
+  void runShot(sim::ShotOrigin origin, const sim::ShotParams& params) {
+    if (state.shotRunning) return;
+    aimTimer.stop();
+    renderer.recreateBackBuffer();
+    rules::RulesListener rulesListener(state, origin, this);
+    sim::ShotRunner runner(state, &rulesListener);
+    sounds.setCalibrationMode(state.calibrationMode);
+    runner.begin(origin, params);
+    powerBar = sim::barForPower(runner.params().power);
+    const sim::Ball& cue = state.balls[0];
+    if (params.power != 0)
+      shotLine = std::make_pair(sim::Point{cue.x, cue.y},
+                                sim::Point{static_cast<float>(params.aimX), static_cast<float>(params.aimY)});
+    mouseAim.reset();
+    coneAim.reset();
+    renderer.drawTable(state);
+    refreshStatus();
+    q->repaint();
+    if (!state.replayMode && !state.calibrationMode) {
+      waitProcessingEvents(300);
+      if (origin == sim::ShotOrigin::Other && params.power != 0) waitProcessingEvents(700);
+    }
+    shotLine.reset();
+    runner.runToRest();
+    powerBar = 0;
+    rules::finishShot(state, origin, runner.params(), rules::EndOfShotHooks{});
+    spinPoint = {sim::SpinCentreX, sim::SpinCentreY};
+    checksumLabel->setText(QStringLiteral("Teis. kodas: ") + QString::fromStdString(sim::positionChecksum(state)));
+    renderer.drawTable(state);
+    refreshStatus();
+    q->setCursor(state.myTurn ? Qt::BlankCursor : Qt::ArrowCursor);
+    aimTimer.start(20);
+  }
+
+  // The aiming timer: wobble, cone, power charging.
+  void tick() {
+    if (charging && mayCharge()) {
+      if (!q->isActiveWindow()) {
+        charging = false;
+        powerBar = 0;
+      } else if (powerBar < sim::PowerBarMax) {
+        ++powerBar;
+      }
+      q->update();
+    }
+    if (!sim::mayAct(state) || charging || dragging || !mouseAim) return;
+    const sim::Ball& cue = state.balls[0];
+    coneAim = sim::wobbleAim({cue.x, cue.y}, *mouseAim, wobbleDivisor, [this](int n) { return random(n); });
+    q->update(0, 0, PresentedWidth, PresentedHeight);
+  }
+  bool mayCharge() const { return !state.shotRunning && state.shotConfirmed; }
+};
+
+TForm1::TForm1(files::Settings& settings, QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>(this, settings)) {
+  setObjectName(QStringLiteral("TForm1"));
+  setFixedSize(884, 648);
+  setMouseTracking(true);
+  setWindowTitle(QStringLiteral("Quorvanta"));
+
+  d_->chat = new QTextEdit(this);
+  d_->chat->setReadOnly(true);
+  d_->chat->setGeometry(4, 468, 440, 146);
+  d_->chat->setObjectName(QStringLiteral("Memo1"));
+  d_->chatInput = new QLineEdit(this);
+  d_->chatInput->setGeometry(4, 618, 440, 26);
+  d_->chatInput->setObjectName(QStringLiteral("Edit1"));
+  d_->restartButton = new QPushButton(this);
+  d_->restartButton->setObjectName(QStringLiteral("restartButton"));
+  d_->restartButton->setGeometry(700, 616, 86, 28);
+  d_->exitButton = new QPushButton(this);
+  d_->exitButton->setObjectName(QStringLiteral("exitButton"));
+  d_->exitButton->setGeometry(792, 616, 86, 28);
+  d_->checksumLabel = new QLabel(this);
+  d_->checksumLabel->setObjectName(QStringLiteral("checksumLabel"));
+  d_->checksumLabel->hide();  // the hidden test panel's label
+  applyLanguage();
+
+  connect(d_->restartButton, &QPushButton::pressed, this, [this] { d_->aimTimer.stop(); });
+  connect(d_->restartButton, &QPushButton::clicked, this, [this] {
+    if (d_->state.shotRunning) return;
+    startPractice(d_->state.kind());
+  });
+  connect(d_->exitButton, &QPushButton::pressed, this, [this] { d_->aimTimer.stop(); });
+  connect(d_->exitButton, &QPushButton::clicked, this, &QWidget::close);
+  connect(&d_->aimTimer, &QTimer::timeout, this, [this] { d_->tick(); });
+
+  // A table to show before any game: the eight-ball rack.
+  d_->state.stepsPerPause = 30;
+  d_->newGame(sim::GameKind::EightBall, 1);
+  d_->state.myTurn = false;
+}
+
+TForm1::~TForm1() = default;
+
+sim::TableState& TForm1::tableState() { return d_->state; }
+
+QPoint TForm1::spinPoint() const { return {d_->spinPoint.x, d_->spinPoint.y}; }
+
+void TForm1::applyLanguage() {
+  const text::Language lang = text::language();
+  auto caption = [&](const char* lithuanian) {
+    return QString::fromStdString(std::string(text::captionFor(lang, "TForm1", lithuanian)));
+  };
+  d_->restartButton->setText(caption("Iš naujo"));
+  d_->exitButton->setText(caption("Išeiti"));
+  d_->refreshStatus();
+}
+
+void TForm1::startPractice(sim::GameKind kind) {
+  if (d_->state.shotRunning) return;
+  sim::TableState& s = d_->state;
+  s.onlineGame = false;
+  s.replayMode = false;
+  s.opponentNick.clear();
+  d_->newGame(kind, d_->random(1000) + 1);
+  s.myTurn = true;
+  s.foulFlag = true;  // the cue ball in hand anywhere
+  s.shotConfirmed = true;
+  d_->restartButton->show();
+  d_->refreshStatus();
+  show();
+  raise();
+  activateWindow();
+  d_->aimTimer.start(20);
+}
+
+void TForm1::runSpeedCalibration() {
+  sim::TableState& s = d_->state;
+  // The other windows stay out of the way while the table is measured.
+  QList<QWidget*> hidden;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != this && w->isVisible()) {
+      hidden.push_back(w);
+      w->hide();
+    }
+  show();
+  setEnabled(false);
+  d_->chat->append(QString::fromStdString(text::cp1257ToUtf8(text::message(2))));
+  s.myTurn = false;
+  s.foulFlag = false;
+  s.calibrationMode = true;
+  s.pauseMs = 0;
+  const int budget = calibrationBudgetMs();
+  bool done = false;
+  while (!done) {
+    for (s.stepsPerFrame = 30; s.stepsPerFrame > 3 && !done;) {
+      s.stepsPerFrame -= 1;
+      const int steps = s.stepsPerFrame, pause = s.pauseMs;
+      sim::newRack(s, s.kind(), 1);
+      s.calibrationMode = true;
+      s.stepsPerFrame = steps;
+      s.pauseMs = pause;
+      s.appearance = sim::Appearance::Marker;
+      s.balls[0].x = sim::TableLeft + 500.0f;
+      QElapsedTimer timer;
+      timer.start();
+      d_->runShot(sim::ShotOrigin::Other, sim::parseShotText("smugis:831.231.30.490.485."));
+      const qint64 elapsed = timer.elapsed();
+      d_->chat->append(QStringLiteral("%1, %2)%3").arg(s.pauseMs).arg(s.stepsPerFrame).arg(elapsed));
+      if (elapsed > budget) {
+        s.stepsPerFrame += 1;  // the last value that was still fast
+        done = true;
+      }
+    }
+    if (!done) s.pauseMs += 5;
+  }
+  s.calibrationMode = false;
+  d_->settings.stepsPerFrameSetting = s.stepsPerFrame;
+  d_->settings.pauseMsSetting = s.pauseMs;
+  setEnabled(true);
+  hide();
+  for (QWidget* w : hidden) w->show();
+  d_->newGame(sim::GameKind::EightBall, 1);
+  s.myTurn = false;
+}
+
+void TForm1::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().window());
+  d_->renderer.presentBackBuffer(p);
+  d_->renderer.drawPowerGauge(p, d_->powerBar);
+  paintStatusItems(p, d_->renderer, d_->state.kind(), d_->statusItems, d_->spinPoint, d_->spinHover);
+  const sim::Ball& cue = d_->state.balls[0];
+  if (d_->shotLine)
+    SoftwareRenderer::drawShotLine(p, QPointF(double(d_->shotLine->first.x), double(d_->shotLine->first.y)),
+                                   QPointF(double(d_->shotLine->second.x), double(d_->shotLine->second.y)));
+  if (d_->coneAim && sim::mayAct(d_->state) && !d_->charging && !d_->dragging)
+    d_->renderer.overlayLine = SoftwareRenderer::drawAimCone(p, QPointF(double(cue.x), double(cue.y)),
+                                                             QPointF(double(d_->coneAim->x), double(d_->coneAim->y)),
+                                                             d_->settings.aimSpread);
+}
+
+void TForm1::mousePressEvent(QMouseEvent* e) {
+  const QPointF pos = e->position();
+  const float x = static_cast<float>(pos.x()), y = static_cast<float>(pos.y());
+  sim::TableState& s = d_->state;
+  if (sim::withinSpinSelector(x, y)) {
+    if (s.shotRunning || !s.myTurn || !s.peersReady) return;
+    const bool right = e->button() == Qt::RightButton;
+    d_->spinPoint = sim::snapSpinPoint({static_cast<int>(x), static_cast<int>(y)}, right,
+                                       e->modifiers() & Qt::ShiftModifier, e->modifiers() & Qt::ControlModifier);
+    update();
+    return;
+  }
+  if (e->button() != Qt::LeftButton || (e->modifiers() & Qt::ShiftModifier) || d_->dragging) return;
+  switch (sim::pressAction(s, x, y)) {
+    case sim::PressAction::Drag:
+      d_->dragging = true;
+      s.savedBalls = s.balls;
+      break;
+    case sim::PressAction::Charge:
+      if (!d_->mouseAim) d_->mouseAim = sim::Point{x, y};
+      d_->charging = true;
+      d_->powerBar = 0;
+      d_->aimTimer.start(30);
+      break;
+    case sim::PressAction::None:
+      break;
+  }
+}
+
+void TForm1::mouseMoveEvent(QMouseEvent* e) {
+  const QPointF pos = e->position();
+  const float x = static_cast<float>(pos.x()), y = static_cast<float>(pos.y());
+  sim::TableState& s = d_->state;
+  const bool hover = sim::withinSpinSelector(x, y) && !s.shotRunning && s.myTurn && s.peersReady;
+  if (hover || d_->spinHover) {
+    d_->spinHover = hover ? std::optional<QPoint>(QPoint(static_cast<int>(x), static_cast<int>(y))) : std::nullopt;
+    update();
+  }
+  if (d_->dragging) {
+    if (!s.foulFlag || !s.myTurn || s.shotRunning || !sim::inDragArea(x, y)) return;
+    if (const auto t = sim::dragTarget(s, x, y)) {
+      s.balls[0].x = t->x;
+      s.balls[0].y = t->y;
+      d_->mouseAim = *t;
+      d_->renderer.drawTable(s);
+      update();
+    }
+    return;
+  }
+  if (s.foulFlag && s.myTurn) {
+    const sim::Ball& cue = s.balls[0];
+    const bool nearCue = sim::distance(x, y, cue.x, cue.y) <= 2.0f * s.table.radius;
+    setCursor(nearCue ? Qt::OpenHandCursor : (s.myTurn ? Qt::BlankCursor : Qt::ArrowCursor));
+  }
+  if (!d_->charging && sim::inTableArea(x, y)) {
+    d_->mouseAim = sim::Point{x, y};
+    if (s.myTurn && !(s.foulFlag && sim::distance(x, y, s.balls[0].x, s.balls[0].y) <= 2.0f * s.table.radius))
+      setCursor(Qt::BlankCursor);
+    if (!d_->aimTimer.isActive() || d_->aimTimer.interval() != 5) d_->aimTimer.start(5);
+  } else if (!sim::inTableArea(x, y)) {
+    setCursor(Qt::ArrowCursor);
+  }
+}
+
+void TForm1::mouseReleaseEvent(QMouseEvent*) {
+  sim::TableState& s = d_->state;
+  if (d_->dragging) {
+    d_->dragging = false;
+    if (!s.foulFlag) return;
+    // The cue ball is put down: a placement shot that the other clients run.
+    s.shotConfirmed = false;
+    const sim::ShotParams placement{static_cast<int>(s.balls[0].x), static_cast<int>(s.balls[0].y), 0, 0, 0};
+    (void)placement;  // sent to the other clients once games are online
+    d_->mouseAim.reset();
+    d_->coneAim.reset();
+    d_->checksumLabel->setText(QStringLiteral("Teis. kodas: ") + QString::fromStdString(sim::positionChecksum(s)));
+    if (!s.onlineGame) s.shotConfirmed = true;
+    d_->refreshStatus();
+    setCursor(Qt::BlankCursor);
+    return;
+  }
+  if (d_->charging) {
+    d_->charging = false;
+    if (!d_->mayCharge() || !s.myTurn) return;
+    const sim::Ball& cue = s.balls[0];
+    const sim::Point aim = d_->coneAim.value_or(d_->mouseAim.value_or(sim::Point{cue.x + 100.0f, cue.y}));
+    sim::ShotParams p;
+    p.aimX = static_cast<int>(aim.x);
+    p.aimY = static_cast<int>(aim.y);
+    p.power = sim::powerFromBar(d_->powerBar);
+    p.spinX = d_->spinPoint.x;
+    p.spinY = d_->spinPoint.y;
+    d_->runShot(sim::ShotOrigin::Own, p);
+  }
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+  // A shot in progress stops where it is; its end still runs.
+  d_->state.shotRunning = false;
+  d_->aimTimer.stop();
+  e->accept();
+}
+
+}  // namespace qv::render

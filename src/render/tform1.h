@@ -1,0 +1,49 @@
+// TForm1: the game table window. It owns the table state, the software
+// renderer and the shot loop's window side (drawing, sounds, event processing
+// during a shot), the aiming input and the status panel. Created once at
+// start-up and shown whenever a practice game or a replay runs.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "files/settings.h"
+#include "sim/table_state.h"
+
+namespace qv::render {
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TForm1(files::Settings& settings, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // A practice game of the given kind: a new rack with a fresh random seed;
+  // shows and raises the window.
+  void startPractice(sim::GameKind kind);
+
+  // The speed calibration of a first run: finds the smallest steps-per-frame
+  // whose test shot still draws in time and stores both pacing values in the
+  // settings. The window is shown (disabled) while it runs.
+  void runSpeedCalibration();
+
+  // Re-applies captions after a language switch.
+  void applyLanguage();
+
+  sim::TableState& tableState();
+  // The point picked on the spin selector.
+  QPoint spinPoint() const;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace qv::render
