@@ -8,7 +8,11 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QToolButton>
 #include <QRandomGenerator>
 #include <QTextEdit>
 #include <QThread>
@@ -18,6 +22,7 @@
 #include "render/software_renderer.h"
 #include "render/sound_player.h"
 #include "render/status_painter.h"
+#include "files/replay.h"
 #include "rules/shot_end.h"
 #include "sim/aiming.h"
 #include "sim/geometry.h"
@@ -63,6 +68,21 @@ struct TForm1::Impl final : public sim::ShotListener {
   QPushButton* restartButton = nullptr;
   QPushButton* exitButton = nullptr;
   QLabel* checksumLabel = nullptr;
+
+  // The replay group, in the chat's place while a record is shown.
+  QGroupBox* chatGroup = nullptr;
+  QGroupBox* replayGroup = nullptr;
+  QLabel* replayLabel = nullptr;
+  QScrollBar* replayScroll = nullptr;
+  QSlider* replaySpeed = nullptr;
+  QTextEdit* replayInfo = nullptr;
+  QPushButton* replayButtons[5] = {};  // start, back, play, forward, end
+  QToolButton* openAnother = nullptr;
+  files::ReplayCursor replay;
+  std::string replayName1, replayName2;
+  int replayGroupOfPlayer1 = 0;
+  bool advanceAfterPlay = true;
+  bool refreshSuppressed = false;
 
   // Aiming state (shot input).
   std::optional<sim::Point> mouseAim;  // the pointer over the table
@@ -113,6 +133,12 @@ struct TForm1::Impl final : public sim::ShotListener {
   void refreshStatus() {
     StatusInputs in;
     in.foulReason = state.foulReason;
+    if (state.replayMode) {
+      in.replayName1 = replayName1;
+      in.replayName2 = replayName2;
+      in.replayGroup = replayGroupOfPlayer1;
+      in.replayStatusCode = replay.current().statusCode;
+    }
     in.currentCaption = text::utf8ToCp1257(q->windowTitle().toStdString());
     in.windowActive = q->isActiveWindow();
     const StatusView v = statusView(state, in);
@@ -181,6 +207,101 @@ struct TForm1::Impl final : public sim::ShotListener {
     q->update(0, 0, PresentedWidth, PresentedHeight);
   }
   bool mayCharge() const { return !state.shotRunning && state.shotConfirmed; }
+
+  void stopAllBalls() {
+    for (int i = 0; i < state.ballCount(); ++i) {
+      sim::Ball& b = state.balls[i];
+      b.vx = b.vy = b.speed = b.spinX = b.spinY = 0.0f;
+    }
+  }
+
+  // Shows the position the scroll bar selects.
+  void refreshReplay() {
+    if (refreshSuppressed || replay.empty()) return;
+    replay.setPosition(replayScroll->value());
+    replayLabel->setText(QString::fromStdString(replay.label()));
+    replay.applyTo(state);
+    powerBar = replay.gauge();
+    const auto [sx, sy] = replay.spinPoint();
+    spinPoint = {sx, sy};
+    renderer.drawTable(state);
+    refreshStatus();
+  }
+  void moveReplayTo(int p) {
+    if (replayScroll->value() == p) refreshReplay();
+    else replayScroll->setValue(p);  // refreshes through valueChanged
+  }
+
+  // The next shot of the replay as a line: solid yellow for a stroke, dotted
+  // white for a cue ball put down by hand.
+  void paintNextShot(QPainter& p) {
+    if (!state.replayMode || state.shotRunning || replay.empty() || replay.atEnd()) return;
+    const sim::ShotParams& shot = replay.current().shot;
+    const sim::Ball& cue = state.balls[0];
+    const QPoint from(static_cast<int>(cue.x), static_cast<int>(cue.y)), to(shot.aimX, shot.aimY);
+    p.save();
+    if (shot.power != 0) {
+      p.setPen(QPen(QColor(255, 255, 0), 1));
+    } else {
+      p.setBackground(QColor(0, 128, 0));
+      p.setBackgroundMode(Qt::OpaqueMode);
+      p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    }
+    p.drawLine(from, to);
+    p.restore();
+  }
+
+  void play() {
+    bool stoppedAShot = false;
+    if (state.shotRunning) {
+      stopAllBalls();
+      state.shotRunning = false;
+      stoppedAShot = true;
+      moveReplayTo(replay.position() + 1);
+      waitProcessingEvents(300);
+    }
+    if (replay.atEnd()) return;
+    const sim::ShotParams shot = replay.current().shot;
+    runShot(sim::ShotOrigin::Other, sim::parseShotText("smugis:" + sim::formatShotText(shot)));
+    if (!stoppedAShot && advanceAfterPlay) moveReplayTo(replay.position() + 1);
+    else if (!advanceAfterPlay) refreshReplay();
+    advanceAfterPlay = true;
+  }
+
+  void buildReplayGroup() {
+    replayGroup = new QGroupBox(q);
+    replayGroup->setObjectName(QStringLiteral("GroupBox1"));
+    replayGroup->setGeometry(4, 464, 440, 182);
+    replayLabel = new QLabel(replayGroup);
+    replayLabel->setObjectName(QStringLiteral("Label2"));
+    replayLabel->setGeometry(8, 20, 60, 22);
+    const char* names[5] = {"Button9", "Button7", "Button6", "Button8", "Button10"};
+    const char* glyphs[5] = {"|<", "<", ">", ">>", ">|"};
+    for (int i = 0; i < 5; ++i) {
+      replayButtons[i] = new QPushButton(QString::fromLatin1(glyphs[i]), replayGroup);
+      replayButtons[i]->setObjectName(QString::fromLatin1(names[i]));
+      replayButtons[i]->setGeometry(70 + 44 * i, 18, 40, 26);
+    }
+    replaySpeed = new QSlider(Qt::Horizontal, replayGroup);
+    replaySpeed->setObjectName(QStringLiteral("TrackBar1"));
+    replaySpeed->setRange(1, 5);
+    replaySpeed->setValue(3);
+    replaySpeed->setGeometry(300, 18, 90, 26);
+    openAnother = new QToolButton(replayGroup);
+    openAnother->setObjectName(QStringLiteral("SpeedButton1"));
+    openAnother->setText(QStringLiteral("..."));
+    openAnother->setGeometry(400, 18, 32, 26);
+    replayScroll = new QScrollBar(Qt::Horizontal, replayGroup);
+    replayScroll->setObjectName(QStringLiteral("ScrollBar1"));
+    replayScroll->setGeometry(8, 50, 424, 18);
+    replayScroll->setRange(1, 1);
+    replayInfo = new QTextEdit(replayGroup);
+    replayInfo->setObjectName(QStringLiteral("Memo1"));
+    replayInfo->setReadOnly(true);
+    replayInfo->setFont(QFont(QStringLiteral("Courier New"), 8));
+    replayInfo->setGeometry(8, 74, 424, 102);
+    replayGroup->hide();
+  }
 };
 
 TForm1::TForm1(files::Settings& settings, QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>(this, settings)) {
@@ -189,13 +310,18 @@ TForm1::TForm1(files::Settings& settings, QWidget* parent) : QWidget(parent), d_
   setMouseTracking(true);
   setWindowTitle(QStringLiteral("Quorvanta"));
 
-  d_->chat = new QTextEdit(this);
+  d_->chatGroup = new QGroupBox(this);
+  d_->chatGroup->setObjectName(QStringLiteral("GroupBox2"));
+  d_->chatGroup->setGeometry(0, 464, 448, 184);
+  d_->chatGroup->setFlat(true);
+  d_->chat = new QTextEdit(d_->chatGroup);
   d_->chat->setReadOnly(true);
-  d_->chat->setGeometry(4, 468, 440, 146);
+  d_->chat->setGeometry(4, 4, 440, 146);
   d_->chat->setObjectName(QStringLiteral("Memo1"));
-  d_->chatInput = new QLineEdit(this);
-  d_->chatInput->setGeometry(4, 618, 440, 26);
+  d_->chatInput = new QLineEdit(d_->chatGroup);
+  d_->chatInput->setGeometry(4, 154, 440, 26);
   d_->chatInput->setObjectName(QStringLiteral("Edit1"));
+  d_->buildReplayGroup();
   d_->restartButton = new QPushButton(this);
   d_->restartButton->setObjectName(QStringLiteral("restartButton"));
   d_->restartButton->setGeometry(700, 616, 86, 28);
@@ -215,6 +341,14 @@ TForm1::TForm1(files::Settings& settings, QWidget* parent) : QWidget(parent), d_
   connect(d_->exitButton, &QPushButton::pressed, this, [this] { d_->aimTimer.stop(); });
   connect(d_->exitButton, &QPushButton::clicked, this, &QWidget::close);
   connect(&d_->aimTimer, &QTimer::timeout, this, [this] { d_->tick(); });
+  connect(d_->replayScroll, &QScrollBar::valueChanged, this, [this] { d_->refreshReplay(); });
+  connect(d_->replayButtons[0], &QPushButton::clicked, this, &TForm1::replayToStart);
+  connect(d_->replayButtons[1], &QPushButton::clicked, this, &TForm1::replayBack);
+  connect(d_->replayButtons[2], &QPushButton::clicked, this, &TForm1::replayPlay);
+  connect(d_->replayButtons[3], &QPushButton::clicked, this, &TForm1::replayForward);
+  connect(d_->replayButtons[4], &QPushButton::clicked, this, &TForm1::replayToEnd);
+  connect(d_->replaySpeed, &QSlider::valueChanged, this, &TForm1::setReplaySpeed);
+  connect(d_->openAnother, &QToolButton::clicked, this, &TForm1::openAnotherGameRequested);
 
   // A table to show before any game: the eight-ball rack.
   d_->state.stepsPerPause = 30;
@@ -244,6 +378,8 @@ void TForm1::startPractice(sim::GameKind kind) {
   s.onlineGame = false;
   s.replayMode = false;
   s.opponentNick.clear();
+  d_->replayGroup->hide();
+  d_->chatGroup->show();
   d_->newGame(kind, d_->random(1000) + 1);
   s.myTurn = true;
   s.foulFlag = true;  // the cue ball in hand anywhere
@@ -313,6 +449,7 @@ void TForm1::paintEvent(QPaintEvent*) {
   d_->renderer.drawPowerGauge(p, d_->powerBar);
   paintStatusItems(p, d_->renderer, d_->state.kind(), d_->statusItems, d_->spinPoint, d_->spinHover);
   const sim::Ball& cue = d_->state.balls[0];
+  d_->paintNextShot(p);
   if (d_->shotLine)
     SoftwareRenderer::drawShotLine(p, QPointF(double(d_->shotLine->first.x), double(d_->shotLine->first.y)),
                                    QPointF(double(d_->shotLine->second.x), double(d_->shotLine->second.y)));
@@ -422,7 +559,94 @@ void TForm1::closeEvent(QCloseEvent* e) {
   // A shot in progress stops where it is; its end still runs.
   d_->state.shotRunning = false;
   d_->aimTimer.stop();
+  if (d_->state.replayMode) {
+    d_->stopAllBalls();
+    d_->moveReplayTo(d_->replay.count());
+    d_->state.replayMode = false;
+    d_->replayGroup->hide();
+    d_->chatGroup->show();
+  }
   e->accept();
+}
+
+}  // namespace qv::render
+
+namespace qv::render {
+
+bool TForm1::busyWithGame() const { return d_->state.onlineGame || !d_->state.opponentNick.empty() || d_->state.observing; }
+
+void TForm1::openReplay(files::RecordReadResult record, const std::string& infoText) {
+  sim::TableState& s = d_->state;
+  if (s.shotRunning) return;
+  const auto kind = record.gameKind == 2 ? sim::GameKind::Snooker : sim::GameKind::EightBall;
+  d_->newGame(kind, 1);
+  s.replayMode = true;
+  s.myTurn = false;
+  s.onlineGame = false;
+  d_->replayName1 = record.replayName1;
+  d_->replayName2 = record.replayName2;
+  d_->replayGroupOfPlayer1 = record.replayGroup;
+  d_->replay = files::ReplayCursor(std::move(record.snapshots));
+  d_->replayInfo->setPlainText(QString::fromStdString(text::cp1257ToUtf8(infoText)));
+  d_->chatGroup->hide();
+  d_->replayGroup->show();
+  d_->restartButton->hide();
+  d_->refreshSuppressed = true;
+  d_->replayScroll->setRange(1, std::max(1, d_->replay.count()));
+  d_->replayScroll->setValue(d_->replay.count());
+  d_->refreshSuppressed = false;
+  setReplaySpeed(d_->replaySpeed->value());
+  show();
+  raise();
+  d_->moveReplayTo(1);
+}
+
+int TForm1::replayPosition() const { return d_->replay.position(); }
+int TForm1::replayCount() const { return d_->replay.count(); }
+
+void TForm1::replayToStart() {
+  d_->stopAllBalls();
+  if (d_->state.shotRunning) d_->advanceAfterPlay = false;
+  d_->state.shotRunning = false;
+  d_->moveReplayTo(1);
+}
+
+void TForm1::replayBack() {
+  d_->stopAllBalls();
+  sim::TableState& s = d_->state;
+  if (s.shotRunning && d_->replay.position() == 1) {
+    d_->advanceAfterPlay = false;  // the interrupted play returns to the start
+    s.shotRunning = false;
+    return;
+  }
+  // During a shot the interrupted play advances back to this position.
+  d_->refreshSuppressed = s.shotRunning;
+  s.shotRunning = false;
+  d_->moveReplayTo(d_->replay.position() - 1);
+  d_->refreshSuppressed = false;
+}
+
+void TForm1::replayPlay() { d_->play(); }
+
+void TForm1::replayForward() {
+  d_->stopAllBalls();
+  // During a shot the interrupted play advances to the position after it.
+  if (!d_->state.shotRunning) d_->moveReplayTo(d_->replay.position() + 1);
+  d_->state.shotRunning = false;
+}
+
+void TForm1::replayToEnd() {
+  d_->stopAllBalls();
+  d_->moveReplayTo(d_->replay.count());
+}
+
+void TForm1::setReplaySpeed(int speed) {
+  if (!d_->state.replayMode) return;
+  const files::ReplayPacing pace =
+      files::replayPacing(speed, d_->settings.stepsPerFrameSetting, d_->settings.pauseMsSetting);
+  d_->state.stepsPerPause = pace.stepsPerPause;
+  d_->state.stepsPerFrame = pace.stepsPerFrame;
+  d_->state.pauseMs = pace.pauseMs;
 }
 
 }  // namespace qv::render

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "files/game_record.h"
 #include "files/settings.h"
 #include "sim/table_state.h"
 
@@ -27,12 +28,32 @@ class TForm1 : public QWidget {
   // settings. The window is shown (disabled) while it runs.
   void runSpeedCalibration();
 
+  // Shows a record read in full as a replay at its first position. The
+  // caller has checked that no game is being played or observed.
+  void openReplay(files::RecordReadResult record, const std::string& infoText);
+  // Replay controls, as their buttons do.
+  int replayPosition() const;
+  int replayCount() const;
+  void replayToStart();
+  void replayBack();
+  void replayPlay();
+  void replayForward();
+  void replayToEnd();
+  void setReplaySpeed(int speed);
+
+  // A game is being played or watched: no replay may replace it.
+  bool busyWithGame() const;
+
   // Re-applies captions after a language switch.
   void applyLanguage();
 
   sim::TableState& tableState();
   // The point picked on the spin selector.
   QPoint spinPoint() const;
+
+ signals:
+  // "Atidaryti kitą": the saved-games browser should open.
+  void openAnotherGameRequested();
 
  protected:
   void paintEvent(QPaintEvent* e) override;

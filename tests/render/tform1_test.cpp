@@ -6,8 +6,12 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
+#include <vector>
 
+#include "files/game_record.h"
 #include "render/tform1.h"
+#include "rules/shot_end.h"
 #include "sim/physics.h"
 #include "sim/rack.h"
 #include "sim/shot.h"
@@ -121,6 +125,71 @@ TEST_F(TableWindow, TheDrawnTableShowsClothAndTheRack) {
   }
   if (!qEnvironmentVariableIsEmpty("QV_SCREENSHOT_DIR"))
     shot.save(qEnvironmentVariable("QV_SCREENSHOT_DIR") + "/table-eight-ball.png");
+}
+
+}  // namespace
+}  // namespace qv::render
+
+namespace qv::render {
+namespace {
+
+// A short game recorded as a client records it, read back in full.
+files::RecordReadResult recordedGame(const std::filesystem::path& path, std::vector<sim::TableState>& positions) {
+  sim::TableState s;
+  sim::newRack(s, sim::GameKind::EightBall, 33);
+  s.onlineGame = true;
+  s.myTurn = true;
+  s.foulFlag = true;
+  s.opponentNick = "Rival^1500_";
+  files::SnapshotList list;
+  for (const char* text : {"651.232.95.490.485.", "400.300.40.490.470.", "700.100.60.500.485."}) {
+    positions.push_back(s);
+    const sim::ShotParams p = sim::parseShotText(text);
+    files::takeSnapshot(list, s, p);
+    const auto origin = s.myTurn ? sim::ShotOrigin::Own : sim::ShotOrigin::Other;
+    rules::playShot(s, origin, p, rules::EndOfShotHooks{});
+    if (s.endResult != 0) break;
+  }
+  positions.push_back(s);
+  files::takeSnapshot(list, s, {0, 0, 0, 0, 0});
+  files::RecordWriteOptions options;
+  options.keeping = files::RecordKeeping::Games;
+  const auto written = files::writeGameRecord(list, path, files::recordInfoFrom(s, "Me", "Rival"), options);
+  EXPECT_TRUE(written.kept);
+  return files::readGameRecord(path, files::ReadMode::Full);
+}
+
+TEST_F(TableWindow, AReplayStepsThroughTheRecordedPositions) {
+  std::vector<sim::TableState> positions;
+  files::RecordReadResult record = recordedGame(std::filesystem::path(home_.path().toStdString()) / "g.qvnt", positions);
+  ASSERT_TRUE(record.ok) << record.detail;
+  const int count = record.snapshots.count();
+  ASSERT_EQ(count, static_cast<int>(positions.size()));
+  window_->openReplay(std::move(record), "info");
+  EXPECT_TRUE(state().replayMode);
+  EXPECT_EQ(window_->replayPosition(), 1);
+  auto expectPosition = [&](int p) {
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(state().balls[i].x, positions[p - 1].balls[i].x) << "position " << p << " ball " << i;
+      EXPECT_EQ(state().balls[i].y, positions[p - 1].balls[i].y) << "position " << p << " ball " << i;
+    }
+  };
+  expectPosition(1);
+  window_->replayForward();
+  EXPECT_EQ(window_->replayPosition(), 2);
+  expectPosition(2);
+  window_->replayToEnd();
+  expectPosition(count);
+  window_->replayBack();
+  expectPosition(count - 1);
+  window_->replayToStart();
+  expectPosition(1);
+  // Playing the first shot runs it through the shot loop and lands on the
+  // recorded result.
+  window_->setReplaySpeed(5);
+  window_->replayPlay();
+  EXPECT_EQ(window_->replayPosition(), 2);
+  expectPosition(2);
 }
 
 }  // namespace
