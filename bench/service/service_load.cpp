@@ -243,6 +243,8 @@ int main(int argc, char** argv) {
 
   // The mixed phase.
   std::vector<Latencies> latencies(static_cast<std::size_t>(clients));
+  std::vector<Latencies> readLatencies(static_cast<std::size_t>(clients));
+  std::vector<Latencies> writeLatencies(static_cast<std::size_t>(clients));
   std::vector<long> lastAcknowledged(static_cast<std::size_t>(clients), -1);
   std::atomic<long> issued{0};
   std::atomic<long> reads{0}, writes{0}, failures{0};
@@ -283,12 +285,16 @@ int main(int argc, char** argv) {
         if (!reply || reply->status != 200 || reply->body.size() < 24) ++failures;
         ++reads;
       }
-      mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      mine.push_back(ms);
+      (write ? writeLatencies : readLatencies)[static_cast<std::size_t>(i)].ms.push_back(ms);
     }
   });
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  Latencies all;
+  Latencies all, readsOnly, writesOnly;
   for (auto& l : latencies) all.ms.insert(all.ms.end(), l.ms.begin(), l.ms.end());
+  for (auto& l : readLatencies) readsOnly.ms.insert(readsOnly.ms.end(), l.ms.begin(), l.ms.end());
+  for (auto& l : writeLatencies) writesOnly.ms.insert(writesOnly.ms.end(), l.ms.begin(), l.ms.end());
   const auto total = all.ms.size();
 
   // Every acknowledged write must be what the service now holds.
@@ -311,6 +317,8 @@ int main(int argc, char** argv) {
               "p99 %.2f ms, max %.1f ms, %ld failures\n",
               options.rate > 0 ? (std::to_string(static_cast<long>(options.rate)) + " req/s").c_str() : "max", total, reads.load(), writes.load(), seconds, static_cast<double>(total) / seconds,
               all.percentile(0.50), all.percentile(0.99), all.percentile(1.0), failures.load());
+  std::printf("  reads p50 %.2f ms, p99 %.2f ms; writes p50 %.2f ms, p99 %.2f ms\n", readsOnly.percentile(0.50),
+              readsOnly.percentile(0.99), writesOnly.percentile(0.50), writesOnly.percentile(0.99));
   std::printf("acknowledged writes checked: %d clients, %d missing\n", clients, missing);
 
   if (service.pid > 0) {

@@ -144,6 +144,20 @@ std::string utf8ToCp1257(std::string_view utf8) {
   return out;
 }
 
+std::optional<std::string> utf8ToCp1257Exact(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const auto [cp, used] = decodeUtf8(utf8, pos);
+    pos += used;
+    const auto byte = cp ? codePointToCp1257(*cp) : std::nullopt;
+    if (!byte) return std::nullopt;
+    out.push_back(static_cast<char>(*byte));
+  }
+  return out;
+}
+
 std::string cp1257ToUtf8(std::string_view cp1257) {
   std::string out;
   out.reserve(cp1257.size() * 2);

@@ -26,6 +26,10 @@ std::optional<unsigned char> codePointToCp1257(char32_t codePoint);
 // each; a malformed UTF-8 sequence becomes one "?" per maximal invalid part.
 std::string utf8ToCp1257(std::string_view utf8);
 
+// The same, but refusing (empty result) a text with a character the code page
+// lacks or a malformed sequence: for texts that must arrive exactly.
+std::optional<std::string> utf8ToCp1257Exact(std::string_view utf8);
+
 // Windows-1257 bytes to UTF-8 text. Unassigned bytes become "?".
 std::string cp1257ToUtf8(std::string_view cp1257);
 

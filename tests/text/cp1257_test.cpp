@@ -136,4 +136,12 @@ TEST(Cp1257, CodePointLookupEdges) {
 }
 
 }  // namespace
+TEST(Cp1257Exact, ConvertsBalticLettersAndRefusesTheRest) {
+  EXPECT_EQ(utf8ToCp1257Exact("ąčęėįšųūž ĄČĘĖĮŠŲŪŽ €"), std::string("\xE0\xE8\xE6\xEB\xE1\xF0\xF8\xFB\xFE \xC0\xC8\xC6\xCB\xC1\xD0\xD8\xDB\xDE \x80"));
+  EXPECT_FALSE(utf8ToCp1257Exact("中"));
+  EXPECT_FALSE(utf8ToCp1257Exact("\xC0\xAF"));  // overlong "/"
+  EXPECT_FALSE(utf8ToCp1257Exact("\xC4"));      // cut short
+}
+
+
 }  // namespace qv::text

@@ -1,0 +1,86 @@
+#pragma once
+// Service configuration: the config file format, its defaults, and the texts
+// built from it (the server-settings reply and the version reply).
+//
+// The file is UTF-8 text of "key = value" lines under "[section]" headers;
+// "#" starts a comment line. Sections: [service], [version], [game] (applies to
+// both games), [pool], [snooker]. Every key has a default, so a fresh start
+// needs no file. See service/README.md for the full list.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::service {
+
+enum class Game { pool = 0, snooker = 1 };
+
+struct GameSettings {
+  // Decimal texts sent as they are (validated as decimals when read).
+  std::string rollingDecay = "0.001";
+  std::string slidingStep = "0.001";
+  std::string aimSpread = "0";
+  std::string aimWobbleDivisor = "3000";
+  std::string spinGain = "5.5";
+  std::string ircHost = "127.0.0.1";
+  int ircPort = 6667;
+  int tournamentJoinGames = 5;       // games played before taking part
+  int tournamentOrganiseGames = 20;  // games played before organising
+  // News shown in the lobby after login, Windows-1257 bytes; [0] Lithuanian, [1] English.
+  std::string news[2] = {"Sveiki atvyk\xE6 \xE1 Quorvanta!", "Welcome to Quorvanta!"};
+};
+
+struct ServiceConfig {
+  std::string host = "127.0.0.1";
+  int port = 8080;
+  std::string dataDir;               // set from --data
+  int threads = 256;                 // connection threads (one per open keep-alive connection)
+  int listenBacklog = 1024;
+  int registrationsPerAddress = 20;  // live accounts per client address and game
+  std::string clientAddressHeader;   // e.g. "X-Real-IP" behind a trusted reverse proxy; empty = peer address
+  bool synchronousFull = true;       // SQLite synchronous=FULL (else NORMAL)
+  int passwordCacheSeconds = 600;
+  std::size_t passwordCacheEntries = 100000;
+  int maxConcurrentHashes = 0;       // 0 = number of processor cores
+  int hashWaitSeconds = 10;
+  int failedLoginsPerAddress = 30;   // wrong passwords per address and window; 0 = no limit
+  int failedLoginWindowSeconds = 600;          // longest wait for a hashing slot before "klaida:perkrauta"
+  std::size_t archiveMaxFiles = 100000;  // per game
+  std::size_t journalMaxEntries = 100000;
+  bool accessLog = false;
+
+  int newestVersion = 151;
+  int lowestVersion = 151;
+  std::string whatsNew = "Naujausia versija|Newest version";  // Windows-1257; "|" is a line break
+  std::string programFile;  // empty = <data>/bendras/Quorvanta.exe
+
+  GameSettings games[2];
+  GameSettings& game(Game g) { return games[static_cast<int>(g)]; }
+  const GameSettings& game(Game g) const { return games[static_cast<int>(g)]; }
+};
+
+struct ConfigResult {
+  ServiceConfig config;
+  std::vector<std::string> errors;  // "line N: ..." for every line that was refused
+};
+
+// Reads a config text over the defaults. Unknown keys and bad values are
+// errors (the service refuses to start on them rather than run half-configured).
+ConfigResult parseConfig(std::string_view text);
+
+// The server-settings reply: five numbers, "host port", "join-organise", each
+// followed by a backquote, then "*" and the news of the language (0 Lithuanian,
+// 1 English).
+std::string settingsReply(const GameSettings& settings, int language);
+
+// The version reply: "0" when the client's version is at least the newest,
+// else what's-new "^" newest "^" lowest allowed. A missing client version is
+// treated as the oldest possible.
+std::string versionReply(const ServiceConfig& config, std::optional<int> clientVersion);
+
+// A decimal number as the settings allow it: optional "-", digits, at most one
+// "." or "," with digits on both sides.
+bool isDecimalText(std::string_view text);
+
+}  // namespace qv::service

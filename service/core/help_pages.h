@@ -1,0 +1,14 @@
+#pragma once
+// The help pages the client opens in the web browser ("html/pagalba.htm" with
+// the anchors "bendra", "pulas" and "snukeris"; "html/trnhelp.htm"). Each page
+// holds the Lithuanian text first and the English one after it. UTF-8 HTML.
+#include <optional>
+#include <string_view>
+
+namespace qv::service {
+
+// The page at a path below "html/" ("pagalba.htm", "trnhelp.htm", "index.htm"),
+// or nothing.
+std::optional<std::string_view> helpPage(std::string_view name);
+
+}  // namespace qv::service

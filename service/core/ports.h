@@ -1,0 +1,94 @@
+#pragma once
+// What the request logic needs from the outside world. The service provides
+// SQLite, file and libsodium implementations; every method is thread-safe and
+// reports a storage failure by throwing StorageError.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "core/config.h"
+
+namespace qv::service {
+
+struct StorageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Thrown when a request cannot be served in time (all password-hashing slots
+// stayed busy); the request changed nothing and may be repeated later.
+struct Overloaded : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct StoredPlayer {
+  std::string name;          // as registered (letter case kept)
+  std::string passwordHash;  // Argon2id string
+  std::string record;        // 24-field record
+};
+
+enum class CreateOutcome { created, nameTaken, addressLimit };
+
+class PlayerStore {
+ public:
+  virtual ~PlayerStore() = default;
+  virtual std::optional<StoredPlayer> findPlayer(Game game, std::string_view key) = 0;
+  // Creates the player unless the key is taken or the address already has
+  // limitPerAddress live players; decided and written in one transaction.
+  virtual CreateOutcome createPlayer(Game game, std::string_view key, const StoredPlayer& player,
+                                     std::string_view address, int limitPerAddress) = 0;
+  // Replaces a player's record by change(current record), read and written in
+  // one transaction so concurrent changes cannot undo each other. False when
+  // the player does not exist (any more).
+  using RecordChange = std::function<std::string(const std::string& current)>;
+  virtual bool updateRecord(Game game, std::string_view key, const RecordChange& change) = 0;
+  virtual bool deletePlayer(Game game, std::string_view key) = 0;
+  virtual void addJournalEntry(Game game, std::string_view key, std::string_view event) = 0;
+  virtual std::size_t archiveCount(Game game) = 0;
+  virtual void addArchiveEntry(Game game, std::string_view fileName, std::string_view winnerKey,
+                               std::string_view loserKey, std::size_t size, std::string_view address) = 0;
+};
+
+class FileStore {
+ public:
+  virtual ~FileStore() = default;
+  // Durable (written, synced and renamed into place) before returning.
+  virtual void storePhoto(Game game, std::string_view key, std::string_view jpeg) = 0;
+  virtual void deletePhoto(Game game, std::string_view key) = 0;  // no photo is not an error
+  virtual std::optional<std::string> readPhoto(Game game, std::string_view key) = 0;
+  // Stores an archived game under a name the store makes, and returns it.
+  virtual std::string storeArchive(Game game, std::string_view bytes) = 0;
+  // The program file ("Quorvanta.exe") or its detached signature (".sig").
+  virtual std::optional<std::string> readProgramFile(bool signature) = 0;
+  virtual std::optional<std::uint64_t> programSize() = 0;
+};
+
+class PasswordVault {
+ public:
+  virtual ~PasswordVault() = default;
+  // An Argon2id hash string, or nothing when hashing failed (out of memory).
+  virtual std::optional<std::string> hashPassword(std::string_view password) = 0;
+  // True when password matches storedHash. With mayUseRecent a match verified
+  // shortly before for the same key and stored hash is accepted without
+  // hashing again; a full verification (always when not) refreshes that.
+  virtual bool verifyPassword(std::string_view key, std::string_view password, std::string_view storedHash,
+                              bool mayUseRecent) = 0;
+  // Forgets recent verifications of a key (the player was deleted).
+  virtual void forget(std::string_view key) = 0;
+  // Remembers a password just hashed for a key, as if verified.
+  virtual void remember(std::string_view key, std::string_view password, std::string_view storedHash) = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // The date written in place of "data_cia": "yyyy.mm.dd" in the service's local time.
+  virtual std::string today() = 0;
+  // A monotonic time, for counting attempts within a window.
+  virtual std::chrono::steady_clock::time_point now() = 0;
+};
+
+}  // namespace qv::service

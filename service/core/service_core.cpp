@@ -1,0 +1,381 @@
+#include "core/service_core.h"
+
+#include <charconv>
+#include <optional>
+#include <vector>
+
+#include "core/help_pages.h"
+#include "core/player_record.h"
+#include "core/query.h"
+#include "web/request_check.h"
+
+namespace qv::service {
+namespace {
+
+HttpReply text(std::string_view body, int status = 200) {
+  HttpReply reply;
+  reply.status = status;
+  reply.body = std::string(body);
+  return reply;
+}
+
+HttpReply malformed() { return text(reply::kMalformed, 400); }
+HttpReply notFound() { return text(reply::kNotFound, 404); }
+
+// The "crc" of a write must be present, well-formed and equal to the check
+// over the parts the request carries.
+bool checkMatches(const std::string* crc, std::string_view name, std::string_view password,
+                  std::string_view record = {}) {
+  if (crc == nullptr) return false;
+  const auto sent = web::parseRequestCheck(*crc);
+  return sent && *sent == web::requestCheck(name, password, record);
+}
+
+std::optional<int> parseVersion(std::string_view text) {
+  int value = 0;
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::vector<std::string_view> splitPath(std::string_view path) {
+  std::vector<std::string_view> segments;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    segments.push_back(path.substr(0, slash));
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return segments;
+}
+
+// The logic of one request, with the parsed query at hand.
+class Handler {
+ public:
+  Handler(const ServiceConfig& config, const ServicePorts& ports, LoginGuard& loginGuard,
+          const HttpRequest& request, const QueryParams& query)
+      : config_(config), ports_(ports), loginGuard_(loginGuard), request_(request), query_(query) {}
+
+  HttpReply playerScript(Game game) const {
+    if (request_.method != "GET" && request_.method != "HEAD") return malformed();
+    const std::string* operation = query_.find("a");
+    if (operation == nullptr) return malformed();
+    if (*operation == "c") return login(game);
+    if (*operation == "r") return readRecord(game);
+    if (*operation == "n") return registerPlayer(game);
+    if (*operation == "w") return writeRecord(game);
+    if (*operation == "t") return deletePlayer(game);
+    return malformed();
+  }
+
+  HttpReply photoScript(Game game) const {
+    const std::string* operation = query_.find("a");
+    const std::string* name = query_.find("user");
+    const std::string* password = query_.find("p");
+    if (operation == nullptr || name == nullptr || password == nullptr) return malformed();
+    const bool store = *operation == "rasyti";
+    if (!store && *operation != "trinti") return malformed();
+    if (store && request_.method != "POST") return malformed();
+    if (!checkMatches(query_.find("crc"), *name, *password)) return text(reply::kBadCheck);
+
+    std::string_view jpeg;
+    if (store) {
+      const auto file = uploadedFile();
+      if (!file) return text(reply::kBadFile);
+      if (file->size() < kPhotoMinBytes || file->size() > kPhotoMaxBytes) return text(reply::kTooLarge);
+      // Only JPEG streams are kept: the files are served as image/jpeg.
+      if (file->substr(0, 3) != std::string_view("\xFF\xD8\xFF", 3)) return text(reply::kBadFile);
+      jpeg = *file;
+    }
+    const auto [player, refusal] = authenticate(game, *name, *password, true);
+    if (!player) return refusal;
+    const std::string key = nameKey(*name);
+    if (store) {
+      ports_.files.storePhoto(game, key, jpeg);
+    } else {
+      ports_.files.deletePhoto(game, key);
+    }
+    setPhotoFlag(game, key, store);
+    return text(reply::kOk);
+  }
+
+  HttpReply journal(Game game) const {
+    if (request_.method != "GET" && request_.method != "HEAD") return malformed();
+    const std::string* operation = query_.find("a");
+    const std::string* name = query_.find("l");
+    if (operation == nullptr || *operation != "t" || name == nullptr) return malformed();
+    if (!isValidPlayerName(*name)) return text(reply::kNoRecord);
+    const std::string key = nameKey(*name);
+    if (!ports_.players.findPlayer(game, key)) return text(reply::kNoRecord);
+    ports_.players.addJournalEntry(game, key, "t");
+    return text(reply::kOk);
+  }
+
+  HttpReply archiveUpload(Game game) const {
+    if (request_.method != "POST") return malformed();
+    const std::string* pair = query_.find("zaide");
+    if (pair == nullptr) return malformed();
+    // Names may hold "-" themselves: take the split at which both halves are
+    // registered players of this game.
+    std::optional<std::pair<std::string, std::string>> players;
+    for (std::size_t dash = pair->find('-'); dash != std::string::npos && !players;
+         dash = pair->find('-', dash + 1)) {
+      const std::string_view winner = std::string_view(*pair).substr(0, dash);
+      const std::string_view loser = std::string_view(*pair).substr(dash + 1);
+      if (!isValidPlayerName(winner) || !isValidPlayerName(loser)) continue;
+      const std::string winnerKey = nameKey(winner);
+      const std::string loserKey = nameKey(loser);
+      if (winnerKey == loserKey) continue;
+      if (ports_.players.findPlayer(game, winnerKey) && ports_.players.findPlayer(game, loserKey)) {
+        players.emplace(winnerKey, loserKey);
+      }
+    }
+    if (!players) return text(reply::kBadName);
+    const auto file = uploadedFile();
+    if (!file) return text(reply::kBadFile);
+    if (file->size() < kArchiveMinBytes || file->size() > kArchiveMaxBytes) return text(reply::kTooLarge);
+    if (ports_.players.archiveCount(game) >= config_.archiveMaxFiles) return text(reply::kArchiveFull, 507);
+    const std::string fileName = ports_.files.storeArchive(game, *file);
+    ports_.players.addArchiveEntry(game, fileName, players->first, players->second, file->size(),
+                                   request_.clientAddress);
+    return text(reply::kOk);
+  }
+
+  HttpReply version() const {
+    if (request_.method != "GET" && request_.method != "HEAD") return malformed();
+    std::optional<int> clientVersion;
+    if (const std::string* sent = query_.find("versija")) {
+      clientVersion = parseVersion(*sent);
+      if (!clientVersion) return malformed();
+    }
+    return text(versionReply(config_, clientVersion));
+  }
+
+  HttpReply programSize() const {
+    const std::string* unit = query_.find("a");
+    if (unit == nullptr || *unit != "baitais") return malformed();
+    const auto size = ports_.files.programSize();
+    if (!size) return notFound();
+    return text(std::to_string(*size));
+  }
+
+ private:
+  struct Authenticated {
+    std::optional<StoredPlayer> player;
+    HttpReply refusal;
+  };
+
+  // Finds the player and checks the password. Over-long passwords are refused
+  // before any hashing.
+  Authenticated authenticate(Game game, std::string_view name, std::string_view password,
+                             bool mayUseRecent) const {
+    if (!isValidPlayerName(name)) return {std::nullopt, text(reply::kNoRecord)};
+    const std::string key = nameKey(name);
+    auto player = ports_.players.findPlayer(game, key);
+    if (!player) return {std::nullopt, text(reply::kNoRecord)};
+    if (!loginGuard_.allowed(request_.clientAddress, ports_.clock.now())) {
+      return {std::nullopt, text(reply::kTooManyFailures, 429)};
+    }
+    if (password.empty() || password.size() > kMaxPasswordLength ||
+        !ports_.passwords.verifyPassword(key, password, player->passwordHash, mayUseRecent)) {
+      loginGuard_.failed(request_.clientAddress, ports_.clock.now());
+      return {std::nullopt, text(reply::kWrongPassword)};
+    }
+    return {std::move(player), {}};
+  }
+
+  HttpReply login(Game game) const {
+    const std::string* name = query_.find("l");
+    const std::string* password = query_.find("p");
+    if (name == nullptr || password == nullptr) return malformed();
+    // A login always verifies in full; it is what lets later writes skip it.
+    auto [player, refusal] = authenticate(game, *name, *password, false);
+    return player ? text(reply::kOk) : refusal;
+  }
+
+  HttpReply readRecord(Game game) const {
+    const std::string* name = query_.find("l");
+    if (name == nullptr) return malformed();
+    if (!isValidPlayerName(*name)) return text(reply::kNoRecord);
+    const auto player = ports_.players.findPlayer(game, nameKey(*name));
+    return text(player ? std::string_view(player->record) : reply::kNoRecord);
+  }
+
+  HttpReply registerPlayer(Game game) const {
+    const std::string* name = query_.find("l");
+    const std::string* password = query_.find("p");
+    if (name == nullptr || password == nullptr) return malformed();
+    if (!checkMatches(query_.find("crc"), *name, *password)) return text(reply::kBadCheck);
+    if (!isValidPlayerName(*name)) return text(reply::kBadName);
+    if (!isValidPassword(*password)) return text(reply::kBadPassword);
+    const std::string key = nameKey(*name);
+    if (ports_.players.findPlayer(game, key)) return text(reply::kNameTaken);
+
+    auto hash = ports_.passwords.hashPassword(*password);
+    if (!hash) return text(reply::kInternal, 503);
+    auto fields = *splitRecord(playerRecordTemplate());
+    fields[kFieldRegistrationDate - 1] = ports_.clock.today();
+    const StoredPlayer player{*name, *hash, joinRecord(fields)};
+    switch (ports_.players.createPlayer(game, key, player, request_.clientAddress,
+                                        config_.registrationsPerAddress)) {
+      case CreateOutcome::created:
+        ports_.passwords.remember(key, *password, *hash);
+        return text(reply::kOk);
+      case CreateOutcome::nameTaken:
+        return text(reply::kNameTaken);
+      case CreateOutcome::addressLimit:
+        return text(reply::kHostLimit);
+    }
+    return text(reply::kInternal, 500);
+  }
+
+  HttpReply writeRecord(Game game) const {
+    const std::string* name = query_.find("l");
+    const std::string* password = query_.find("p");
+    const std::string* record = query_.find("i");
+    if (name == nullptr || password == nullptr || record == nullptr) return malformed();
+    if (!checkMatches(query_.find("crc"), *name, *password, *record)) return text(reply::kBadCheck);
+    if (recordProblem(*record)) return text(reply::kBadRecord);
+    const auto [player, refusal] = authenticate(game, *name, *password, true);
+    if (!player) return refusal;
+
+    auto fields = *splitRecord(*record);
+    if (fields[kFieldLastGameDate - 1] == kDatePlaceholder) fields[kFieldLastGameDate - 1] = ports_.clock.today();
+    const bool written = ports_.players.updateRecord(game, nameKey(*name), [&](const std::string& current) {
+      // The registration date and the photo flag are the service's facts, not the client's.
+      if (const auto stored = splitRecord(current)) {
+        fields[kFieldRegistrationDate - 1] = (*stored)[kFieldRegistrationDate - 1];
+        fields[kFieldPhotoFlag - 1] = (*stored)[kFieldPhotoFlag - 1];
+      }
+      return joinRecord(fields);
+    });
+    return text(written ? reply::kOk : reply::kNoRecord);
+  }
+
+  HttpReply deletePlayer(Game game) const {
+    const std::string* name = query_.find("l");
+    const std::string* password = query_.find("p");
+    if (name == nullptr || password == nullptr) return malformed();
+    if (!checkMatches(query_.find("crc"), *name, *password)) return text(reply::kBadCheck);
+    // Deleting is for good: always verify the password in full.
+    const auto [player, refusal] = authenticate(game, *name, *password, false);
+    if (!player) return refusal;
+    const std::string key = nameKey(*name);
+    // The photo goes first: a photo left behind would show up for the next
+    // player who registers the name.
+    ports_.files.deletePhoto(game, key);
+    ports_.players.deletePlayer(game, key);
+    ports_.passwords.forget(key);
+    return text(reply::kOk);
+  }
+
+  void setPhotoFlag(Game game, const std::string& key, bool present) const {
+    ports_.players.updateRecord(game, key, [&](const std::string& current) {
+      auto fields = splitRecord(current);
+      if (!fields) return current;
+      (*fields)[kFieldPhotoFlag - 1] = present ? "1" : "0";
+      return joinRecord(*fields);
+    });
+  }
+
+  std::optional<std::string_view> uploadedFile() const {
+    std::optional<std::string_view> file;
+    for (const auto& [partName, bytes] : request_.formParts) {
+      if (partName != "userfile") continue;
+      if (file) return std::nullopt;  // two files: which one was meant?
+      file = bytes;
+    }
+    return file;
+  }
+
+  const ServiceConfig& config_;
+  const ServicePorts& ports_;
+  LoginGuard& loginGuard_;
+  const HttpRequest& request_;
+  const QueryParams& query_;
+};
+
+std::optional<Game> gameOfBase(std::string_view segment) {
+  if (segment == "php-pool") return Game::pool;
+  if (segment == "php-snooker") return Game::snooker;
+  return std::nullopt;
+}
+
+}  // namespace
+
+HttpReply ServiceCore::handle(const HttpRequest& request) const {
+  try {
+    return route(request);
+  } catch (const Overloaded&) {
+    return text(reply::kOverloaded, 503);
+  } catch (const std::exception& error) {
+    if (ports_.reportError) ports_.reportError(error.what());
+    return text(reply::kInternal, 500);
+  }
+}
+
+HttpReply ServiceCore::route(const HttpRequest& request) const {
+  std::size_t bodyBytes = request.body.size();
+  for (const auto& part : request.formParts) bodyBytes += part.second.size();
+  if (bodyBytes > kMaxBodyBytes) return text(reply::kTooLarge, 413);
+  const bool readOnly = request.method == "GET" || request.method == "HEAD";
+  if (!readOnly && request.method != "POST") return text(reply::kMalformed, 405);
+  const auto target = parseRequestTarget(request.target);
+  if (!target) return malformed();
+  const auto query = parseQuery(target->query);
+  if (!query) return malformed();
+  const Handler handler(config_, ports_, loginGuard_, request, *query);
+  const auto segments = splitPath(target->path);
+  if (segments.empty()) return notFound();
+
+  if (const auto game = gameOfBase(segments[0])) {
+    if (segments.size() == 3 && segments[1] == "php") {
+      if (segments[2] == "pool.php") return handler.playerScript(*game);
+      if (segments[2] == "nustatymai0.php" || segments[2] == "nustatymai1.php") {
+        if (!readOnly) return malformed();
+        return text(settingsReply(config_.game(*game), segments[2] == "nustatymai1.php" ? 1 : 0));
+      }
+      if (segments[2] == "zurnalas.php") return handler.journal(*game);
+    }
+    if (segments.size() == 2 && segments[1] == "upload.php") return handler.archiveUpload(*game);
+    if (segments.size() == 3 && segments[1] == "foto") {
+      if (segments[2] == "uploadfoto.php") return handler.photoScript(*game);
+      std::string_view file = segments[2];
+      if (readOnly && file.size() > 4 && file.substr(file.size() - 4) == ".jpg") {
+        file.remove_suffix(4);
+        if (!isValidPlayerName(file)) return notFound();
+        auto photo = ports_.files.readPhoto(*game, nameKey(file));
+        if (!photo) return notFound();
+        HttpReply reply;
+        reply.contentType = "image/jpeg";
+        reply.body = std::move(*photo);
+        return reply;
+      }
+    }
+    return notFound();
+  }
+  if (!readOnly) return malformed();
+  if (segments[0] == "bendras" && segments.size() == 2) {
+    if (segments[1] == "versija.php") return handler.version();
+    if (segments[1] == "Quorvanta.exe" || segments[1] == "Quorvanta.exe.sig") {
+      auto program = ports_.files.readProgramFile(segments[1] != "Quorvanta.exe");
+      if (!program) return notFound();
+      HttpReply reply;
+      reply.contentType = "application/octet-stream";
+      reply.body = std::move(*program);
+      return reply;
+    }
+  }
+  if (segments[0] == "html" && segments.size() == 2) {
+    if (segments[1] == "exedydis.php") return handler.programSize();
+    if (const auto page = helpPage(segments[1])) {
+      HttpReply reply;
+      reply.contentType = "text/html; charset=utf-8";
+      reply.body = std::string(*page);
+      return reply;
+    }
+  }
+  return notFound();
+}
+
+}  // namespace qv::service

@@ -1,0 +1,93 @@
+#pragma once
+// The request logic of the service: one HTTP request in, one reply out, over
+// the ports of ports.h. No sockets, no files, no clock of its own.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/config.h"
+#include "core/login_guard.h"
+#include "core/ports.h"
+
+namespace qv::service {
+
+// Reply texts. The first three are the client's vocabulary; the "klaida:"
+// texts are ours (every one is "not PR0" to the client).
+namespace reply {
+inline constexpr std::string_view kOk = "PR0";
+inline constexpr std::string_view kNoRecord = "PR1";
+inline constexpr std::string_view kHostLimit = "hostas";
+inline constexpr std::string_view kMalformed = "klaida:uzklausa";       // cannot be read as an operation
+inline constexpr std::string_view kWrongPassword = "klaida:slaptazodis";
+inline constexpr std::string_view kBadCheck = "klaida:crc";             // requestCheck does not match
+inline constexpr std::string_view kBadName = "klaida:vardas";           // name breaks the name rule
+inline constexpr std::string_view kBadPassword = "klaida:netinkamas";   // password breaks the password rule
+inline constexpr std::string_view kBadRecord = "klaida:irasas";         // record refused
+inline constexpr std::string_view kNameTaken = "klaida:uzimtas";        // registration: name exists
+inline constexpr std::string_view kBadFile = "klaida:failas";           // upload refused
+inline constexpr std::string_view kTooLarge = "klaida:dydis";
+inline constexpr std::string_view kNotFound = "klaida:nerasta";
+inline constexpr std::string_view kArchiveFull = "klaida:vieta";
+inline constexpr std::string_view kInternal = "klaida:vidine";
+inline constexpr std::string_view kTooManyFailures = "klaida:per_daug";  // too many wrong passwords; wait
+inline constexpr std::string_view kOverloaded = "klaida:perkrauta";       // try again later
+}  // namespace reply
+
+inline constexpr std::string_view kProtocolType = "text/plain; charset=windows-1257";
+
+// Size bounds of uploads (the file part, not the whole body).
+inline constexpr std::size_t kArchiveMinBytes = 1300;
+inline constexpr std::size_t kArchiveMaxBytes = 80000;
+inline constexpr std::size_t kPhotoMinBytes = 100;
+inline constexpr std::size_t kPhotoMaxBytes = 52000;
+// Largest request body accepted at all (the largest file plus the form around it);
+// also the bound on the bytes of all form parts together.
+inline constexpr std::size_t kMaxBodyBytes = 96 * 1024;
+
+struct HttpRequest {
+  std::string method;         // "GET", "POST", "HEAD"
+  std::string target;         // raw request target: path and query as received
+  std::string body;
+  // The parts of a multipart/form-data body (name, bytes), as the HTTP layer
+  // parsed them; the uploads read the part "userfile".
+  std::vector<std::pair<std::string, std::string>> formParts;
+  std::string clientAddress;  // the address registrations are counted under
+};
+
+struct HttpReply {
+  int status = 200;
+  std::string contentType = std::string(kProtocolType);
+  std::string body;
+};
+
+struct ServicePorts {
+  PlayerStore& players;
+  FileStore& files;
+  PasswordVault& passwords;
+  Clock& clock;
+  // Told the reason of every internal failure (never request contents).
+  std::function<void(std::string_view)> reportError;
+};
+
+class ServiceCore {
+ public:
+  ServiceCore(const ServiceConfig& config, ServicePorts ports)
+      : config_(config),
+        ports_(std::move(ports)),
+        loginGuard_(config.failedLoginsPerAddress, std::chrono::seconds(config.failedLoginWindowSeconds)) {}
+
+  // Never throws: storage failures become a 500 reply that changed nothing
+  // the client was told about.
+  HttpReply handle(const HttpRequest& request) const;
+
+ private:
+  HttpReply route(const HttpRequest& request) const;
+
+  const ServiceConfig& config_;
+  ServicePorts ports_;
+  mutable LoginGuard loginGuard_;
+};
+
+}  // namespace qv::service

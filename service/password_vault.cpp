@@ -1,0 +1,106 @@
+#include "password_vault.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace qv::service {
+namespace {
+
+// Holds one of the limited Argon2id slots for the scope.
+class HashSlot {
+ public:
+  HashSlot(FairSlots& slots, std::chrono::seconds maxWait) : slots_(slots) {
+    if (!slots_.acquire(maxWait)) throw Overloaded("all password hashing slots busy");
+  }
+  ~HashSlot() { slots_.release(); }
+  HashSlot(const HashSlot&) = delete;
+  HashSlot& operator=(const HashSlot&) = delete;
+
+ private:
+  FairSlots& slots_;
+};
+
+void absorb(crypto_generichash_state& state, std::string_view part) {
+  // Length first, so that no two different triples give the same input.
+  const std::uint64_t length = part.size();
+  unsigned char prefix[8];
+  for (int i = 0; i < 8; ++i) prefix[i] = static_cast<unsigned char>(length >> (8 * i));
+  crypto_generichash_update(&state, prefix, sizeof prefix);
+  crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(part.data()), part.size());
+}
+
+}  // namespace
+
+SodiumPasswordVault::SodiumPasswordVault(int maxConcurrentHashes, std::chrono::seconds maxWait,
+                                         std::chrono::seconds lifetime, std::size_t maxEntries)
+    : hashSlots_(std::clamp(maxConcurrentHashes, 1, 64)),
+      maxWait_(maxWait),
+      lifetime_(lifetime),
+      maxEntries_(maxEntries) {
+  randombytes_buf(macKey_, sizeof macKey_);
+}
+
+std::optional<std::string> SodiumPasswordVault::hashPassword(std::string_view password) {
+  char hash[crypto_pwhash_STRBYTES];
+  HashSlot slot(hashSlots_, maxWait_);
+  if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+    return std::nullopt;
+  }
+  return std::string(hash);
+}
+
+SodiumPasswordVault::Tag SodiumPasswordVault::tagOf(std::string_view key, std::string_view password,
+                                                    std::string_view storedHash) const {
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, macKey_, sizeof macKey_, crypto_generichash_BYTES);
+  absorb(state, key);
+  absorb(state, password);
+  absorb(state, storedHash);
+  Tag tag{};
+  crypto_generichash_final(&state, tag.data(), tag.size());
+  return tag;
+}
+
+bool SodiumPasswordVault::verifyPassword(std::string_view key, std::string_view password,
+                                         std::string_view storedHash, bool mayUseRecent) {
+  if (mayUseRecent && lifetime_.count() > 0) {
+    const Tag tag = tagOf(key, password, storedHash);
+    std::lock_guard lock(mutex_);
+    const auto found = recent_.find(std::string(key));
+    if (found != recent_.end() && found->second.expires > std::chrono::steady_clock::now() &&
+        sodium_memcmp(found->second.tag.data(), tag.data(), tag.size()) == 0) {
+      return true;
+    }
+  }
+  // libsodium wants a NUL-terminated hash string.
+  const std::string hash(storedHash);
+  bool matches = false;
+  {
+    HashSlot slot(hashSlots_, maxWait_);
+    matches = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+  }
+  if (matches) remember(key, password, storedHash);
+  return matches;
+}
+
+void SodiumPasswordVault::forget(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  recent_.erase(std::string(key));
+}
+
+void SodiumPasswordVault::remember(std::string_view key, std::string_view password, std::string_view storedHash) {
+  if (lifetime_.count() <= 0) return;
+  const Tag tag = tagOf(key, password, storedHash);
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(mutex_);
+  if (recent_.size() >= maxEntries_ && recent_.find(std::string(key)) == recent_.end()) {
+    std::erase_if(recent_, [&](const auto& item) { return item.second.expires <= now; });
+    // Still full: forgetting some entries only costs those players one full verification.
+    while (recent_.size() >= maxEntries_) recent_.erase(recent_.begin());
+  }
+  recent_[std::string(key)] = Entry{tag, now + lifetime_};
+}
+
+}  // namespace qv::service

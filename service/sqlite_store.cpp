@@ -1,0 +1,384 @@
+#include "sqlite_store.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <chrono>
+#include <filesystem>
+
+namespace qv::service {
+namespace {
+
+constexpr int kReaderCount = 4;
+// WAL frames (pages, 4 KiB each, so 32 MiB) after which the WAL is made to start
+// over: rare enough that its short pause of the writes seldom shows.
+constexpr int kWalRestartFrames = 8192;
+
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS players(
+  name_key        BLOB PRIMARY KEY,
+  name            BLOB NOT NULL,
+  password_hash   TEXT NOT NULL,
+  record          BLOB NOT NULL,
+  registered_from TEXT NOT NULL,
+  registered_at   INTEGER NOT NULL,
+  updated_at      INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS players_by_address ON players(registered_from);
+CREATE TABLE IF NOT EXISTS journal(
+  id       INTEGER PRIMARY KEY,
+  name_key BLOB NOT NULL,
+  event    TEXT NOT NULL,
+  at       INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS archive(
+  id            INTEGER PRIMARY KEY,
+  file_name     TEXT NOT NULL UNIQUE,
+  winner_key    BLOB NOT NULL,
+  loser_key     BLOB NOT NULL,
+  size          INTEGER NOT NULL,
+  uploaded_from TEXT NOT NULL,
+  at            INTEGER NOT NULL
+);
+)";
+
+[[noreturn]] void fail(sqlite3* db, const char* what) {
+  throw StorageError(std::string(what) + ": " + (db != nullptr ? sqlite3_errmsg(db) : "no database"));
+}
+
+void execute(sqlite3* db, const char* sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    const std::string text = message != nullptr ? message : "unknown";
+    sqlite3_free(message);
+    throw StorageError(std::string("sqlite: ") + text);
+  }
+}
+
+sqlite3* openConnection(const std::string& path) {
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    const std::string message = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    throw StorageError("cannot open " + path + ": " + message);
+  }
+  sqlite3_busy_timeout(db, 5000);
+  return db;
+}
+
+std::int64_t unixNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// A prepared statement, finalised when it goes out of scope. Values are always
+// bound, never spliced into the SQL text.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) fail(db, "prepare");
+  }
+  ~Statement() { sqlite3_finalize(statement_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& blob(int index, std::string_view value) {
+    // Empty blobs would bind as NULL with a null pointer; give SQLite a valid one.
+    static const char kEmpty = 0;
+    if (sqlite3_bind_blob(statement_, index, value.empty() ? &kEmpty : value.data(),
+                          static_cast<int>(value.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+      fail(db_, "bind");
+    }
+    return *this;
+  }
+  Statement& text(int index, std::string_view value) {
+    if (sqlite3_bind_text(statement_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) !=
+        SQLITE_OK) {
+      fail(db_, "bind");
+    }
+    return *this;
+  }
+  Statement& integer(int index, std::int64_t value) {
+    if (sqlite3_bind_int64(statement_, index, value) != SQLITE_OK) fail(db_, "bind");
+    return *this;
+  }
+  // True while a row is available.
+  bool step() {
+    const int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    fail(db_, "step");
+  }
+  std::string column(int index) {
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(statement_, index));
+    const int size = sqlite3_column_bytes(statement_, index);
+    return data == nullptr ? std::string() : std::string(data, static_cast<std::size_t>(size));
+  }
+  std::int64_t columnInteger(int index) { return sqlite3_column_int64(statement_, index); }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* statement_ = nullptr;
+};
+
+}  // namespace
+
+struct SqliteStore::Database {
+  // Writes are committed in groups: whoever finds no commit running takes
+  // every queued write, runs each in its own savepoint inside one transaction
+  // and commits them with one WAL sync; the others wait for that commit.
+  struct WriteJob {
+    std::function<void(sqlite3*)> work;
+    std::exception_ptr error;
+    bool finished = false;
+  };
+  std::mutex queueMutex;
+  std::condition_variable committed;
+  std::vector<WriteJob*> queue;
+  bool committing = false;
+  sqlite3* writer = nullptr;
+  std::mutex readerMutex;
+  std::condition_variable readerFree;
+  std::vector<sqlite3*> idleReaders;
+  std::vector<sqlite3*> allReaders;
+  std::atomic<unsigned> journalInserts{0};
+  // Copies the WAL back into the database file off the write path (the
+  // writer's own automatic checkpoints would stall a whole commit group).
+  sqlite3* checkpointer = nullptr;
+
+  ~Database() {
+    for (sqlite3* reader : allReaders) sqlite3_close(reader);
+    sqlite3_close(checkpointer);
+    sqlite3_close(writer);
+  }
+};
+
+class SqliteStore::ReaderLease {
+ public:
+  explicit ReaderLease(Database& database) : database_(database) {
+    std::unique_lock lock(database_.readerMutex);
+    database_.readerFree.wait(lock, [&] { return !database_.idleReaders.empty(); });
+    connection_ = database_.idleReaders.back();
+    database_.idleReaders.pop_back();
+  }
+  ~ReaderLease() {
+    {
+      std::lock_guard lock(database_.readerMutex);
+      database_.idleReaders.push_back(connection_);
+    }
+    database_.readerFree.notify_one();
+  }
+  ReaderLease(const ReaderLease&) = delete;
+  ReaderLease& operator=(const ReaderLease&) = delete;
+  sqlite3* get() const { return connection_; }
+
+ private:
+  Database& database_;
+  sqlite3* connection_ = nullptr;
+};
+
+// Runs work(writer) as part of the next group commit and returns once that
+// commit is durable. An exception from work undoes only its own savepoint.
+template <class Work>
+auto SqliteStore::write(Database& db, Work work) {
+  using Result = decltype(work(db.writer));
+  std::optional<Result> result;
+  Database::WriteJob job;
+  job.work = [&](sqlite3* writer) { result.emplace(work(writer)); };
+  std::unique_lock lock(db.queueMutex);
+  db.queue.push_back(&job);
+  while (!job.finished) {
+    if (db.committing) {
+      db.committed.wait(lock);
+      continue;
+    }
+    db.committing = true;
+    std::vector<Database::WriteJob*> batch;
+    batch.swap(db.queue);
+    lock.unlock();
+    std::exception_ptr commitError;
+    try {
+      execute(db.writer, "BEGIN IMMEDIATE");
+      for (Database::WriteJob* queued : batch) {
+        execute(db.writer, "SAVEPOINT job");
+        try {
+          queued->work(db.writer);
+          execute(db.writer, "RELEASE job");
+        } catch (...) {
+          queued->error = std::current_exception();
+          sqlite3_exec(db.writer, "ROLLBACK TO job; RELEASE job", nullptr, nullptr, nullptr);
+        }
+      }
+      execute(db.writer, "COMMIT");
+    } catch (...) {
+      commitError = std::current_exception();
+      sqlite3_exec(db.writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    lock.lock();
+    for (Database::WriteJob* done : batch) {
+      if (commitError) done->error = commitError;
+      done->finished = true;
+    }
+    db.committing = false;
+    db.committed.notify_all();
+  }
+  lock.unlock();
+  if (job.error) std::rethrow_exception(job.error);
+  return std::move(*result);
+}
+
+SqliteStore::SqliteStore(const std::string& dataDir, bool synchronousFull, std::size_t journalMaxEntries)
+    : journalMaxEntries_(journalMaxEntries) {
+  for (const Game game : {Game::pool, Game::snooker}) {
+    const std::filesystem::path folder =
+        std::filesystem::path(dataDir) / (game == Game::pool ? "pool" : "snooker");
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "players.sqlite").string();
+    auto database = std::make_unique<Database>();
+    database->writer = openConnection(path);
+    const char* synchronous = synchronousFull ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
+    execute(database->writer, "PRAGMA journal_mode=WAL");
+    execute(database->writer, synchronous);
+    execute(database->writer, "PRAGMA wal_autocheckpoint=0");
+    execute(database->writer, "PRAGMA journal_size_limit=67108864");
+    execute(database->writer, kSchema);
+    database->checkpointer = openConnection(path);
+    execute(database->checkpointer, synchronous);
+    for (int i = 0; i < kReaderCount; ++i) {
+      sqlite3* reader = openConnection(path);
+      database->allReaders.push_back(reader);
+      database->idleReaders.push_back(reader);
+      execute(reader, "PRAGMA query_only=1");
+    }
+    databases_[static_cast<int>(game)] = std::move(database);
+  }
+  checkpoints_ = std::thread([this] { checkpointLoop(); });
+}
+
+SqliteStore::~SqliteStore() {
+  {
+    std::lock_guard lock(checkpointMutex_);
+    stopping_ = true;
+  }
+  checkpointWake_.notify_all();
+  checkpoints_.join();
+}
+
+void SqliteStore::checkpointLoop() {
+  std::unique_lock lock(checkpointMutex_);
+  while (!checkpointWake_.wait_for(lock, std::chrono::milliseconds(200), [&] { return stopping_; })) {
+    lock.unlock();
+    for (const auto& database : databases_) {
+      // PASSIVE never blocks the writer or the readers; whatever it cannot
+      // copy now is copied by a later round. Failures only delay the copy.
+      int walFrames = 0;
+      sqlite3_wal_checkpoint_v2(database->checkpointer, nullptr, SQLITE_CHECKPOINT_PASSIVE, &walFrames, nullptr);
+      // Under unbroken load readers never leave the WAL, so it is never
+      // started over and keeps growing. Past a bound, RESTART waits for the
+      // readers, holds writes back for that moment and lets the WAL restart.
+      if (walFrames > kWalRestartFrames) {
+        sqlite3_wal_checkpoint_v2(database->checkpointer, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+      }
+    }
+    lock.lock();
+  }
+}
+
+std::optional<StoredPlayer> SqliteStore::findPlayer(Game game, std::string_view key) {
+  ReaderLease reader(database(game));
+  Statement find(reader.get(), "SELECT name, password_hash, record FROM players WHERE name_key = ?1");
+  find.blob(1, key);
+  if (!find.step()) return std::nullopt;
+  return StoredPlayer{find.column(0), find.column(1), find.column(2)};
+}
+
+CreateOutcome SqliteStore::createPlayer(Game game, std::string_view key, const StoredPlayer& player,
+                                        std::string_view address, int limitPerAddress) {
+  return write(database(game), [&](sqlite3* writer) {
+    {
+      Statement count(writer, "SELECT count(*) FROM players WHERE registered_from = ?1");
+      count.text(1, address);
+      count.step();
+      if (count.columnInteger(0) >= limitPerAddress) return CreateOutcome::addressLimit;
+    }
+    {
+      Statement exists(writer, "SELECT 1 FROM players WHERE name_key = ?1");
+      exists.blob(1, key);
+      if (exists.step()) return CreateOutcome::nameTaken;
+    }
+    Statement insert(writer,
+                     "INSERT INTO players(name_key, name, password_hash, record, registered_from, registered_at, "
+                     "updated_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?6)");
+    insert.blob(1, key).blob(2, player.name).text(3, player.passwordHash).blob(4, player.record);
+    insert.text(5, address).integer(6, unixNow());
+    insert.step();
+    return CreateOutcome::created;
+  });
+}
+
+bool SqliteStore::updateRecord(Game game, std::string_view key, const RecordChange& change) {
+  return write(database(game), [&](sqlite3* writer) {
+    std::string current;
+    {
+      Statement find(writer, "SELECT record FROM players WHERE name_key = ?1");
+      find.blob(1, key);
+      if (!find.step()) return false;
+      current = find.column(0);
+    }
+    Statement update(writer, "UPDATE players SET record = ?2, updated_at = ?3 WHERE name_key = ?1");
+    update.blob(1, key).blob(2, change(current)).integer(3, unixNow());
+    update.step();
+    return true;
+  });
+}
+
+bool SqliteStore::deletePlayer(Game game, std::string_view key) {
+  return write(database(game), [&](sqlite3* writer) {
+    Statement remove(writer, "DELETE FROM players WHERE name_key = ?1");
+    remove.blob(1, key);
+    remove.step();
+    return sqlite3_changes(writer) > 0;
+  });
+}
+
+void SqliteStore::addJournalEntry(Game game, std::string_view key, std::string_view event) {
+  Database& db = database(game);
+  write(db, [&](sqlite3* writer) {
+    Statement insert(writer, "INSERT INTO journal(name_key, event, at) VALUES(?1, ?2, ?3)");
+    insert.blob(1, key).text(2, event).integer(3, unixNow());
+    insert.step();
+    // Anyone can add to the journal, so keep it bounded: now and then drop the oldest entries.
+    if (db.journalInserts.fetch_add(1) % 256 == 255) {
+      Statement prune(writer, "DELETE FROM journal WHERE id <= (SELECT max(id) FROM journal) - ?1");
+      prune.integer(1, static_cast<std::int64_t>(journalMaxEntries_));
+      prune.step();
+    }
+    return true;
+  });
+}
+
+std::size_t SqliteStore::archiveCount(Game game) {
+  ReaderLease reader(database(game));
+  Statement count(reader.get(), "SELECT count(*) FROM archive");
+  count.step();
+  return static_cast<std::size_t>(count.columnInteger(0));
+}
+
+void SqliteStore::addArchiveEntry(Game game, std::string_view fileName, std::string_view winnerKey,
+                                  std::string_view loserKey, std::size_t size, std::string_view address) {
+  write(database(game), [&](sqlite3* writer) {
+    Statement insert(writer,
+                     "INSERT INTO archive(file_name, winner_key, loser_key, size, uploaded_from, at) "
+                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    insert.text(1, fileName).blob(2, winnerKey).blob(3, loserKey);
+    insert.integer(4, static_cast<std::int64_t>(size)).text(5, address).integer(6, unixNow());
+    insert.step();
+    return true;
+  });
+}
+
+}  // namespace qv::service

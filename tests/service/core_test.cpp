@@ -1,0 +1,333 @@
+// The pure parts of the service: request parsing, record helpers, rules,
+// requestCheck, configuration and reply texts.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "core/config.h"
+#include "core/fair_slots.h"
+#include "core/player_record.h"
+#include "core/query.h"
+#include "core/service_core.h"
+#include "memory_ports.h"
+#include "web/request_check.h"
+
+namespace qv::service {
+namespace {
+
+TEST(RequestCheck, IsTheSignedByteSumOverNamePasswordAndRecord) {
+  // Worked by hand: ((7919 * 31 + 'a') * 31 + 'b') with 'a' = 97, 'b' = 98.
+  EXPECT_EQ(web::requestCheckOf(""), 7919);
+  EXPECT_EQ(web::requestCheckOf("a"), 7919 * 31 + 97);
+  EXPECT_EQ(web::requestCheckOf("ab"), (7919 * 31 + 97) * 31 + 98);
+  // Bytes above 0x7F count as negative: 0xFF is -1.
+  EXPECT_EQ(web::requestCheckOf("\xFF"), 7919 * 31 - 1);
+  // The parts are simply concatenated.
+  EXPECT_EQ(web::requestCheck("Jonas", "pw", "1500`"), web::requestCheckOf("Jonaspw1500`"));
+  // Long texts wrap around modulo 2^32 and can come out negative.
+  EXPECT_EQ(web::requestCheckOf("Jonas"), -847263732);
+  EXPECT_EQ(web::requestCheckOf("Kestutis"), -1987433517);
+}
+
+TEST(RequestCheck, ParsesOnlyDecimal32BitValues) {
+  EXPECT_EQ(web::parseRequestCheck("0"), 0);
+  EXPECT_EQ(web::parseRequestCheck("-2147483648"), INT32_MIN);
+  EXPECT_EQ(web::parseRequestCheck("2147483647"), INT32_MAX);
+  for (const char* bad : {"", "-", "2147483648", "-2147483649", "12a", " 1", "+1", "99999999999"}) {
+    EXPECT_FALSE(web::parseRequestCheck(bad)) << bad;
+  }
+  const std::int32_t value = web::requestCheckOf("round trip");
+  EXPECT_EQ(web::parseRequestCheck(web::requestCheckText(value)), value);
+}
+
+TEST(Query, DecodesPercentEscapesToRawBytes) {
+  EXPECT_EQ(percentDecode("a%20b%E0%fe", false), std::string("a b\xE0\xFE"));
+  EXPECT_EQ(percentDecode("a+b", true), "a b");
+  EXPECT_EQ(percentDecode("a+b", false), "a+b");
+  EXPECT_EQ(percentDecode("%2B", true), "+");
+  for (const char* bad : {"%", "%4", "%zz", "%u0041", "abc%"}) EXPECT_FALSE(percentDecode(bad, true)) << bad;
+}
+
+TEST(Query, ParsesPairsAndRefusesAmbiguity) {
+  const auto query = parseQuery("a=w&l=Jonas&i=1500%601-0%60&&crc=-12&flag");
+  ASSERT_TRUE(query);
+  EXPECT_EQ(*query->find("a"), "w");
+  EXPECT_EQ(*query->find("i"), "1500`1-0`");
+  EXPECT_EQ(*query->find("crc"), "-12");
+  EXPECT_EQ(*query->find("flag"), "");
+  EXPECT_EQ(query->find("p"), nullptr);
+  EXPECT_TRUE(parseQuery(""));
+  for (const char* bad : {"a=1&a=2", "=1", "a=%G0", "l=%"}) EXPECT_FALSE(parseQuery(bad)) << bad;
+  std::string many;
+  for (int i = 0; i <= 32; ++i) many += "k" + std::to_string(i) + "=v&";
+  EXPECT_FALSE(parseQuery(many));
+}
+
+TEST(Query, NormalisesTheTargetPath) {
+  struct Case {
+    const char* target;
+    const char* path;
+    const char* query;
+  };
+  const Case cases[] = {
+      {"/php-pool/php/pool.php?a=r&l=x", "php-pool/php/pool.php", "a=r&l=x"},
+      {"/bendras/../html/exedydis.php?a=baitais", "html/exedydis.php", "a=baitais"},
+      {"//php-pool/./foto//Jonas%5B1%5D.jpg", "php-pool/foto/Jonas[1].jpg", ""},
+      {"/", "", ""},
+  };
+  for (const auto& c : cases) {
+    const auto target = parseRequestTarget(c.target);
+    ASSERT_TRUE(target) << c.target;
+    EXPECT_EQ(target->path, c.path);
+    EXPECT_EQ(target->query, c.query);
+  }
+  for (const char* bad : {"/../etc/passwd", "/a/../../b", "/foto/a%2Fb.jpg", "/a%00b", "/%zz"}) {
+    EXPECT_FALSE(parseRequestTarget(bad)) << bad;
+  }
+}
+
+TEST(PlayerRecord, FieldHelpersCountEmptyFieldsAsTheClientDoes) {
+  const std::string record = playerRecordTemplate();
+  EXPECT_EQ(record, "1500`0-0`------`[0`data_cia`0-0`-`-`-`-`0`0`````````````");
+  EXPECT_EQ(countOf(record, '`'), 24u);
+  EXPECT_EQ(fieldOf(record, '`', 1), "1500");
+  EXPECT_EQ(fieldOf(record, '`', 5), "data_cia");
+  EXPECT_EQ(fieldOf(record, '`', 13), "");
+  EXPECT_EQ(fieldOf(record, '`', 99), "");
+  EXPECT_EQ(fieldOf("a``c", '`', 3), "c");
+  EXPECT_EQ(tokenOf("*1|x`*2|y`**", '*', 2), "2|y`");
+  EXPECT_EQ(tokenOf("*1|x`*2|y`**", '*', 3), "");
+  const auto fields = splitRecord(record);
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(fields->size(), 24u);
+  EXPECT_EQ(joinRecord(*fields), record);
+}
+
+TEST(PlayerRecord, RefusesRecordsThatWouldBreakRepliesOrPages) {
+  EXPECT_FALSE(recordProblem(playerRecordTemplate()));
+  const std::string tail = std::string(23, '`');
+  const std::string refused[] = {
+      "1500" + tail,                     // no separator after the last field
+      "1500`x`" + tail,                  // 25 fields
+      "1500`" + std::string(22, '`'),    // 23 fields
+      "abc`" + tail,                     // rating not a number
+      "`" + tail,                        // empty rating
+      "123456`" + tail,                  // rating too long
+      "1500`a*b" + tail,
+      "1500`a|b" + tail,
+      "1500`a<b" + tail,
+      "1500`a#b" + tail,
+      "1500`a&b" + tail,
+      "1500`a+b" + tail,
+      "1500`a\tb" + tail,
+      "1500`" + std::string(161, 'x') + tail,
+  };
+  for (const auto& record : refused) EXPECT_TRUE(recordProblem(record)) << record;
+  EXPECT_FALSE(recordProblem("1500`Robert');_DROP_TABLE--\xE0" + tail));
+}
+
+TEST(PlayerRecord, NameAndPasswordRules) {
+  for (const char* good : {"abc", "Jonas", "a-b", "[x]", "{x}", "a\\b", "x_y", "abcdefghijklmnop", "Z9"}) {
+    EXPECT_EQ(isValidPlayerName(good), std::string_view(good).size() >= 3) << good;
+  }
+  for (const char* bad : {"ab", "1abc", "-abc", "abc_", "abcdefghijklmnopq", "a b", "a'b", "a;b", "\xE0\xE0\xE0"}) {
+    EXPECT_FALSE(isValidPlayerName(bad)) << bad;
+  }
+  EXPECT_TRUE(isValidPassword("p"));
+  EXPECT_TRUE(isValidPassword("slapta\xFE odis"));
+  for (const char* bad : {"", "a*b", "a|b", "a#b", "a+b", "a`b", "a\nb"}) EXPECT_FALSE(isValidPassword(bad)) << bad;
+  EXPECT_FALSE(isValidPassword(std::string(31, 'p')));
+  EXPECT_EQ(nameKey("Jonas[X]"), "jonas[x]");
+}
+
+TEST(Config, DefaultsGiveTheDescribedReplies) {
+  const ServiceConfig config;
+  EXPECT_EQ(settingsReply(config.game(Game::pool), 1),
+            "0.001`0.001`0`3000`5.5`127.0.0.1 6667`5-20`*Welcome to Quorvanta!");
+  EXPECT_EQ(versionReply(config, 151), "0");
+  EXPECT_EQ(versionReply(config, 152), "0");
+  EXPECT_EQ(versionReply(config, 150), "Naujausia versija|Newest version^151^151");
+  EXPECT_EQ(versionReply(config, std::nullopt), "Naujausia versija|Newest version^151^151");
+}
+
+TEST(Config, ReadsSectionsAndConvertsNewsToWindows1257) {
+  const auto result = parseConfig(
+      "# comment\n"
+      "[service]\nport = 9090\nregistrations_per_address = 2\nsqlite_synchronous = normal\n"
+      "[version]\nnewest = 152\nlowest = 151\nwhats_new = Pataisymai|Fixes\n"
+      "[game]\nirc_host = irc.example.org\n"
+      "[snooker]\nspin_gain = 6,5\nnews_lt = Labas, žaidėjau\ntournament_join_games = 3\n");
+  ASSERT_TRUE(result.errors.empty()) << result.errors.front();
+  const ServiceConfig& config = result.config;
+  EXPECT_EQ(config.port, 9090);
+  EXPECT_EQ(config.registrationsPerAddress, 2);
+  EXPECT_FALSE(config.synchronousFull);
+  EXPECT_EQ(versionReply(config, 151), "Pataisymai|Fixes^152^151");
+  EXPECT_EQ(settingsReply(config.game(Game::snooker), 0),
+            "0.001`0.001`0`3000`6,5`irc.example.org 6667`3-20`*Labas, \xFE" "aid\xEBjau");
+  EXPECT_EQ(settingsReply(config.game(Game::pool), 0).substr(0, 40), "0.001`0.001`0`3000`5.5`irc.example.org 6");
+}
+
+TEST(Config, TheDocumentedFileIsValidAndHoldsTheDefaults) {
+  std::ifstream in(QV_SERVICE_README);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string readme = text.str();
+  const auto start = readme.find("```\n# Comments");
+  ASSERT_NE(start, std::string::npos);
+  const auto end = readme.find("```", start + 4);
+  const auto result = parseConfig(std::string_view(readme).substr(start + 4, end - start - 4));
+  ASSERT_TRUE(result.errors.empty()) << result.errors.front();
+  const ServiceConfig defaults;
+  EXPECT_EQ(settingsReply(result.config.game(Game::snooker), 0), settingsReply(defaults.game(Game::snooker), 0));
+  EXPECT_EQ(versionReply(result.config, 150), versionReply(defaults, 150));
+  EXPECT_EQ(result.config.registrationsPerAddress, defaults.registrationsPerAddress);
+  EXPECT_EQ(result.config.threads, defaults.threads);
+}
+
+TEST(Config, RefusesWhatItCannotUse) {
+  const char* bad[] = {"[pool]\nspin_gain = fast\n", "[pool]\nirc_port = 70000\n", "[service]\nnosuch = 1\n",
+                       "[nosuch]\n", "[service\n", "just text\n", "[pool]\nnews_en = \xE4\xB8\xAD\n",
+                       "[version]\nwhats_new = a^b\n", "[pool]\nirc_host = a b\n"};
+  for (const char* text : bad) EXPECT_FALSE(parseConfig(text).errors.empty()) << text;
+}
+
+TEST(FairSlots, GrantsInArrivalOrderAndGivesUpAfterTheWait) {
+  using namespace std::chrono_literals;
+  FairSlots slots(1);
+  ASSERT_TRUE(slots.acquire(0s));
+  EXPECT_FALSE(slots.acquire(20ms));  // held: the wait runs out
+
+  std::mutex mutex;
+  std::vector<int> order;
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 4; ++i) {
+    waiters.emplace_back([&, i] {
+      ASSERT_TRUE(slots.acquire(10s));
+      {
+        std::lock_guard lock(mutex);
+        order.push_back(i);
+      }
+      slots.release();
+    });
+    // Waiter i queues before i + 1 starts.
+    while (slots.waitingCount() < static_cast<std::size_t>(i + 1)) std::this_thread::sleep_for(1ms);
+  }
+  slots.release();
+  for (auto& waiter : waiters) waiter.join();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_TRUE(slots.acquire(0s));
+}
+
+// ServiceCore over in-memory ports: the paths the HTTP tests cannot reach easily.
+class CoreTest : public ::testing::Test {
+ protected:
+  HttpReply get(const std::string& target) { return core_.handle({"GET", target, {}, {}, "1.2.3.4"}); }
+  std::string crc(std::string_view name, std::string_view password, std::string_view record = {}) {
+    return web::requestCheckText(web::requestCheck(name, password, record));
+  }
+  void registerJonas() {
+    ASSERT_EQ(get("/php-pool/php/pool.php?a=n&l=Jonas&p=pw&crc=" + crc("Jonas", "pw")).body, "PR0");
+  }
+
+  ServiceConfig config_ = [] {
+    ServiceConfig config;
+    config.failedLoginsPerAddress = 3;
+    config.failedLoginWindowSeconds = 60;
+    return config;
+  }();
+  testing::MemoryPlayerStore players_;
+  testing::MemoryFileStore files_;
+  testing::PlainPasswordVault passwords_;
+  testing::FixedClock clock_;
+  std::vector<std::string> errors_;
+  ServiceCore core_{config_, ServicePorts{players_, files_, passwords_, clock_,
+                                          [this](std::string_view why) { errors_.emplace_back(why); }}};
+};
+
+TEST_F(CoreTest, StorageFailureIsAnInternalErrorThatChangesNothing) {
+  registerJonas();
+  const std::string before = get("/php-pool/php/pool.php?a=r&l=Jonas").body;
+  players_.failWrites = true;
+  const std::string record = "1600" + std::string(24, '`');
+  const HttpReply reply =
+      get("/php-pool/php/pool.php?a=w&l=Jonas&p=pw&i=" + record + "&crc=" + crc("Jonas", "pw", record));
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(reply.body, "klaida:vidine");
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0], "disk full");
+  EXPECT_EQ(get("/php-pool/php/pool.php?a=r&l=Jonas").body, before);
+}
+
+TEST_F(CoreTest, BusyHashingIsATemporaryRefusalNotAWrongPassword) {
+  registerJonas();
+  passwords_.overloaded = true;
+  const HttpReply login = get("/php-pool/php/pool.php?a=c&l=Jonas&p=pw");
+  EXPECT_EQ(login.status, 503);
+  EXPECT_EQ(login.body, "klaida:perkrauta");
+  EXPECT_EQ(get("/php-pool/php/pool.php?a=n&l=Petras&p=pw&crc=" + crc("Petras", "pw")).status, 503);
+  passwords_.overloaded = false;
+  EXPECT_EQ(get("/php-pool/php/pool.php?a=r&l=Petras").body, "PR1");
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(CoreTest, AnAddressWithTooManyWrongPasswordsWaits) {
+  registerJonas();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(get("/php-pool/php/pool.php?a=c&l=Jonas&p=guess").body, "klaida:slaptazodis");
+  // Now even the right password is not checked from this address...
+  const HttpReply refused = get("/php-pool/php/pool.php?a=c&l=Jonas&p=pw");
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(refused.body, "klaida:per_daug");
+  EXPECT_EQ(get("/php-pool/php/pool.php?a=t&l=Jonas&p=pw&crc=" + crc("Jonas", "pw")).body, "klaida:per_daug");
+  // ...while other addresses go on, and reads are not limited.
+  EXPECT_EQ(core_.handle({"GET", "/php-pool/php/pool.php?a=c&l=Jonas&p=pw", {}, {}, "5.6.7.8"}).body, "PR0");
+  EXPECT_EQ(get("/php-pool/php/pool.php?a=r&l=Jonas").status, 200);
+  clock_.current += std::chrono::seconds(61);
+  EXPECT_EQ(get("/php-pool/php/pool.php?a=c&l=Jonas&p=pw").body, "PR0");
+}
+
+TEST_F(CoreTest, RegistrationFillsTheDateAndJournalCounts) {
+  registerJonas();
+  EXPECT_EQ(get("/php-pool/php/pool.php?a=r&l=JONAS").body,
+            "1500`0-0`------`[0`2026.12.15`0-0`-`-`-`-`0`0`````````````");
+  EXPECT_EQ(get("/php-pool/php/zurnalas.php?a=t&l=Jonas").body, "PR0");
+  EXPECT_EQ(players_.journalEntries, 1u);
+}
+
+TEST_F(CoreTest, UploadReadsTheOneUserfilePart) {
+  registerJonas();
+  const std::string jpeg = "\xFF\xD8\xFF" + std::string(500, 'j');
+  HttpRequest request{"POST", "/php-pool/foto/uploadfoto.php?a=rasyti&user=Jonas&p=pw&crc=" + crc("Jonas", "pw"),
+                      {}, {{"userfile", jpeg}}, "1.2.3.4"};
+  EXPECT_EQ(core_.handle(request).body, "PR0");
+  EXPECT_EQ(files_.photos.at({Game::pool, "jonas"}), jpeg);
+  request.formParts.emplace_back("userfile", jpeg);
+  EXPECT_EQ(core_.handle(request).body, "klaida:failas");
+  request.formParts = {{"other", jpeg}};
+  EXPECT_EQ(core_.handle(request).body, "klaida:failas");
+  request.method = "GET";
+  EXPECT_EQ(core_.handle(request).status, 400);
+}
+
+TEST_F(CoreTest, ProgramFileAndItsSize) {
+  EXPECT_EQ(get("/html/exedydis.php?a=baitais").status, 404);
+  files_.program = std::string(1234, 'x');
+  EXPECT_EQ(get("/html/exedydis.php?a=baitais").body, "1234");
+  EXPECT_EQ(get("/bendras/../html/exedydis.php?a=baitais").body, "1234");
+  EXPECT_EQ(get("/bendras/Quorvanta.exe").body, files_.program);
+  EXPECT_EQ(get("/bendras/Quorvanta.exe").contentType, "application/octet-stream");
+  EXPECT_EQ(get("/html/exedydis.php?a=megabaitais").status, 400);
+}
+
+TEST_F(CoreTest, UnknownPathsAndMethods) {
+  EXPECT_EQ(get("/").status, 404);
+  EXPECT_EQ(get("/php-pool/php/nosuch.php").status, 404);
+  EXPECT_EQ(core_.handle({"PUT", "/php-pool/php/pool.php?a=r&l=Jonas", {}, {}, "x"}).status, 405);
+  EXPECT_EQ(core_.handle({"POST", "/php-pool/php/nustatymai0.php", {}, {}, "x"}).status, 400);
+}
+
+}  // namespace
+}  // namespace qv::service

@@ -1,0 +1,403 @@
+// The real quorvanta-service over HTTP: the request forms of the client and
+// the replies it expects, the refusals, and durability across a crash.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "core/player_record.h"
+#include "service_client.h"
+#include "web/request_check.h"
+
+namespace qv::service::testing {
+namespace {
+
+constexpr std::string_view kPool = "php-pool/";
+constexpr std::string_view kSnooker = "php-snooker/";
+
+// Names and client addresses unique to one test run, so tests can share the
+// fixture's service (and run in parallel) without meeting each other.
+std::string uniqueSuffix() {
+  static std::mt19937 random{std::random_device{}()};
+  std::string suffix;
+  for (int i = 0; i < 5; ++i) suffix.push_back(static_cast<char>('a' + random() % 26));
+  return suffix;
+}
+
+class ServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    url_ = fixtureUrl();
+    ASSERT_FALSE(url_.empty()) << "the service fixture did not start";
+    address_ = "10.0." + std::to_string(std::random_device{}() % 250) + "." + std::to_string(std::random_device{}() % 250) +
+               "-" + uniqueSuffix();
+    client_ = std::make_unique<ServiceClient>(url_, address_);
+  }
+
+  std::string name(std::string_view prefix) const { return std::string(prefix) + uniqueSuffix(); }
+
+  // A registered player of a base, as the client registers: "a=n", then "a=w" with the template.
+  std::string registered(std::string_view prefix, std::string_view password, std::string_view base = kPool) {
+    const std::string player = name(prefix);
+    EXPECT_EQ(client_->registerName(base, player, password).body, "PR0");
+    EXPECT_EQ(client_->write(base, player, password, playerRecordTemplate()).body, "PR0");
+    return player;
+  }
+
+  std::string url_;
+  std::string address_;
+  std::unique_ptr<ServiceClient> client_;
+};
+
+std::string withField(std::string record, std::size_t k, std::string_view value) {
+  auto fields = *splitRecord(record);
+  fields[k - 1] = std::string(value);
+  return joinRecord(fields);
+}
+
+std::string jpegOf(std::size_t size) {
+  std::string jpeg(size, 'j');
+  jpeg[0] = '\xFF';
+  jpeg[1] = '\xD8';
+  jpeg[2] = '\xFF';
+  return jpeg;
+}
+
+TEST_F(ServiceTest, LoginAcceptsTheRightPasswordOnly) {
+  const std::string player = registered("Login", "slapt1");
+  EXPECT_EQ(client_->login(kPool, player, "slapt1").body, "PR0");
+  // Names are found without regard to letter case.
+  EXPECT_EQ(client_->login(kPool, nameKey(player), "slapt1").body, "PR0");
+
+  struct Case {
+    std::string name;
+    std::string password;
+    std::string reply;
+  };
+  const Case failures[] = {
+      {player, "slapt2", "klaida:slaptazodis"},
+      {player, "", "klaida:slaptazodis"},
+      {player, std::string(200, 'x'), "klaida:slaptazodis"},
+      {"Nobody" + uniqueSuffix(), "slapt1", "PR1"},
+      {"1digit", "slapt1", "PR1"},
+      {std::string(40, 'a'), "slapt1", "PR1"},
+  };
+  for (const auto& failure : failures) {
+    const Reply reply = client_->login(kPool, failure.name, failure.password);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, failure.reply) << failure.name << " / " << failure.password;
+  }
+  // The other game keeps its own players.
+  EXPECT_EQ(client_->login(kSnooker, player, "slapt1").body, "PR1");
+  // A request that is not a login at all.
+  const Reply missing = client_->get("php-pool/php/pool.php?a=c&l=" + player);
+  EXPECT_EQ(missing.status, 400);
+  EXPECT_EQ(missing.body, "klaida:uzklausa");
+}
+
+TEST_F(ServiceTest, PasswordsAreWindows1257Bytes) {
+  // "slaptažodis" in Windows-1257: "ž" is the byte 0xFE.
+  const std::string password = "slapta\xFE odis";
+  const std::string player = registered("Baltic", password);
+  EXPECT_EQ(client_->login(kPool, player, password).body, "PR0");
+  EXPECT_EQ(client_->login(kPool, player, "slapta\xC5\xBE odis").body, "klaida:slaptazodis");  // the UTF-8 form
+  // A "+" in a query is a space, as HTML forms send it.
+  EXPECT_EQ(client_->get("php-pool/php/pool.php?a=c&l=" + player + "&p=slapta%FE+odis").body, "PR0");
+}
+
+TEST_F(ServiceTest, RegistrationCreatesTheTemplateRecordWithTheDate) {
+  const std::string player = name("Reg");
+  EXPECT_EQ(client_->read(kPool, player).body, "PR1");
+  ASSERT_EQ(client_->registerName(kPool, player, "pw1234").body, "PR0");
+  const std::string record = client_->read(kPool, player).body;
+  ASSERT_TRUE(splitRecord(record)) << record;
+  EXPECT_EQ(fieldOf(record, '`', 1), "1500");
+  EXPECT_EQ(fieldOf(record, '`', 3), "------");
+  EXPECT_EQ(fieldOf(record, '`', 5).size(), 10u);  // yyyy.mm.dd
+  EXPECT_EQ(fieldOf(record, '`', 5)[4], '.');
+  EXPECT_EQ(fieldOf(record, '`', 11), "0");
+
+  // The name is taken, in any letter case.
+  EXPECT_EQ(client_->registerName(kPool, player, "pw1234").body, "klaida:uzimtas");
+  EXPECT_EQ(client_->registerName(kPool, nameKey(player), "other1").body, "klaida:uzimtas");
+  EXPECT_EQ(client_->login(kPool, player, "other1").body, "klaida:slaptazodis");
+}
+
+TEST_F(ServiceTest, RegistrationRefusesBadRequestsAndWritesNothing) {
+  struct Case {
+    std::string name;
+    std::string password;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {"ab", "pw1234", "klaida:vardas"},
+      {"1abc" + uniqueSuffix(), "pw1234", "klaida:vardas"},
+      {"abc_" + uniqueSuffix() + "_", "pw1234", "klaida:vardas"},
+      {"Rob'); DROP TABLE players;--", "pw1234", "klaida:vardas"},
+      {"Star" + uniqueSuffix(), "pw*1234", "klaida:netinkamas"},
+      {"Long" + uniqueSuffix(), std::string(31, 'p'), "klaida:netinkamas"},
+      {"Tick" + uniqueSuffix(), "pw`1", "klaida:netinkamas"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(client_->registerName(kPool, c.name, c.password).body, c.reply) << c.name;
+    EXPECT_EQ(client_->read(kPool, c.name).body, "PR1") << c.name;
+  }
+  // A wrong requestCheck.
+  const std::string player = name("Crc");
+  const std::string badCheck = web::requestCheckText(web::requestCheck(player, "pw1234") + 1);
+  EXPECT_EQ(client_->get("php-pool/php/pool.php?a=n&l=" + player + "&p=pw1234&crc=" + badCheck).body,
+            "klaida:crc");
+  EXPECT_EQ(client_->get("php-pool/php/pool.php?a=n&l=" + player + "&p=pw1234").body, "klaida:crc");
+  EXPECT_EQ(client_->read(kPool, player).body, "PR1");
+}
+
+TEST_F(ServiceTest, RegistrationsPerComputerAreLimited) {
+  // The fixture allows 3 live players per client address and game.
+  std::vector<std::string> players;
+  for (int i = 0; i < 3; ++i) {
+    players.push_back(name("Host"));
+    ASSERT_EQ(client_->registerName(kPool, players.back(), "pw1234").body, "PR0");
+  }
+  const std::string fourth = name("Host");
+  EXPECT_EQ(client_->registerName(kPool, fourth, "pw1234").body, "hostas");
+  EXPECT_EQ(client_->read(kPool, fourth).body, "PR1");
+  // Each game counts its own players.
+  EXPECT_EQ(client_->registerName(kSnooker, fourth, "pw1234").body, "PR0");
+  // Deleting a player frees its place.
+  ASSERT_EQ(client_->remove(kPool, players[0], "pw1234").body, "PR0");
+  EXPECT_EQ(client_->registerName(kPool, fourth, "pw1234").body, "PR0");
+}
+
+TEST_F(ServiceTest, WriteStoresTheRecordAndFillsTheDate) {
+  const std::string player = registered("Write", "pw1234");
+  const std::string before = client_->read(kPool, player).body;
+  std::string record = withField(playerRecordTemplate(), 1, "1515");
+  record = withField(record, 2, "1-0");
+  record = withField(record, 3, "data_cia");
+  record = withField(record, 4, "[1");
+  record = withField(record, 5, "1999.01.01");  // the registration date is the service's
+  record = withField(record, 11, "1");          // and so is the photo flag
+  record = withField(record, 19, "1-0");
+  ASSERT_EQ(client_->write(kPool, player, "pw1234", record).body, "PR0");
+  const std::string after = client_->read(kPool, player).body;
+  EXPECT_EQ(fieldOf(after, '`', 1), "1515");
+  EXPECT_EQ(fieldOf(after, '`', 2), "1-0");
+  EXPECT_EQ(fieldOf(after, '`', 3), fieldOf(before, '`', 5));  // today, as at registration
+  EXPECT_EQ(fieldOf(after, '`', 4), "[1");
+  EXPECT_EQ(fieldOf(after, '`', 5), fieldOf(before, '`', 5));
+  EXPECT_EQ(fieldOf(after, '`', 11), "0");
+  EXPECT_EQ(fieldOf(after, '`', 19), "1-0");
+}
+
+TEST_F(ServiceTest, WriteIsRefusedWithoutThePasswordOrCheckAndChangesNothing) {
+  const std::string player = registered("Guard", "pw1234");
+  const std::string before = client_->read(kPool, player).body;
+  const std::string record = withField(playerRecordTemplate(), 1, "2999");
+
+  EXPECT_EQ(client_->write(kPool, player, "wrong1", record).body, "klaida:slaptazodis");
+  const std::string crc = web::requestCheckText(web::requestCheck(player, "pw1234", record) ^ 1);
+  EXPECT_EQ(client_->get("php-pool/php/pool.php?a=w&l=" + player + "&p=pw1234&i=" + percentEncode(record) +
+                         "&crc=" + crc)
+                .body,
+            "klaida:crc");
+  // The check covers the record: the same check with another record is refused.
+  const std::string goodCrc = web::requestCheckText(web::requestCheck(player, "pw1234", record));
+  EXPECT_EQ(client_->get("php-pool/php/pool.php?a=w&l=" + player + "&p=pw1234&i=" +
+                         percentEncode(withField(record, 1, "3000")) + "&crc=" + goodCrc)
+                .body,
+            "klaida:crc");
+  EXPECT_EQ(client_->write(kPool, "Ghost" + uniqueSuffix(), "pw1234", record).body, "PR1");
+  EXPECT_EQ(client_->read(kPool, player).body, before);
+}
+
+TEST_F(ServiceTest, RecordTextsAreStoredVerbatimOrRefused) {
+  const std::string player = registered("Verb", "pw1234");
+  // SQL metacharacters and Windows-1257 letters in the personal fields come back byte for byte.
+  const std::string hostile = "Robert');_DROP_TABLE_players;--_\"x\"_%_\\_\xE0\xE8\xE6";
+  std::string record = withField(playerRecordTemplate(), 7, hostile);
+  record = withField(record, 10, "'_OR_'1'='1");
+  ASSERT_EQ(client_->write(kPool, player, "pw1234", record).body, "PR0");
+  const std::string stored = client_->read(kPool, player).body;
+  EXPECT_EQ(fieldOf(stored, '`', 7), hostile);
+  EXPECT_EQ(fieldOf(stored, '`', 10), "'_OR_'1'='1");
+  EXPECT_EQ(client_->login(kPool, player, "pw1234").body, "PR0");
+
+  const std::string refused[] = {
+      withField(record, 10, "a*b"),                                 // list separator
+      withField(record, 10, "a|b"),                                 // sub-field separator
+      withField(record, 10, "<script>"),                            // markup
+      withField(record, 10, "line\nbreak"),                         // control byte
+      withField(record, 10, std::string(161, 'x')),                 // over-long field
+      withField(record, 1, "15x0"),                                 // rating not a number
+      record.substr(0, record.size() - 1),                          // 23 fields and a tail
+      record + "extra`",                                            // 25 fields
+      std::string(2000, '`'),                                       // over-long record
+  };
+  for (const auto& bad : refused) {
+    EXPECT_EQ(client_->write(kPool, player, "pw1234", bad).body, "klaida:irasas") << bad.substr(0, 80);
+  }
+  EXPECT_EQ(client_->read(kPool, player).body, stored);
+}
+
+TEST_F(ServiceTest, DeleteNeedsThePasswordAndRemovesPlayerAndPhoto) {
+  const std::string player = registered("Del", "pw1234");
+  ASSERT_EQ(client_->storePhoto(kPool, player, "pw1234", jpegOf(2000)).body, "PR0");
+  EXPECT_EQ(client_->remove(kPool, player, "wrong1").body, "klaida:slaptazodis");
+  EXPECT_EQ(client_->get("php-pool/php/pool.php?a=t&l=" + player + "&p=pw1234&crc=1").body, "klaida:crc");
+  EXPECT_NE(client_->read(kPool, player).body, "PR1");
+
+  EXPECT_EQ(client_->remove(kPool, player, "pw1234").body, "PR0");
+  EXPECT_EQ(client_->read(kPool, player).body, "PR1");
+  EXPECT_EQ(client_->login(kPool, player, "pw1234").body, "PR1");
+  EXPECT_EQ(client_->get("php-pool/foto/" + player + ".jpg").status, 404);
+  // What the client sends next: the photo delete of a player that is gone.
+  EXPECT_EQ(client_->deletePhoto(kPool, player, "pw1234").body, "PR1");
+  // The name is free again, with a new password; the old one no longer works.
+  EXPECT_EQ(client_->registerName(kPool, player, "newpw1").body, "PR0");
+  EXPECT_EQ(client_->write(kPool, player, "pw1234", playerRecordTemplate()).body, "klaida:slaptazodis");
+  EXPECT_EQ(client_->remove(kPool, player, "pw1234").body, "klaida:slaptazodis");
+}
+
+TEST_F(ServiceTest, PhotoIsStoredServedAndDeleted) {
+  const std::string player = registered("Foto", "pw1234");
+  const std::string jpeg = jpegOf(5000);
+  const std::string photoPath = "php-pool/foto/" + player + ".jpg";
+  EXPECT_EQ(client_->get(photoPath).status, 404);
+
+  EXPECT_EQ(client_->storePhoto(kPool, player, "wrong1", jpeg).body, "klaida:slaptazodis");
+  EXPECT_EQ(client_->storePhoto(kPool, player, "pw1234", std::string(2000, 't')).body, "klaida:failas");
+  EXPECT_EQ(client_->storePhoto(kPool, player, "pw1234", jpegOf(52001)).body, "klaida:dydis");
+  EXPECT_EQ(client_->get(photoPath).status, 404);
+  EXPECT_EQ(fieldOf(client_->read(kPool, player).body, '`', 11), "0");
+
+  ASSERT_EQ(client_->storePhoto(kPool, player, "pw1234", jpeg).body, "PR0");
+  const Reply photo = client_->get(photoPath);
+  EXPECT_EQ(photo.status, 200);
+  EXPECT_EQ(photo.body, jpeg);
+  EXPECT_EQ(client_->get("php-pool/foto/" + nameKey(player) + ".jpg").body, jpeg);
+  EXPECT_EQ(fieldOf(client_->read(kPool, player).body, '`', 11), "1");
+  EXPECT_EQ(client_->get("php-snooker/foto/" + player + ".jpg").status, 404);
+
+  EXPECT_EQ(client_->deletePhoto(kPool, player, "wrong1").body, "klaida:slaptazodis");
+  EXPECT_EQ(client_->get(photoPath).status, 200);
+  EXPECT_EQ(client_->deletePhoto(kPool, player, "pw1234").body, "PR0");
+  EXPECT_EQ(client_->get(photoPath).status, 404);
+  EXPECT_EQ(fieldOf(client_->read(kPool, player).body, '`', 11), "0");
+}
+
+TEST_F(ServiceTest, PathsOutsideTheServiceAreNotServed) {
+  for (const char* path : {"php-pool/foto/..%2Fplayers.sqlite", "php-pool/foto/../players.sqlite",
+                           "php-pool/players.sqlite", "../../etc/passwd", "php-pool/foto/%2e%2e/players.sqlite",
+                           "php-pool/foto/a%00b.jpg", "php-pool/php/trn.php?a=l"}) {
+    const Reply reply = client_->get(path);
+    EXPECT_TRUE(reply.status == 404 || reply.status == 400) << path << " gave " << reply.status;
+    EXPECT_EQ(reply.body.rfind("klaida:", 0), 0u) << path;
+  }
+}
+
+TEST_F(ServiceTest, ArchiveUploadKeepsGamesOfKnownPlayersWithinBounds) {
+  const std::string winner = registered("Win-", "pw1234");  // names may hold "-"
+  const std::string loser = registered("Los", "pw1234");
+  const std::string archive = fixtureDataDir() + "/pool/archive";
+  auto files = [&] {
+    return std::distance(std::filesystem::directory_iterator(archive), std::filesystem::directory_iterator{});
+  };
+  const auto before = files();
+  const std::string target = "php-pool/upload.php?zaide=" + winner + "-" + loser;
+  EXPECT_EQ(client_->post(target, clientUploadBody(std::string(1300, 'g')), kClientUploadType).body, "PR0");
+  EXPECT_EQ(client_->post(target, clientUploadBody(std::string(80000, 'g')), kClientUploadType).body, "PR0");
+  EXPECT_EQ(files(), before + 2);
+
+  EXPECT_EQ(client_->post(target, clientUploadBody(std::string(1299, 'g')), kClientUploadType).body,
+            "klaida:dydis");
+  EXPECT_EQ(client_->post(target, clientUploadBody(std::string(80001, 'g')), kClientUploadType).body,
+            "klaida:dydis");
+  const Reply broken = client_->post(target, std::string(2000, 'g'), kClientUploadType);
+  EXPECT_EQ(broken.status, 400);
+  EXPECT_EQ(broken.body, "klaida:failas");
+  EXPECT_EQ(client_->post(target, std::string(2000, 'g'), "application/octet-stream").body, "klaida:failas");
+  EXPECT_EQ(client_->post("php-pool/upload.php?zaide=" + winner + "-Nobody" + uniqueSuffix(),
+                          clientUploadBody(std::string(2000, 'g')), kClientUploadType)
+                .body,
+            "klaida:vardas");
+  EXPECT_EQ(client_->post("php-pool/upload.php?zaide=../../x", clientUploadBody(std::string(2000, 'g')),
+                          kClientUploadType)
+                .body,
+            "klaida:vardas");
+  const Reply huge = client_->post(target, clientUploadBody(std::string(200000, 'g')), kClientUploadType);
+  EXPECT_EQ(huge.status, 413);
+  EXPECT_EQ(files(), before + 2);
+}
+
+TEST_F(ServiceTest, SettingsRepliesHaveTheDescribedForm) {
+  EXPECT_EQ(client_->get("php-pool/php/nustatymai1.php").body,
+            "0.001`0.001`0`3000`5.5`127.0.0.1 6667`5-20`*Welcome to Quorvanta!");
+  EXPECT_EQ(client_->get("php-snooker/php/nustatymai0.php").body,
+            "0.001`0.001`0`3000`5.5`127.0.0.1 6667`5-20`*Sveiki atvyk\xE6 \xE1 Quorvanta!");
+}
+
+TEST_F(ServiceTest, VersionCheckAndProgramSize) {
+  EXPECT_EQ(client_->get("bendras/versija.php?versija=151").body, "0");
+  EXPECT_EQ(client_->get("bendras/versija.php?versija=150").body, "Naujausia versija|Newest version^151^151");
+  EXPECT_EQ(client_->get("bendras/versija.php?versija=abc").status, 400);
+  // No program file is installed in the fixture: the size is not found.
+  EXPECT_EQ(client_->get("bendras/../html/exedydis.php?a=baitais").status, 404);
+  EXPECT_EQ(client_->get("bendras/Quorvanta.exe").status, 404);
+}
+
+TEST_F(ServiceTest, HelpPagesAndJournal) {
+  for (const char* page : {"html/pagalba.htm", "html/trnhelp.htm"}) {
+    const Reply reply = client_->get(page);
+    EXPECT_EQ(reply.status, 200) << page;
+    EXPECT_NE(reply.body.find("<html"), std::string::npos) << page;
+  }
+  const std::string rules = client_->get("html/pagalba.htm").body;
+  for (const char* anchor : {"id=\"bendra\"", "id=\"pulas\"", "id=\"snukeris\""}) {
+    EXPECT_NE(rules.find(anchor), std::string::npos) << anchor;
+  }
+  const std::string player = registered("Jour", "pw1234");
+  EXPECT_EQ(client_->get("php-pool/php/zurnalas.php?a=t&l=" + player).body, "PR0");
+  EXPECT_EQ(client_->get("php-pool/php/zurnalas.php?a=t&l=Nobody" + uniqueSuffix()).body, "PR1");
+}
+
+TEST_F(ServiceTest, MalformedQueriesAreRefused) {
+  for (const char* query : {"a=r&l=%zz", "a=r&l=%4", "a=r&a=c&l=abc", "a=x&l=abc", "l=abc", "=x&a=r&l=abc"}) {
+    const Reply reply = client_->get(std::string("php-pool/php/pool.php?") + query);
+    EXPECT_EQ(reply.status, 400) << query;
+    EXPECT_EQ(reply.body, "klaida:uzklausa") << query;
+  }
+  EXPECT_EQ(client_->post("php-pool/php/pool.php?a=r&l=abc", "x", "text/plain").status, 404);
+}
+
+TEST(ServiceCrashTest, AnAcknowledgedWriteSurvivesKill9) {
+  const std::string dataDir = std::string(QV_SERVICE_STATE_DIR) + "-crash-" + uniqueSuffix();
+  std::filesystem::remove_all(dataDir);
+  const std::string player = "Crash" + uniqueSuffix();
+  const std::string record = withField(withField(playerRecordTemplate(), 1, "1777"), 10, "after_the_crash");
+  {
+    ServiceProcess service(dataDir);
+    ASSERT_TRUE(service.start());
+    ServiceClient client(service.url());
+    ASSERT_EQ(client.registerName(kPool, player, "pw1234").body, "PR0");
+    ASSERT_EQ(client.storePhoto(kPool, player, "pw1234", jpegOf(3000)).body, "PR0");
+    ASSERT_EQ(client.write(kPool, player, "pw1234", record).body, "PR0");
+    service.killHard();
+  }
+  {
+    ServiceProcess service(dataDir);
+    ASSERT_TRUE(service.start());
+    ServiceClient client(service.url());
+    const std::string stored = client.read(kPool, player).body;
+    EXPECT_EQ(fieldOf(stored, '`', 1), "1777");
+    EXPECT_EQ(fieldOf(stored, '`', 10), "after_the_crash");
+    EXPECT_EQ(fieldOf(stored, '`', 11), "1");
+    EXPECT_EQ(client.get("php-pool/foto/" + player + ".jpg").body, jpegOf(3000));
+    EXPECT_EQ(client.login(kPool, player, "pw1234").body, "PR0");
+    service.stop();
+  }
+  std::filesystem::remove_all(dataDir);
+  std::filesystem::remove(dataDir + ".url");
+}
+
+}  // namespace
+}  // namespace qv::service::testing

@@ -1,0 +1,134 @@
+#pragma once
+// In-memory stand-ins for the service's ports, for driving ServiceCore
+// directly in unit tests and in the fuzz target. Passwords are "hashed" by a
+// reversible prefix: never use these outside tests.
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/ports.h"
+
+namespace qv::service::testing {
+
+class MemoryPlayerStore final : public PlayerStore {
+ public:
+  bool failWrites = false;  // every write throws StorageError, as a full disk would
+
+  std::optional<StoredPlayer> findPlayer(Game game, std::string_view key) override {
+    std::lock_guard lock(mutex_);
+    const auto found = players_.find({game, std::string(key)});
+    if (found == players_.end()) return std::nullopt;
+    return found->second.player;
+  }
+  CreateOutcome createPlayer(Game game, std::string_view key, const StoredPlayer& player, std::string_view address,
+                             int limitPerAddress) override {
+    std::lock_guard lock(mutex_);
+    throwIfFailing();
+    int fromAddress = 0;
+    for (const auto& [id, entry] : players_) fromAddress += id.first == game && entry.address == address ? 1 : 0;
+    if (fromAddress >= limitPerAddress) return CreateOutcome::addressLimit;
+    if (players_.count({game, std::string(key)}) != 0) return CreateOutcome::nameTaken;
+    players_[{game, std::string(key)}] = Entry{player, std::string(address)};
+    return CreateOutcome::created;
+  }
+  bool updateRecord(Game game, std::string_view key, const RecordChange& change) override {
+    std::lock_guard lock(mutex_);
+    throwIfFailing();
+    const auto found = players_.find({game, std::string(key)});
+    if (found == players_.end()) return false;
+    found->second.player.record = change(found->second.player.record);
+    return true;
+  }
+  bool deletePlayer(Game game, std::string_view key) override {
+    std::lock_guard lock(mutex_);
+    throwIfFailing();
+    return players_.erase({game, std::string(key)}) > 0;
+  }
+  void addJournalEntry(Game, std::string_view, std::string_view) override {
+    std::lock_guard lock(mutex_);
+    throwIfFailing();
+    ++journalEntries;
+  }
+  std::size_t archiveCount(Game) override {
+    std::lock_guard lock(mutex_);
+    return archiveEntries;
+  }
+  void addArchiveEntry(Game, std::string_view, std::string_view, std::string_view, std::size_t,
+                       std::string_view) override {
+    std::lock_guard lock(mutex_);
+    throwIfFailing();
+    ++archiveEntries;
+  }
+
+  std::size_t journalEntries = 0;
+  std::size_t archiveEntries = 0;
+
+ private:
+  struct Entry {
+    StoredPlayer player;
+    std::string address;
+  };
+  void throwIfFailing() const {
+    if (failWrites) throw StorageError("disk full");
+  }
+  std::mutex mutex_;
+  std::map<std::pair<Game, std::string>, Entry> players_;
+};
+
+class MemoryFileStore final : public FileStore {
+ public:
+  void storePhoto(Game game, std::string_view key, std::string_view jpeg) override {
+    photos[{game, std::string(key)}] = std::string(jpeg);
+  }
+  void deletePhoto(Game game, std::string_view key) override { photos.erase({game, std::string(key)}); }
+  std::optional<std::string> readPhoto(Game game, std::string_view key) override {
+    const auto found = photos.find({game, std::string(key)});
+    if (found == photos.end()) return std::nullopt;
+    return found->second;
+  }
+  std::string storeArchive(Game, std::string_view bytes) override {
+    archive.emplace_back(bytes);
+    return "game" + std::to_string(archive.size()) + ".qvnt";
+  }
+  std::optional<std::string> readProgramFile(bool signature) override {
+    if (program.empty()) return std::nullopt;
+    return signature ? std::string("sig") : program;
+  }
+  std::optional<std::uint64_t> programSize() override {
+    if (program.empty()) return std::nullopt;
+    return program.size();
+  }
+
+  std::map<std::pair<Game, std::string>, std::string> photos;
+  std::vector<std::string> archive;
+  std::string program;
+};
+
+class PlainPasswordVault final : public PasswordVault {
+ public:
+  bool overloaded = false;  // every hash or verification throws Overloaded
+
+  std::optional<std::string> hashPassword(std::string_view password) override {
+    if (overloaded) throw Overloaded("busy");
+    return "plain$" + std::string(password);
+  }
+  bool verifyPassword(std::string_view, std::string_view password, std::string_view storedHash, bool) override {
+    if (overloaded) throw Overloaded("busy");
+    return storedHash == "plain$" + std::string(password);
+  }
+  void forget(std::string_view) override {}
+  void remember(std::string_view, std::string_view, std::string_view) override {}
+};
+
+class FixedClock final : public Clock {
+ public:
+  std::string today() override { return "2026.12.15"; }
+  std::chrono::steady_clock::time_point now() override { return current; }
+
+  std::chrono::steady_clock::time_point current{};  // moved on by hand
+};
+
+
+}  // namespace qv::service::testing

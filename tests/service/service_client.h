@@ -1,0 +1,76 @@
+#pragma once
+// Test-side HTTP access to a running quorvanta-service, with the request forms
+// the desktop client sends.
+#include <httplib.h>
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qv::service::testing {
+
+// Percent-encodes every byte but the unreserved URL characters, as the client
+// does for each query value.
+std::string percentEncode(std::string_view bytes);
+
+// The multipart body the client builds around an uploaded file, and its type.
+std::string clientUploadBody(std::string_view fileBytes);
+inline constexpr const char* kClientUploadType =
+    "multipart/form-data; boundary=---------------------------114782935826962";
+
+struct Reply {
+  int status = 0;  // 0 when the request failed at the transport level
+  std::string body;
+};
+
+class ServiceClient {
+ public:
+  // baseUrl as the service writes it: "http://127.0.0.1:PORT/".
+  // clientAddress, when not empty, is sent in X-Test-Client (the fixture's
+  // service counts registrations under it).
+  explicit ServiceClient(const std::string& baseUrl, std::string clientAddress = {});
+
+  Reply get(const std::string& pathAndQuery);
+  Reply post(const std::string& pathAndQuery, const std::string& body, const std::string& contentType);
+
+  // The player script of a game base ("php-pool/" or "php-snooker/").
+  Reply login(std::string_view base, std::string_view name, std::string_view password);
+  Reply read(std::string_view base, std::string_view name);
+  Reply registerName(std::string_view base, std::string_view name, std::string_view password);
+  Reply write(std::string_view base, std::string_view name, std::string_view password, std::string_view record);
+  Reply remove(std::string_view base, std::string_view name, std::string_view password);
+  Reply storePhoto(std::string_view base, std::string_view name, std::string_view password, std::string_view jpeg);
+  Reply deletePhoto(std::string_view base, std::string_view name, std::string_view password);
+
+ private:
+  std::unique_ptr<httplib::Client> client_;
+  httplib::Headers headers_;
+};
+
+// The base URL of the service started by the CTest fixture.
+std::string fixtureUrl();
+// The fixture service's data folder.
+std::string fixtureDataDir();
+
+// A quorvanta-service process of a test's own, on a free loopback port.
+class ServiceProcess {
+ public:
+  explicit ServiceProcess(std::string dataDir) : dataDir_(std::move(dataDir)) {}
+  ~ServiceProcess();
+  ServiceProcess(const ServiceProcess&) = delete;
+  ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+  // Starts it and waits until it accepts connections; false when it did not.
+  bool start();
+  void killHard();  // SIGKILL, as a crash would
+  void stop();      // SIGTERM and wait
+  const std::string& url() const { return url_; }
+
+ private:
+  std::string dataDir_;
+  std::string url_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace qv::service::testing

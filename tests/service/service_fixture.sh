@@ -1,0 +1,58 @@
+#!/bin/sh
+# Starts or stops one quorvanta-service for the HTTP tests.
+#   service_fixture.sh start SERVICE_EXE STATE_DIR
+#   service_fixture.sh stop STATE_DIR
+# start: fresh data folder, a free loopback port chosen by the service itself,
+# waits until it accepts connections and leaves its base URL in STATE_DIR/url.
+set -eu
+
+case "${1:-}" in
+start)
+  exe=$2
+  state=$3
+  rm -rf "$state"
+  mkdir -p "$state"
+  # A small registration limit so the "hostas" reply can be reached; tests
+  # name their client address in X-Test-Client so they do not share the limit.
+  cat >"$state/service.conf" <<'CONF'
+[service]
+registrations_per_address = 3
+client_address_header = X-Test-Client
+max_concurrent_hashes = 2
+CONF
+  "$exe" --host 127.0.0.1 --port 0 --data "$state/data" --config "$state/service.conf" \
+    --ready-file "$state/url" </dev/null >"$state/service.log" 2>&1 &
+  echo $! >"$state/pid"
+  tries=0
+  while [ ! -s "$state/url" ]; do
+    if ! kill -0 "$(cat "$state/pid")" 2>/dev/null || [ $tries -ge 100 ]; then
+      echo "quorvanta-service did not start:" >&2
+      cat "$state/service.log" >&2
+      exit 1
+    fi
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+  echo "service at $(cat "$state/url")"
+  ;;
+stop)
+  state=$2
+  [ -f "$state/pid" ] || exit 0
+  pid=$(cat "$state/pid")
+  kill "$pid" 2>/dev/null || exit 0
+  tries=0
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ $tries -ge 50 ]; then
+      kill -9 "$pid" 2>/dev/null || true
+      break
+    fi
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+  rm -f "$state/pid"
+  ;;
+*)
+  echo "usage: $0 start SERVICE_EXE STATE_DIR | stop STATE_DIR" >&2
+  exit 2
+  ;;
+esac
