@@ -1,0 +1,175 @@
+#include "lobby/startup.h"
+
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+#include <QSysInfo>
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <system_error>
+
+#include "files/home.h"
+#include "files/local_lists.h"
+#include "files/settings.h"
+#include "lobby/message_dialog.h"
+#include "lobby/qt_text.h"
+#include "lobby/tform18.h"
+#include "lobby/tform3.h"
+#include "lobby/tform6.h"
+#include "lobby/tform9.h"
+#include "render/tform1.h"
+#include "text/cp1257.h"
+#include "text/messages.h"
+
+namespace qv::lobby {
+namespace {
+
+constexpr int MsgScreenTooSmall = 3;
+constexpr int MsgStartedAsUpdate = 4;
+constexpr int MsgUpdated = 5;
+constexpr int MsgCalibrationNotice = 6;
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// There is no OpenGL renderer yet, so a new settings file chooses simple drawing.
+bool openGlAvailable() { return false; }
+
+}  // namespace
+
+StartupChecks checkStartup(const StartupInputs& in) {
+  StartupChecks out;
+  if (in.screenWidth < MinScreenWidth) {
+    out.fatalMessage = MsgScreenTooSmall;
+    return out;
+  }
+  // The updater starts the new program under this name; running it as such
+  // would replace the program with itself.
+  if (equalsIgnoringCase(in.programFileName, UpdateProgramName)) {
+    out.fatalMessage = MsgStartedAsUpdate;
+    return out;
+  }
+  out.removeUpdateScript = in.updateScriptPresent;
+  return out;
+}
+
+ProgramEnvironment currentProgramEnvironment() {
+  ProgramEnvironment env;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) env.screenWidth = screen->geometry().width();
+  env.programFile = QCoreApplication::applicationFilePath().toStdString();
+  env.englishCountryName = QLocale::territoryToString(QLocale::system().territory()).toStdString();
+  env.computerName = fromQString(QSysInfo::machineHostName());
+  return env;
+}
+
+StartedProgram startProgram(const ProgramEnvironment& env) {
+  StartedProgram started;
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvanta"));
+
+  // 1. The lobby: flags, settings (a first run makes them), language.
+  const files::DeveloperFlags flags = files::readDeveloperFlags(files::developerFlagsPath());
+  files::SettingsEnvironment settingsEnv;
+  settingsEnv.englishCountryName = env.englishCountryName;
+  settingsEnv.computerName = env.computerName;
+  settingsEnv.forceSoftDraw = flags.forceSoftDraw;
+  settingsEnv.openGlTest = openGlAvailable;
+  files::SettingsLoadResult loaded = files::loadSettings(files::settingsPath(), settingsEnv);
+  if (loaded.wasDamaged) showMessage(files::MessageSettingsDamaged, DialogIcon::Error);
+  if (loaded.drawingMessage != 0) showMessage(loaded.drawingMessage, DialogIcon::Information);
+  started.firstRun = loaded.firstRun;
+  // A stored language outside 0/1 falls back to the locale's choice.
+  const text::Language lang = text::languageFromCode(loaded.settings.language)
+                                  .value_or(text::languageForCountry(env.englishCountryName));
+  loaded.settings.language = static_cast<std::int32_t>(lang);
+  text::setLanguage(lang);
+  auto lobby = std::make_unique<TForm3>(std::move(loaded.settings), flags);
+  lobby->show();
+
+  // 2. The game table window, and the checks that can end the program.
+  lobby->setTableWindow(std::make_unique<render::TForm1>(lobby->settings()));
+  const std::filesystem::path updateScript = env.programFile.parent_path() / UpdateScriptName;
+  std::error_code ec;
+  StartupInputs inputs;
+  inputs.screenWidth = env.screenWidth;
+  inputs.programFileName = env.programFile.filename().string();
+  inputs.updateScriptPresent = std::filesystem::exists(updateScript, ec);
+  const StartupChecks checks = checkStartup(inputs);
+  if (checks.fatalMessage != 0) {
+    showMessage(checks.fatalMessage, DialogIcon::Error);
+    started.exitCode = 1;
+    return started;  // the lobby is destroyed without saving anything more
+  }
+  if (checks.removeUpdateScript) {
+    std::filesystem::remove(updateScript, ec);
+    showMessage(MsgUpdated, DialogIcon::Information);
+  }
+  render::TForm1& table = *lobby->tableWindow();
+  if (started.firstRun) {
+    showMessage(MsgCalibrationNotice, DialogIcon::Information);
+    table.runSpeedCalibration();
+    lobby->saveSettings();
+  }
+  table.tableState().pauseMs = lobby->settings().pauseMsSetting;
+  table.tableState().stepsPerFrame = lobby->settings().stepsPerFrameSetting;
+
+  // 3. Connect dialog (TForm4): not built yet.
+  // 4. Saved-games browser (TForm5): not built yet.
+  // 5. Settings dialog.
+  lobby->setSettingsDialog(new TForm6(*lobby));
+  // 6. Player information (TForm7): not built yet.
+  // 7. Personal information editor (TForm8): not built yet.
+  // 8. About box.
+  lobby->setAboutBox(new TForm9(lobby.get()));
+  // 9-14. Tournament windows (TForm11 ... TForm16): not built yet.
+  // 15. Ignore-list dialog.
+  lobby->setIgnoreListDialog(new TForm18(lobby.get()));
+
+  // Hints stay up for 6 seconds.
+  for (QWidget* w : lobby->findChildren<QWidget*>()) w->setToolTipDuration(6000);
+
+  started.lobby = std::move(lobby);
+  return started;
+}
+
+void showExceptionBox(const char* what) {
+  const std::string message = what && *what ? what : "Unknown error";
+  showMessageDialog(text::utf8ToCp1257(message), "Quorvanta", DialogIcon::Error, DialogButtons::Ok);
+}
+
+ExceptionSafeApplication::ExceptionSafeApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool ExceptionSafeApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    showExceptionBox(e.what());
+  } catch (...) {
+    showExceptionBox(nullptr);
+  }
+  return false;
+}
+
+int runProgram(QApplication& app) {
+  app.setQuitOnLastWindowClosed(false);  // the lobby alone decides when the program ends
+  StartedProgram started = startProgram(currentProgramEnvironment());
+  if (!started.lobby) return started.exitCode;
+  QObject::connect(started.lobby.get(), &TForm3::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+  if (dynamic_cast<ExceptionSafeApplication*>(&app)) return app.exec();
+  // A plain QApplication cannot catch inside its dispatch; an exception that
+  // escapes the event loop is shown and the loop is entered again.
+  for (;;) {
+    try {
+      return app.exec();
+    } catch (const std::exception& e) {
+      showExceptionBox(e.what());
+    } catch (...) {
+      showExceptionBox(nullptr);
+    }
+  }
+}
+
+}  // namespace qv::lobby

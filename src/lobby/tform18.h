@@ -1,0 +1,39 @@
+// TForm18: the ignore-list dialog. It edits "ignorelist.txt": loaded when
+// shown, written on "Gerai".
+#pragma once
+
+#include <QDialog>
+#include <string>
+#include <vector>
+
+#include "lobby/caption_binder.h"
+
+class QLineEdit;
+class QListWidget;
+
+namespace qv::lobby {
+
+class TForm18 : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TForm18(QWidget* parent);
+  void openDialog();
+  void applyLanguage();
+
+  // The names as listed (Windows-1257).
+  std::vector<std::string> names() const;
+  // Adds a name typed into the entry box (trimmed; no duplicates, no blanks).
+  void addName(const QString& name);
+  // "Trinti": removes the selected names.
+  void deleteSelected();
+
+  void accept() override;
+
+ private:
+  void load();
+  CaptionBinder captions_{"TForm18"};
+  QListWidget* list_ = nullptr;
+  QLineEdit* entry_ = nullptr;
+};
+
+}  // namespace qv::lobby

@@ -1,0 +1,195 @@
+// TForm3: the lobby, the program's main window. Closing it ends the program.
+//
+// It owns the in-memory settings record; every other window reads and writes
+// settings through it. The network side (connecting, offers, chat, observing)
+// is not wired yet: those controls stay disabled.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/local_lists.h"
+#include "files/settings.h"
+#include "lobby/caption_binder.h"
+#include "lobby/player_list.h"
+#include "sim/table.h"
+#include "text/messages.h"
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabBar;
+class QTabWidget;
+class QTextBrowser;
+class QTimer;
+class QToolButton;
+
+namespace qv::render {
+class TForm1;
+}
+
+namespace qv::lobby {
+
+class TForm6;
+class TForm9;
+class TForm18;
+
+class TForm3 : public QMainWindow {
+  Q_OBJECT
+ public:
+  TForm3(files::Settings settings, files::DeveloperFlags flags, QWidget* parent = nullptr);
+  ~TForm3() override;
+
+  files::Settings& settings() { return settings_; }
+  const files::DeveloperFlags& flags() const { return flags_; }
+  // Saves the settings record; false when the file could not be written.
+  bool saveSettings();
+
+  // The windows start-up creates after the lobby, handed over as they are made.
+  void setTableWindow(std::unique_ptr<render::TForm1> window);
+  render::TForm1* tableWindow() const { return table_.get(); }
+  void setSettingsDialog(TForm6* dialog);
+  void setAboutBox(TForm9* dialog);
+  void setIgnoreListDialog(TForm18* dialog);
+  TForm6* settingsDialog() const;
+  TForm9* aboutBox() const;
+  TForm18* ignoreListDialog() const;
+
+  // The language menu: store, retitle every window, save.
+  void switchLanguage(text::Language lang);
+  // Re-applies the captions of every window in the active language.
+  void applyLanguageEverywhere();
+
+  // "Treniruotė" -> "Pulas-8" / "Snukeris".
+  void startPracticeGame(sim::GameKind kind);
+
+  // A line in the lobby chat in the given colour.
+  void appendChatLine(const QString& line, const QColor& colour);
+
+  // The player list (items in the list-item form) and its sort mode.
+  void insertPlayer(std::string_view nickWithoutSuffix);
+  void removePlayer(std::string_view nickWithoutSuffix);
+  std::vector<std::string> playerItems() const;
+  SortMode sortMode() const;
+
+  // Opens (or shows) the private chat tab of a player.
+  void openPrivateChat(const QString& baseName);
+
+  // Recomputes the action buttons and the caption; returns the selected item.
+  std::string refreshLobbyButtons();
+
+  // Blinking of the offer page captions: 499 "Siūlau aš", 498 "Siūlo man", 500 both.
+  void startBlink(int code);
+
+  // Performs an input action after the current key event (8 clear the lobby
+  // input, 9 caret to its end).
+  void deferInputAction(int code);
+
+  // Hints after 500 ms when the setting is on; none otherwise.
+  void applyHintSetting();
+  bool isConnected() const { return connected_; }
+
+  // The site's address for help and home pages.
+  static QString siteBaseUrl();
+
+ signals:
+  // Emitted once when the lobby has closed; the program then ends.
+  void closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildMenus();
+  void buildToolbar();
+  void buildCentral();
+  void placeFromSettings();
+  void rememberGeometry();
+  void applyFlagsToMenus();
+  void showSortCaptions();
+  void sortButtonClicked(bool nameButton);
+  void rebuildPlayerList(const std::vector<std::string>& items);
+  void offerPageChanged(int index);
+  void blinkTick();
+  void resetOfferPageCaptions();
+  void ignoreSelected(bool add);
+  void toggleIgnoring();
+  void chooseRenderer(bool openGl);
+  void openSitePage(const QString& path);
+  void completeNick();
+
+  files::Settings settings_;
+  files::DeveloperFlags flags_;
+  CaptionBinder captions_{"TForm3"};
+  bool connected_ = false;  // set by the IRC layer
+
+  std::unique_ptr<render::TForm1> table_;
+  QPointer<TForm6> settingsDialog_;
+  QPointer<TForm9> aboutBox_;
+  QPointer<TForm18> ignoreListDialog_;
+
+  // Menus and toolbar.
+  QAction* connectAction_ = nullptr;
+  QAction* quickConnectAction_ = nullptr;
+  QAction* disconnectAction_ = nullptr;
+  QAction* openGlAction_ = nullptr;
+  QAction* simpleDrawAction_ = nullptr;
+  QAction* englishAction_ = nullptr;
+  QAction* lithuanianAction_ = nullptr;
+  QAction* ignorePlayerAction_ = nullptr;
+  QAction* unignorePlayerAction_ = nullptr;
+  QAction* ignoreListAction_ = nullptr;
+  QAction* ignoringOnAction_ = nullptr;
+
+  // Chat.
+  QTabBar* chatTabs_ = nullptr;
+  QTextBrowser* chat_ = nullptr;
+  QLineEdit* input_ = nullptr;
+  QToolButton* closeTabButton_ = nullptr;
+  QPushButton* tabNickButton_ = nullptr;
+  QPlainTextEdit* rawLog_ = nullptr;
+  QLineEdit* rawCommand_ = nullptr;
+
+  // Player list and offers.
+  QPushButton* sortByNameButton_ = nullptr;
+  QPushButton* sortByRatingButton_ = nullptr;
+  QListWidget* players_ = nullptr;
+  QListWidget* offersToMe_ = nullptr;
+  QListWidget* myOffers_ = nullptr;
+  QTabWidget* offerPages_ = nullptr;
+  QToolButton* offerButton_ = nullptr;
+  QToolButton* takeBackButton_ = nullptr;
+  QToolButton* acceptButton_ = nullptr;
+  QToolButton* refuseButton_ = nullptr;
+  QToolButton* privateChatButton_ = nullptr;
+  QToolButton* playerInfoButton_ = nullptr;
+  QToolButton* observeButton_ = nullptr;
+  QToolButton* ignoreButton_ = nullptr;
+
+  // Challenge settings ("Kita").
+  QCheckBox* refuseAllBox_ = nullptr;
+  QLineEdit* refuseReason_ = nullptr;
+  QCheckBox* ratingFilterBox_ = nullptr;
+  QSpinBox* ratingFrom_ = nullptr;
+  QSpinBox* ratingTo_ = nullptr;
+
+  QTimer* blinkTimer_ = nullptr;
+  QTimer* secondTimer_ = nullptr;
+  int blinkCode_ = 0;
+  bool blinkPhase_ = false;
+  FocusedList focusedList_ = FocusedList::None;
+  QObject* hintFilter_ = nullptr;
+  bool closedOnce_ = false;
+};
+
+}  // namespace qv::lobby

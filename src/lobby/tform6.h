@@ -1,0 +1,83 @@
+// TForm6: the settings dialog ("Nustatymai"). It edits the lobby's settings
+// record: "Gerai" stores every control and saves the file, "Atšaukti"
+// leaves the record as it was.
+#pragma once
+
+#include <QDialog>
+
+#include "lobby/caption_binder.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+
+namespace qv::lobby {
+
+class TForm3;
+
+class TForm6 : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TForm6(TForm3& lobby);
+
+  // Sets every control from the settings and shows the dialog (modal, not blocking).
+  void openDialog();
+  void applyLanguage();
+
+  // "Gerai" and "Atšaukti".
+  void accept() override;
+  void reject() override;
+  // "Nustatyti automatiškai".
+  void calibrate();
+
+ private:
+  void loadControls();
+  void storeControls();
+  void enableDependentControls();
+
+  TForm3& lobby_;
+  CaptionBinder captions_{"TForm6"};
+  QTabWidget* pages_ = nullptr;
+
+  QSpinBox* pauseMs_ = nullptr;
+  QSpinBox* stepsPerFrame_ = nullptr;
+  QCheckBox* fastDrawing_ = nullptr;
+  QCheckBox* glReflections_ = nullptr;
+  QRadioButton* keepNothing_ = nullptr;
+  QRadioButton* keepGames_ = nullptr;
+  QRadioButton* keepGamesAndChat_ = nullptr;
+  QCheckBox* beep_ = nullptr;
+  QCheckBox* flash_ = nullptr;
+  QCheckBox* activate_ = nullptr;
+  QSpinBox* observerKickSeconds_ = nullptr;
+  QCheckBox* noObservers_ = nullptr;
+  QCheckBox* showStatistics_ = nullptr;
+
+  QLineEdit* quitReason_ = nullptr;
+  QCheckBox* connectAtStart_ = nullptr;
+  QCheckBox* useProxy_ = nullptr;
+  QLineEdit* proxyHost_ = nullptr;
+  QLineEdit* proxyPort_ = nullptr;
+
+  QCheckBox* notifyJoins_ = nullptr;
+  QCheckBox* notifyGames_ = nullptr;
+  QCheckBox* notifyOffers_ = nullptr;
+  QCheckBox* versionDialog_ = nullptr;
+  QCheckBox* showHints_ = nullptr;
+  QCheckBox* sound_ = nullptr;
+
+  QSpinBox* tournamentRefresh_ = nullptr;
+  QCheckBox* tournamentNotices_ = nullptr;
+
+  QPushButton* ok_ = nullptr;
+};
+
+// turnNotify <-> the two check boxes: 1 both, 2 beep only, 3 flash only, 0 none.
+int turnNotifyFromBoxes(bool beep, bool flash);
+bool turnNotifyBeeps(int turnNotify);
+bool turnNotifyFlashes(int turnNotify);
+
+}  // namespace qv::lobby

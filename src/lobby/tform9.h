@@ -1,0 +1,35 @@
+// TForm9: the about box ("Apie"): the version, the web site and a contact
+// address, both as links.
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+#include "lobby/caption_binder.h"
+
+class QLabel;
+
+namespace qv::lobby {
+
+// The program's version number: 151 is shown as "1.51".
+inline constexpr int ProgramVersion = 151;
+// The version as shown: the first digit, a point and the other two digits.
+std::string versionText(int version);
+
+inline constexpr const char* ContactMailAddress = "info@quorvanta.example";
+
+class TForm9 : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TForm9(QWidget* parent);
+  void openDialog();
+  void applyLanguage();
+  QString versionLabelText() const;
+
+ private:
+  void showVersion();
+  CaptionBinder captions_{"TForm9"};
+  QLabel* version_ = nullptr;
+};
+
+}  // namespace qv::lobby

@@ -1,0 +1,164 @@
+// Shared set-up of the lobby's widget tests: one application for the whole
+// program, a fresh home folder per test, and message boxes recorded instead
+// of shown.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/settings.h"
+#include "lobby/message_dialog.h"
+#include "lobby/startup.h"
+#include "lobby/tform3.h"
+#include "text/messages.h"
+
+namespace qv::lobby::testing {
+
+inline QApplication& testApp() {
+  static int argc = 1;
+  static char name[] = "lobby_tests";
+  static char* argv[] = {name, nullptr};
+  static ExceptionSafeApplication* app = [] {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return new ExceptionSafeApplication(argc, argv);
+  }();
+  return *app;
+}
+
+class LobbyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testApp();
+    std::string pattern = (std::filesystem::temp_directory_path() / "qvlobby-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    home_ = pattern;
+    ::setenv("QUORVANTA_HOME", home_.c_str(), 1);
+    programDir_ = home_ / "bin";
+    std::filesystem::create_directories(programDir_);
+    previousHook_ = setMessageDialogHook([this](const MessageDialogRequest& r) {
+      requests_.push_back(r);
+      return answer_;
+    });
+  }
+  void TearDown() override {
+    setMessageDialogHook(previousHook_);
+    std::error_code ec;
+    std::filesystem::remove_all(home_, ec);
+    ::unsetenv("QUORVANTA_HOME");
+    text::setLanguage(text::Language::Lithuanian);
+  }
+
+  ProgramEnvironment environment(int screenWidth = 1024, const char* programName = "quorvanta") const {
+    ProgramEnvironment env;
+    env.screenWidth = screenWidth;
+    env.programFile = programDir_ / programName;
+    env.englishCountryName = country_;
+    env.computerName = "testbox";
+    return env;
+  }
+
+  std::vector<int> shownMessages() const {
+    std::vector<int> out;
+    for (const MessageDialogRequest& r : requests_) out.push_back(r.messageIndex);
+    return out;
+  }
+
+  long countShown(int index) const {
+    const std::vector<int> shown = shownMessages();
+    return std::count(shown.begin(), shown.end(), index);
+  }
+
+  static std::string slurp(const std::filesystem::path& p) {
+    std::string out;
+    if (std::FILE* f = std::fopen(p.c_str(), "rb")) {
+      char buf[4096];
+      std::size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+      std::fclose(f);
+    }
+    return out;
+  }
+  static void spit(const std::filesystem::path& p, const std::string& bytes) {
+    std::FILE* f = std::fopen(p.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << p;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+
+  // A settings file as a returning user has it, so start-up does not run the
+  // first-run calibration.
+  void writeReturningUserSettings() const {
+    files::Settings s;
+    s.language = 0;
+    s.loginName = "testbox";
+    s.quitReason = "ate";
+    ASSERT_TRUE(files::saveSettings(home_ / "settings.cfg", s));
+  }
+
+  // The settings as the file holds them now.
+  files::Settings settingsOnDisk() const {
+    const std::string bytes = slurp(home_ / "settings.cfg");
+    EXPECT_EQ(bytes.size(), files::SettingsSize);
+    files::SettingsBytes raw{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), raw.size()), raw.begin());
+    return files::deserializeSettings(raw).settings;
+  }
+
+  std::filesystem::path home_;
+  std::filesystem::path programDir_;
+  std::string country_ = "Lithuania";
+  std::vector<MessageDialogRequest> requests_;
+  DialogResult answer_ = DialogResult::Ok;
+
+ private:
+  MessageDialogHook previousHook_;
+};
+
+// Every caption, hint, menu text, tab text and window title of a window and
+// its children, in a fixed order, to compare a window before and after a
+// language switch.
+inline std::vector<QString> captionSnapshot(QWidget* window) {
+  std::vector<QString> out;
+  out.push_back(window->windowTitle());
+  QList<QObject*> objects = window->findChildren<QObject*>();
+  for (QObject* o : objects) {
+    if (auto* b = qobject_cast<QAbstractButton*>(o)) out.push_back(b->text() + "|" + b->toolTip());
+    else if (auto* l = qobject_cast<QLabel*>(o)) out.push_back(l->text());
+    else if (auto* m = qobject_cast<QMenu*>(o)) out.push_back(m->title());
+    else if (auto* g = qobject_cast<QGroupBox*>(o)) out.push_back(g->title());
+    else if (auto* e = qobject_cast<QLineEdit*>(o)) out.push_back(e->text());
+    else if (auto* t = qobject_cast<QTabWidget*>(o)) {
+      for (int i = 0; i < t->count(); ++i) out.push_back(t->tabText(i));
+    } else if (auto* a = qobject_cast<QAction*>(o)) {
+      out.push_back(a->text() + "|" + a->toolTip());
+    } else if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow()) {
+      out.push_back(w->windowTitle());
+    }
+  }
+  return out;
+}
+
+// Finds a child by its object name, failing the test when it is missing.
+template <class T>
+T* child(QObject* parent, const char* name) {
+  T* found = parent->findChild<T*>(QString::fromLatin1(name));
+  EXPECT_NE(found, nullptr) << name;
+  return found;
+}
+
+}  // namespace qv::lobby::testing

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
+
+#include "files/local_lists.h"
+#include "lobby/tform18.h"
+#include "lobby/tform3.h"
+#include "lobby/tform6.h"
+#include "lobby_fixture.h"
+#include "render/tform1.h"
+
+namespace qv::lobby {
+namespace {
+
+using testing::captionSnapshot;
+using testing::child;
+using testing::LobbyTest;
+
+// A designed Lithuanian text as a QString.
+QString lt(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QAction* actionWithDesignedText(QObject* root, const char* designed, int nth = 0) {
+  int seen = 0;
+  for (QAction* a : root->findChildren<QAction*>())
+    if (a->property("qvDesignedText").toString() == lt(designed) && seen++ == nth) return a;
+  ADD_FAILURE() << "no action " << designed;
+  return nullptr;
+}
+
+class LobbyWindowTest : public LobbyTest {
+ protected:
+  void SetUp() override {
+    LobbyTest::SetUp();
+    writeReturningUserSettings();
+    started_ = startProgram(environment());
+    ASSERT_TRUE(started_.lobby);
+    lobby_ = started_.lobby.get();
+    requests_.clear();
+  }
+  void TearDown() override {
+    started_.lobby.reset();
+    LobbyTest::TearDown();
+  }
+  StartedProgram started_;
+  TForm3* lobby_ = nullptr;
+};
+
+TEST_F(LobbyWindowTest, LanguageSwitchRetitlesEveryWindowAndComesBackExactly) {
+  ASSERT_EQ(text::language(), text::Language::Lithuanian);
+  TForm6* settingsDialog = lobby_->settingsDialog();
+  TForm18* ignoreDialog = lobby_->ignoreListDialog();
+  const std::vector<QString> lobbyDesigned = captionSnapshot(lobby_);
+  const std::vector<QString> settingsDesigned = captionSnapshot(settingsDialog);
+
+  // Designed texts in Lithuanian.
+  EXPECT_EQ(actionWithDesignedText(lobby_, "Nustatymai...")->text(), lt("Nustatymai..."));
+  EXPECT_EQ(child<QPushButton>(settingsDialog, "okButton")->text(), lt("Gerai"));
+  EXPECT_EQ(settingsDialog->windowTitle(), lt("Nustatymai"));
+  EXPECT_EQ(child<QTabWidget>(lobby_, "offerPages")->tabText(2), lt("Kita"));
+
+  actionWithDesignedText(lobby_, "Apie");  // exists
+  child<QAction>(lobby_, "menuEnglish")->trigger();
+  EXPECT_EQ(text::language(), text::Language::English);
+  EXPECT_EQ(actionWithDesignedText(lobby_, "Nustatymai...")->text(), "Settings...");
+  EXPECT_EQ(actionWithDesignedText(lobby_, "Pulas-8", 1)->text(), "Pool-8");
+  EXPECT_EQ(child<QPushButton>(lobby_, "sortByName")->toolTip(), "Sort players by name");
+  EXPECT_EQ(child<QTabWidget>(lobby_, "offerPages")->tabText(0), "Offers to me ");
+  EXPECT_EQ(child<QTabWidget>(lobby_, "offerPages")->tabText(2), "Other");
+  EXPECT_EQ(child<QLineEdit>(lobby_, "refuseReason")->text(), "no reason");
+  EXPECT_EQ(child<QPushButton>(settingsDialog, "okButton")->text(), "OK");
+  EXPECT_EQ(settingsDialog->windowTitle(), "Settings");
+  EXPECT_EQ(ignoreDialog->windowTitle(), "Ignore list");
+  EXPECT_EQ(child<QCheckBox>(settingsDialog, "fastDrawing")->text(), lt("Greitas piešimas(lėtiems komp.)"));
+  EXPECT_EQ(lobby_->windowTitle(), "Quorvanta");
+  EXPECT_NE(captionSnapshot(lobby_), lobbyDesigned);
+  // The choice is saved at once and later messages follow it.
+  EXPECT_EQ(settingsOnDisk().language, 1);
+  EXPECT_EQ(text::message(5), "The program has been successfuly updated");
+
+  child<QAction>(lobby_, "menuLithuanian")->trigger();
+  EXPECT_EQ(text::language(), text::Language::Lithuanian);
+  EXPECT_EQ(captionSnapshot(lobby_), lobbyDesigned);
+  EXPECT_EQ(captionSnapshot(settingsDialog), settingsDesigned);
+  EXPECT_EQ(settingsOnDisk().language, 0);
+}
+
+TEST_F(LobbyWindowTest, WindowCreatedAfterSwitchStartsInCurrentLanguage) {
+  lobby_->switchLanguage(text::Language::English);
+  TForm18 later(lobby_);
+  EXPECT_EQ(later.windowTitle(), "Ignore list");
+  EXPECT_EQ(child<QPushButton>(&later, "deleteButton")->text(), "Delete");
+  TForm6 laterSettings(*lobby_);
+  EXPECT_EQ(child<QPushButton>(&laterSettings, "cancelButton")->text(), "Cancel");
+
+  lobby_->switchLanguage(text::Language::Lithuanian);
+  TForm18 again(lobby_);
+  EXPECT_EQ(again.windowTitle(), lt("Ignoruojamų sąrašas"));
+}
+
+TEST_F(LobbyWindowTest, PracticeStartsOnTheTableWindow) {
+  render::TForm1* table = lobby_->tableWindow();
+  ASSERT_NE(table, nullptr);
+  EXPECT_FALSE(table->isVisible());
+  child<QAction>(lobby_, "menuPracticeSnooker")->trigger();
+  EXPECT_TRUE(table->isVisible());
+  EXPECT_EQ(table->tableState().kind(), sim::GameKind::Snooker);
+  // While the table is shown the menu only brings it forward.
+  child<QAction>(lobby_, "popupPracticePool")->trigger();
+  EXPECT_EQ(table->tableState().kind(), sim::GameKind::Snooker);
+  table->hide();
+  child<QAction>(lobby_, "popupPracticePool")->trigger();
+  EXPECT_EQ(table->tableState().kind(), sim::GameKind::EightBall);
+  table->hide();
+}
+
+TEST_F(LobbyWindowTest, RendererChoiceRefusedWhileTableShown) {
+  QAction* openGl = child<QAction>(lobby_, "menuOpenGl");
+  QAction* simple = child<QAction>(lobby_, "menuSimpleDrawing");
+  EXPECT_TRUE(simple->isChecked());
+  lobby_->tableWindow()->show();
+  openGl->trigger();
+  EXPECT_EQ(shownMessages(), (std::vector<int>{167}));
+  EXPECT_TRUE(simple->isChecked());
+  EXPECT_EQ(lobby_->settings().useOpenGL, 0);
+  lobby_->tableWindow()->hide();
+  openGl->trigger();
+  EXPECT_TRUE(openGl->isChecked());
+  EXPECT_EQ(settingsOnDisk().useOpenGL, 1);
+}
+
+TEST_F(LobbyWindowTest, PersonalInfoNeedsConnection) {
+  child<QAction>(lobby_, "menuPersonalInfo")->trigger();
+  EXPECT_EQ(shownMessages(), (std::vector<int>{161}));
+}
+
+TEST_F(LobbyWindowTest, ClosingSavesSettingsAndSignalsTheEnd) {
+  child<QCheckBox>(lobby_, "ratingFilter")->setChecked(true);
+  child<QSpinBox>(lobby_, "ratingFrom")->setValue(1400);
+  child<QSpinBox>(lobby_, "ratingTo")->setValue(2200);
+  lobby_->resize(900, 620);
+  bool closed = false;
+  QObject::connect(lobby_, &TForm3::closed, [&closed] { closed = true; });
+  lobby_->tableWindow()->show();
+  EXPECT_TRUE(lobby_->close());
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(lobby_->tableWindow()->isVisible());
+  const files::Settings disk = settingsOnDisk();
+  EXPECT_EQ(disk.ratingFilterOn, 1);
+  EXPECT_EQ(disk.ratingFilterFrom, 1400);
+  EXPECT_EQ(disk.ratingFilterTo, 2200);
+  EXPECT_EQ(disk.lobbyRect.width, 900);
+  EXPECT_EQ(disk.lobbyRect.height, 620);
+}
+
+TEST_F(LobbyWindowTest, DisabledLobbyRefusesToClose) {
+  lobby_->setEnabled(false);
+  EXPECT_FALSE(lobby_->close());
+  lobby_->setEnabled(true);
+  EXPECT_TRUE(lobby_->close());
+}
+
+TEST_F(LobbyWindowTest, SortButtonsSwitchModeResortAndSave) {
+  for (const char* nick : {"rival^1500", "adomas^1800_", "bob^1700"}) lobby_->insertPlayer(nick);
+  auto* byName = child<QPushButton>(lobby_, "sortByName");
+  auto* byRating = child<QPushButton>(lobby_, "sortByRating");
+  EXPECT_EQ(byName->text(), "V");
+  EXPECT_EQ(lobby_->playerItems()[0], itemForNick("adomas^1800_"));
+
+  byName->click();  // 1 -> 3: playing players last
+  EXPECT_EQ(byName->text(), "*V");
+  EXPECT_EQ(lobby_->playerItems().back(), itemForNick("adomas^1800_"));
+  EXPECT_EQ(settingsOnDisk().lobbyListOrder, 3);
+
+  byRating->click();  // -> 2
+  EXPECT_EQ(byName->text(), "");
+  EXPECT_EQ(byRating->text(), "V");
+  EXPECT_EQ(lobby_->playerItems(),
+            (std::vector<std::string>{itemForNick("adomas^1800_"), itemForNick("bob^1700"),
+                                      itemForNick("rival^1500")}));
+  EXPECT_EQ(settingsOnDisk().lobbyListOrder, 2);
+
+  // Item colours follow the rating.
+  auto* list = child<QListWidget>(lobby_, "playerList");
+  EXPECT_EQ(list->item(2)->foreground().color(), QColor(0, 128, 0));
+}
+
+TEST_F(LobbyWindowTest, ActionButtonsFollowSelectionAndPrivateTabCloses) {
+  lobby_->insertPlayer("rival^1500");
+  auto* list = child<QListWidget>(lobby_, "playerList");
+  auto* closeTab = child<QToolButton>(lobby_, "closeChatTab");
+  auto* tabs = child<QTabBar>(lobby_, "chatTabs");
+  EXPECT_FALSE(closeTab->isEnabled());
+
+  list->setCurrentRow(0);
+  EXPECT_EQ(lobby_->refreshLobbyButtons(), itemForNick("rival^1500"));
+  lobby_->openPrivateChat("rival");
+  EXPECT_EQ(tabs->count(), 2);
+  EXPECT_TRUE(closeTab->isEnabled());
+  tabs->setCurrentIndex(0);
+  EXPECT_FALSE(closeTab->isEnabled());
+  tabs->setCurrentIndex(1);
+  closeTab->click();
+  EXPECT_EQ(tabs->count(), 1);
+  EXPECT_FALSE(closeTab->isEnabled());
+}
+
+TEST_F(LobbyWindowTest, IgnoreMenuEditsTheListAndTogglesIgnoring) {
+  lobby_->insertPlayer("rival^1500");
+  child<QListWidget>(lobby_, "playerList")->setCurrentRow(0);
+  actionWithDesignedText(lobby_, "Ignoruoti žaidėją")->trigger();
+  EXPECT_EQ(files::loadIgnoreList(home_ / "ignorelist.txt"), (std::vector<std::string>{"rival"}));
+  auto* chat = child<QTextBrowser>(lobby_, "lobbyChat");
+  EXPECT_TRUE(chat->toPlainText().contains(QString::fromUtf8("* rival pridėtas į ignoruojamų sąrašą")));
+  actionWithDesignedText(lobby_, "Ištrinti iš ignoruojamų sąrašo")->trigger();
+  EXPECT_TRUE(files::loadIgnoreList(home_ / "ignorelist.txt").empty());
+
+  child<QAction>(lobby_, "menuIgnoringOn")->trigger();
+  EXPECT_EQ(settingsOnDisk().ignoreListOn, 1);
+  child<QAction>(lobby_, "menuIgnoringOn")->trigger();
+  EXPECT_EQ(settingsOnDisk().ignoreListOn, 0);
+}
+
+TEST_F(LobbyWindowTest, OfferPageSelectsFirstOfferAndEnablesAccept) {
+  auto* pages = child<QTabWidget>(lobby_, "offerPages");
+  auto* offersToMe = child<QListWidget>(lobby_, "offersToMe");
+  offersToMe->addItem(QString::fromStdString(itemForNick("rival^1500")));
+  pages->setCurrentIndex(1);
+  pages->setCurrentIndex(0);
+  ASSERT_EQ(offersToMe->selectedItems().size(), 1);
+  EXPECT_EQ(lobby_->refreshLobbyButtons(), itemForNick("rival^1500"));
+  // Accept and refuse for an offer to me; offering and taking back are not.
+  const auto buttons = lobby_->findChildren<QToolButton*>();
+  auto byHint = [&](const char* hint) -> QToolButton* {
+    for (QToolButton* b : buttons)
+      if (b->property("qvDesignedHint").toString() == lt(hint)) return b;
+    ADD_FAILURE() << hint;
+    return nullptr;
+  };
+  EXPECT_TRUE(byHint("Priimti pasiūlymą")->isEnabled());
+  EXPECT_TRUE(byHint("Atmesti pasiūlymą")->isEnabled());
+  EXPECT_FALSE(byHint("Siūlyti žaisti")->isEnabled());
+  EXPECT_FALSE(byHint("Atsiimti pasiūlymą")->isEnabled());
+  // No accepting while the table window is open.
+  lobby_->tableWindow()->show();
+  lobby_->refreshLobbyButtons();
+  EXPECT_FALSE(byHint("Priimti pasiūlymą")->isEnabled());
+  lobby_->tableWindow()->hide();
+}
+
+TEST_F(LobbyWindowTest, BlinkMovesTheBlankAndStopsWithoutOffersToMe) {
+  auto* pages = child<QTabWidget>(lobby_, "offerPages");
+  EXPECT_EQ(pages->tabText(1), lt("Siūlau aš "));
+  lobby_->startBlink(500);
+  QElapsedTimer waited;
+  waited.start();
+  while (pages->tabText(1) == lt("Siūlau aš ") && waited.elapsed() < 3000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(pages->tabText(1), lt(" Siūlau aš"));
+  // Nothing offered to me: the blinking stops and "Siūlo man" is normal again.
+  EXPECT_EQ(pages->tabText(0), lt("Siūlo man "));
+  pages->setCurrentIndex(1);  // a page switch resets both captions
+  EXPECT_EQ(pages->tabText(1), lt("Siūlau aš "));
+}
+
+TEST_F(LobbyWindowTest, TabCompletesNickInInput) {
+  lobby_->insertPlayer("jonas^1500");
+  auto* input = child<QLineEdit>(lobby_, "lobbyInput");
+  QApplication::setActiveWindow(lobby_);
+  input->setFocus();
+  input->setText("labas jo");
+  QTest::keyClick(input, Qt::Key_Tab);
+  EXPECT_EQ(input->text(), "labas jonas");
+}
+
+}  // namespace
+}  // namespace qv::lobby

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <algorithm>
+#include <stdexcept>
+
+#include "files/settings.h"
+#include "lobby/startup.h"
+#include "lobby/tform3.h"
+#include "lobby_fixture.h"
+#include "render/tform1.h"
+
+// Read by LeakSanitizer in sanitizer builds: fontconfig keeps its caches for
+// the life of the process, which is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace qv::lobby {
+namespace {
+
+using testing::child;
+using testing::LobbyTest;
+
+TEST(StartupChecks, Decisions) {
+  const struct {
+    const char* name;
+    StartupInputs in;
+    int fatal;
+    bool removeScript;
+  } cases[] = {
+      {"narrow screen", {800, "quorvanta", false}, 3, false},
+      {"just too narrow", {999, "quorvanta", true}, 3, false},
+      {"narrow screen beats temp.exe", {800, "temp.exe", false}, 3, false},
+      {"wide enough", {1000, "quorvanta", false}, 0, false},
+      {"normal", {1024, "quorvanta", false}, 0, false},
+      {"started as the update", {1024, "temp.exe", true}, 4, false},
+      {"update name in other case", {1024, "TEMP.EXE", false}, 4, false},
+      {"update finished", {1280, "quorvanta", true}, 0, true},
+      {"similar name is fine", {1280, "temp.exe.bak", false}, 0, false},
+  };
+  for (const auto& c : cases) {
+    const StartupChecks out = checkStartup(c.in);
+    EXPECT_EQ(out.fatalMessage, c.fatal) << c.name;
+    EXPECT_EQ(out.removeUpdateScript, c.removeScript) << c.name;
+  }
+}
+
+TEST_F(LobbyTest, FirstRunMakesSettingsShowsNoticesAndCalibrates) {
+  StartedProgram p = startProgram(environment());
+  ASSERT_TRUE(p.lobby);
+  EXPECT_TRUE(p.firstRun);
+  // No OpenGL renderer: simple drawing (99), then the calibration notice (6).
+  EXPECT_EQ(shownMessages(), (std::vector<int>{99, 6}));
+  ASSERT_EQ(std::filesystem::file_size(home_ / "settings.cfg"), 848u);
+  const files::Settings disk = settingsOnDisk();
+  EXPECT_EQ(disk.loginName, "testbox");
+  EXPECT_EQ(disk.language, 0);  // Lithuania
+  EXPECT_EQ(disk.useOpenGL, 0);
+  // The calibration's results are stored.
+  EXPECT_EQ(disk.pauseMsSetting, p.lobby->settings().pauseMsSetting);
+  EXPECT_EQ(disk.stepsPerFrameSetting, p.lobby->settings().stepsPerFrameSetting);
+  EXPECT_EQ(p.lobby->tableWindow()->tableState().stepsPerFrame, disk.stepsPerFrameSetting);
+  EXPECT_EQ(p.lobby->windowTitle(), "Quorvanta");
+  p.lobby.reset();
+
+  requests_.clear();
+  StartedProgram second = startProgram(environment());
+  ASSERT_TRUE(second.lobby);
+  EXPECT_FALSE(second.firstRun);
+  EXPECT_TRUE(shownMessages().empty());
+}
+
+TEST_F(LobbyTest, ForceSoftDrawSkipsTheOpenGlNotice) {
+  spit(home_ / "cheats.txt", "force soft\ndraw\n");
+  StartedProgram p = startProgram(environment());
+  ASSERT_TRUE(p.lobby);
+  EXPECT_TRUE(p.lobby->flags().forceSoftDraw);
+  EXPECT_EQ(shownMessages(), (std::vector<int>{6}));
+}
+
+TEST_F(LobbyTest, EnglishLocaleStartsInEnglish) {
+  country_ = "Germany";
+  StartedProgram p = startProgram(environment());
+  ASSERT_TRUE(p.lobby);
+  EXPECT_EQ(text::language(), text::Language::English);
+  ASSERT_FALSE(requests_.empty());
+  EXPECT_EQ(requests_.front().text, text::messageIn(text::Language::English, 99));
+}
+
+TEST_F(LobbyTest, DamagedSettingsAreReplacedAfterMessage101) {
+  spit(home_ / "settings.cfg", std::string(848, '\x01'));
+  StartedProgram p = startProgram(environment());
+  ASSERT_TRUE(p.lobby);
+  ASSERT_FALSE(requests_.empty());
+  EXPECT_EQ(requests_.front().messageIndex, 101);
+  EXPECT_EQ(requests_.front().icon, DialogIcon::Error);
+  EXPECT_EQ(settingsOnDisk().marker, files::SettingsValidMarker);
+}
+
+TEST_F(LobbyTest, NarrowScreenEndsTheProgramAfterMessage3) {
+  StartedProgram p = startProgram(environment(800));
+  EXPECT_FALSE(p.lobby);
+  EXPECT_NE(p.exitCode, 0);
+  ASSERT_FALSE(requests_.empty());
+  EXPECT_EQ(requests_.back().messageIndex, 3);
+  EXPECT_EQ(requests_.back().icon, DialogIcon::Error);
+  // Nothing after the error: no calibration notice.
+  EXPECT_EQ(countShown(6), 0);
+}
+
+TEST_F(LobbyTest, WideScreenStarts) {
+  writeReturningUserSettings();
+  StartedProgram p = startProgram(environment(1024));
+  EXPECT_TRUE(p.lobby);
+  EXPECT_EQ(countShown(3), 0);
+}
+
+TEST_F(LobbyTest, StartedAsTempExeEnds) {
+  StartedProgram p = startProgram(environment(1280, "temp.exe"));
+  EXPECT_FALSE(p.lobby);
+  ASSERT_FALSE(requests_.empty());
+  EXPECT_EQ(requests_.back().messageIndex, 4);
+}
+
+TEST_F(LobbyTest, UpdateScriptIsDeletedOnceWithMessage5) {
+  writeReturningUserSettings();
+  spit(programDir_ / "del.bat", "#!/bin/sh\n");
+  StartedProgram p = startProgram(environment());
+  ASSERT_TRUE(p.lobby);
+  EXPECT_FALSE(std::filesystem::exists(programDir_ / "del.bat"));
+  EXPECT_EQ(countShown(5), 1);
+  p.lobby.reset();
+
+  requests_.clear();
+  StartedProgram again = startProgram(environment());
+  ASSERT_TRUE(again.lobby);
+  EXPECT_EQ(countShown(5), 0);
+}
+
+TEST_F(LobbyTest, StoredLanguageIsUsedAtStart) {
+  writeReturningUserSettings();
+  files::Settings s = settingsOnDisk();
+  s.language = 1;
+  ASSERT_TRUE(files::saveSettings(home_ / "settings.cfg", s));
+  text::setLanguage(text::Language::Lithuanian);
+  StartedProgram p = startProgram(environment());
+  ASSERT_TRUE(p.lobby);
+  EXPECT_EQ(text::language(), text::Language::English);
+  EXPECT_TRUE(child<QAction>(p.lobby.get(), "menuEnglish")->isChecked());
+}
+
+// An exception thrown by an event handler is shown and the program goes on.
+class Thrower : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) throw std::runtime_error("broken handler");
+    return QObject::event(e);
+  }
+};
+
+TEST_F(LobbyTest, ExceptionInEventHandlerShowsBoxAndContinues) {
+  Thrower thrower;
+  QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+  QCoreApplication::sendPostedEvents(&thrower, QEvent::User);
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(requests_[0].text, "broken handler");
+  EXPECT_EQ(requests_[0].icon, DialogIcon::Error);
+  // The application still dispatches events.
+  bool ran = false;
+  QTimer::singleShot(0, [&ran] { ran = true; });
+  for (int i = 0; i < 50 && !ran; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(ran);
+}
+
+}  // namespace
+}  // namespace qv::lobby
