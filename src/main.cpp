@@ -3,6 +3,6 @@
 #include "lobby/startup.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  qv::lobby::ExceptionSafeApplication app(argc, argv);
   return qv::lobby::runProgram(app);
 }

@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "lobby/player_list.h"
-#include "lobby/qt_text.h"
+#include "text/ui/qt_text.h"
 
 namespace qv::lobby {
 
@@ -19,7 +19,7 @@ void PlayerItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                                const QModelIndex& index) const {
   painter->save();
   const QString textValue = index.data(Qt::DisplayRole).toString();
-  const std::string item = fromQString(textValue);
+  const std::string item = ui::fromQString(textValue);
   const bool selected = option.state & QStyle::State_Selected;
   painter->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
   QFont font = option.font;

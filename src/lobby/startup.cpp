@@ -1,6 +1,9 @@
 #include "lobby/startup.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QLocale>
 #include <QScreen>
 #include <QSysInfo>
@@ -9,11 +12,13 @@
 #include <exception>
 #include <system_error>
 
+#include "files/file_type.h"
 #include "files/home.h"
+#include "files/ui/tform5.h"
 #include "files/local_lists.h"
 #include "files/settings.h"
-#include "lobby/message_dialog.h"
-#include "lobby/qt_text.h"
+#include "text/ui/message_dialog.h"
+#include "text/ui/qt_text.h"
 #include "lobby/tform18.h"
 #include "lobby/tform3.h"
 #include "lobby/tform6.h"
@@ -57,12 +62,31 @@ StartupChecks checkStartup(const StartupInputs& in) {
   return out;
 }
 
+namespace {
+
+// Where the desktop looks for the user's mime packages and desktop entries.
+std::filesystem::path desktopDataHome() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
+}
+
+// Lets the desktop learn a newly registered file type. The commands are fixed;
+// when the tools are missing nothing happens.
+void refreshDesktopDatabases() {
+  const QString data = QString::fromStdString(desktopDataHome().string());
+  QProcess::startDetached(QStringLiteral("update-mime-database"), {data + QStringLiteral("/mime")});
+  QProcess::startDetached(QStringLiteral("update-desktop-database"), {data + QStringLiteral("/applications")});
+}
+
+}  // namespace
+
 ProgramEnvironment currentProgramEnvironment() {
   ProgramEnvironment env;
   if (const QScreen* screen = QGuiApplication::primaryScreen()) env.screenWidth = screen->geometry().width();
   env.programFile = QCoreApplication::applicationFilePath().toStdString();
   env.englishCountryName = QLocale::territoryToString(QLocale::system().territory()).toStdString();
-  env.computerName = fromQString(QSysInfo::machineHostName());
+  env.computerName = ui::fromQString(QSysInfo::machineHostName());
+  const QStringList args = QCoreApplication::arguments();
+  if (args.size() > 1) env.recordToOpen = args.at(1).toStdString();
   return env;
 }
 
@@ -78,8 +102,8 @@ StartedProgram startProgram(const ProgramEnvironment& env) {
   settingsEnv.forceSoftDraw = flags.forceSoftDraw;
   settingsEnv.openGlTest = openGlAvailable;
   files::SettingsLoadResult loaded = files::loadSettings(files::settingsPath(), settingsEnv);
-  if (loaded.wasDamaged) showMessage(files::MessageSettingsDamaged, DialogIcon::Error);
-  if (loaded.drawingMessage != 0) showMessage(loaded.drawingMessage, DialogIcon::Information);
+  if (loaded.wasDamaged) ui::showMessage(files::MessageSettingsDamaged, ui::DialogIcon::Error);
+  if (loaded.drawingMessage != 0) ui::showMessage(loaded.drawingMessage, ui::DialogIcon::Information);
   started.firstRun = loaded.firstRun;
   // A stored language outside 0/1 falls back to the locale's choice.
   const text::Language lang = text::languageFromCode(loaded.settings.language)
@@ -99,17 +123,17 @@ StartedProgram startProgram(const ProgramEnvironment& env) {
   inputs.updateScriptPresent = std::filesystem::exists(updateScript, ec);
   const StartupChecks checks = checkStartup(inputs);
   if (checks.fatalMessage != 0) {
-    showMessage(checks.fatalMessage, DialogIcon::Error);
+    ui::showMessage(checks.fatalMessage, ui::DialogIcon::Error);
     started.exitCode = 1;
     return started;  // the lobby is destroyed without saving anything more
   }
   if (checks.removeUpdateScript) {
     std::filesystem::remove(updateScript, ec);
-    showMessage(MsgUpdated, DialogIcon::Information);
+    ui::showMessage(MsgUpdated, ui::DialogIcon::Information);
   }
   render::TForm1& table = *lobby->tableWindow();
   if (started.firstRun) {
-    showMessage(MsgCalibrationNotice, DialogIcon::Information);
+    ui::showMessage(MsgCalibrationNotice, ui::DialogIcon::Information);
     table.runSpeedCalibration();
     lobby->saveSettings();
   }
@@ -117,7 +141,12 @@ StartedProgram startProgram(const ProgramEnvironment& env) {
   table.tableState().stepsPerFrame = lobby->settings().stepsPerFrameSetting;
 
   // 3. Connect dialog (TForm4): not built yet.
-  // 4. Saved-games browser (TForm5): not built yet.
+  // 4. Saved-games browser; the record file type is registered as it is made,
+  // and a record given on the command line opens at once (below).
+  auto* browser = new files::TForm5(lobby->settings(), table, lobby.get());
+  lobby->setSavedGamesBrowser(browser);
+  const files::FileTypeRegistration type = files::registerRecordFileType(desktopDataHome(), env.programFile);
+  if (type.newlyRegistered && type.written) refreshDesktopDatabases();
   // 5. Settings dialog.
   lobby->setSettingsDialog(new TForm6(*lobby));
   // 6. Player information (TForm7): not built yet.
@@ -131,13 +160,15 @@ StartedProgram startProgram(const ProgramEnvironment& env) {
   // Hints stay up for 6 seconds.
   for (QWidget* w : lobby->findChildren<QWidget*>()) w->setToolTipDuration(6000);
 
+  if (!env.recordToOpen.empty()) browser->openFromCommandLine(env.recordToOpen);
+
   started.lobby = std::move(lobby);
   return started;
 }
 
 void showExceptionBox(const char* what) {
   const std::string message = what && *what ? what : "Unknown error";
-  showMessageDialog(text::utf8ToCp1257(message), "Quorvanta", DialogIcon::Error, DialogButtons::Ok);
+  ui::showMessageDialog(text::utf8ToCp1257(message), "Quorvanta", ui::DialogIcon::Error, ui::DialogButtons::Ok);
 }
 
 ExceptionSafeApplication::ExceptionSafeApplication(int& argc, char** argv) : QApplication(argc, argv) {}

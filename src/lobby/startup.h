@@ -35,6 +35,7 @@ struct ProgramEnvironment {
   std::filesystem::path programFile;  // the running executable
   std::string englishCountryName;     // of the user's locale
   std::string computerName;           // the default login name
+  std::filesystem::path recordToOpen;  // a game record given on the command line
 };
 ProgramEnvironment currentProgramEnvironment();
 
@@ -45,7 +46,7 @@ struct StartedProgram {
 };
 
 // Creates the windows in order and runs every start-up step up to the lobby
-// waiting for the user. Message boxes go through showMessageDialog.
+// waiting for the user. Message boxes go through ui::showMessageDialog.
 StartedProgram startProgram(const ProgramEnvironment& env);
 
 // The whole program: start-up, then the event loop until the lobby closes.

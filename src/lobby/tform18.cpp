@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "files/local_lists.h"
-#include "lobby/message_dialog.h"
-#include "lobby/qt_text.h"
+#include "text/ui/message_dialog.h"
+#include "text/ui/qt_text.h"
 
 namespace qv::lobby {
 
@@ -61,7 +61,7 @@ void TForm18::applyLanguage() { captions_.apply(text::language()); }
 
 void TForm18::load() {
   list_->clear();
-  for (const std::string& name : files::loadIgnoreList(files::ignoreListPath())) list_->addItem(toQString(name));
+  for (const std::string& name : files::loadIgnoreList(files::ignoreListPath())) list_->addItem(ui::toQString(name));
 }
 
 void TForm18::openDialog() {
@@ -74,7 +74,7 @@ void TForm18::openDialog() {
 
 std::vector<std::string> TForm18::names() const {
   std::vector<std::string> out;
-  for (int i = 0; i < list_->count(); ++i) out.push_back(fromQString(list_->item(i)->text()));
+  for (int i = 0; i < list_->count(); ++i) out.push_back(ui::fromQString(list_->item(i)->text()));
   return out;
 }
 
@@ -90,7 +90,7 @@ void TForm18::deleteSelected() { qDeleteAll(list_->selectedItems()); }
 void TForm18::accept() {
   if (!files::saveIgnoreList(files::ignoreListPath(), names())) {
     // Keep the dialog open so the edits are not lost.
-    showMessageDialog(fromQString(files::ignoreListPath().c_str()), "", DialogIcon::Error, DialogButtons::Ok);
+    ui::showMessageDialog(ui::fromQString(files::ignoreListPath().c_str()), "", ui::DialogIcon::Error, ui::DialogButtons::Ok);
     return;
   }
   QDialog::accept();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lobby/caption_binder.h"
+#include "text/ui/caption_binder.h"
 
 class QLineEdit;
 class QListWidget;
@@ -31,7 +31,7 @@ class TForm18 : public QDialog {
 
  private:
   void load();
-  CaptionBinder captions_{"TForm18"};
+  ui::CaptionBinder captions_{"TForm18"};
   QListWidget* list_ = nullptr;
   QLineEdit* entry_ = nullptr;
 };

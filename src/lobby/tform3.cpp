@@ -32,9 +32,9 @@
 #include <cstdlib>
 
 #include "files/local_lists.h"
-#include "lobby/message_dialog.h"
+#include "text/ui/message_dialog.h"
 #include "lobby/player_list_view.h"
-#include "lobby/qt_text.h"
+#include "text/ui/qt_text.h"
 #include "lobby/tform18.h"
 #include "lobby/tform6.h"
 #include "lobby/tform9.h"
@@ -87,7 +87,7 @@ QToolButton* actionButton(QWidget* parent, const QString& glyph) {
 TForm3::TForm3(files::Settings settings, files::DeveloperFlags flags, QWidget* parent)
     : QMainWindow(parent), settings_(std::move(settings)), flags_(flags) {
   setObjectName("TForm3");
-  setWindowTitle(captionText(text::MainWindowTitle));
+  setWindowTitle(ui::captionText(text::MainWindowTitle));
   setMinimumSize(500, 400);
   setAttribute(Qt::WA_QuitOnClose, true);
 
@@ -154,7 +154,7 @@ void TForm3::buildMenus() {
   QAction* watchGames = game->addAction(QString());
   captions_.text(watchGames, "Peržiūrėti partijas...");
   watchGames->setShortcut(Qt::Key_F4);
-  watchGames->setEnabled(false);  // the saved-games browser is not built yet
+  connect(watchGames, &QAction::triggered, this, &TForm3::openSavedGames);
   game->addSeparator();
   QAction* exitAction = game->addAction(QString());
   captions_.text(exitAction, "Išeiti", 1);
@@ -188,7 +188,7 @@ void TForm3::buildMenus() {
   captions_.text(personal, "Asmeninė informacija...");
   connect(personal, &QAction::triggered, this, [this] {
     // The personal information editor needs a connection.
-    if (!connected_) showMessage(MsgPersonalInfoNeedsLogin, DialogIcon::Information);
+    if (!connected_) ui::showMessage(MsgPersonalInfoNeedsLogin, ui::DialogIcon::Information);
   });
   QMenu* drawing = settingsMenu->addMenu(QString());
   captions_.title(drawing, "Vaizdavimas");
@@ -276,7 +276,7 @@ void TForm3::buildToolbar() {
   tournament->setEnabled(false);
   QAction* watch = bar->addAction(st->standardIcon(QStyle::SP_DirOpenIcon), QString());
   captions_.toolTip(watch, "Peržiūrėti žaistas partijas");
-  watch->setEnabled(false);
+  connect(watch, &QAction::triggered, this, &TForm3::openSavedGames);
   QAction* settingsButton = bar->addAction(st->standardIcon(QStyle::SP_FileDialogDetailedView), QString());
   settingsButton->setObjectName("toolbarSettings");
   captions_.toolTip(settingsButton, "Nustatymai", 0);
@@ -297,7 +297,7 @@ void TForm3::buildToolbar() {
   spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   bar->addWidget(spacer);
   auto* logo = new QToolButton(bar);
-  logo->setText(captionText(text::MainWindowTitle));
+  logo->setText(ui::captionText(text::MainWindowTitle));
   logo->setAutoRaise(true);
   captions_.toolTip(logo, "Quorvanta puslapis internete");
   connect(logo, &QToolButton::clicked, this, [this] { openSitePage(QString()); });
@@ -447,7 +447,7 @@ void TForm3::buildCentral() {
     buttonRow->addWidget(b);
   connect(privateChatButton_, &QToolButton::clicked, this, [this] {
     const std::string item = refreshLobbyButtons();
-    if (!item.empty()) openPrivateChat(toQString(baseNameOfItem(item)));
+    if (!item.empty()) openPrivateChat(ui::toQString(baseNameOfItem(item)));
   });
   buttonRow->addStretch(1);
   listColumn->addLayout(buttonRow);
@@ -477,8 +477,8 @@ void TForm3::buildCentral() {
   // The default reason follows the language until the user types another.
   captions_.bind(refuseReason_, "šiaip", [this](const QString& s) {
     const QString now = refuseReason_->text();
-    if (now.isEmpty() || now == captionText("šiaip") ||
-        now == captionText(text::captionFor(text::Language::English, "TForm3", "šiaip")))
+    if (now.isEmpty() || now == ui::captionText("šiaip") ||
+        now == ui::captionText(text::captionFor(text::Language::English, "TForm3", "šiaip")))
       refuseReason_->setText(s);
   });
   reasonRow->addWidget(reasonLabel);
@@ -552,6 +552,19 @@ void TForm3::setTableWindow(std::unique_ptr<render::TForm1> window) {
 }
 
 void TForm3::setSettingsDialog(TForm6* dialog) { settingsDialog_ = dialog; }
+
+void TForm3::setSavedGamesBrowser(files::TForm5* browser) {
+  savedGames_ = browser;
+  if (table_) connect(table_.get(), &render::TForm1::openAnotherGameRequested, this, &TForm3::openSavedGames);
+}
+
+void TForm3::openSavedGames() {
+  if (!savedGames_) return;
+  savedGames_->setWindowModality(Qt::ApplicationModal);
+  savedGames_->show();
+  savedGames_->raise();
+  savedGames_->activateWindow();
+}
 void TForm3::setAboutBox(TForm9* dialog) { aboutBox_ = dialog; }
 void TForm3::setIgnoreListDialog(TForm18* dialog) { ignoreListDialog_ = dialog; }
 TForm6* TForm3::settingsDialog() const { return settingsDialog_; }
@@ -569,9 +582,10 @@ void TForm3::switchLanguage(text::Language lang) {
 void TForm3::applyLanguageEverywhere() {
   const text::Language lang = text::language();
   captions_.apply(lang);
-  setWindowTitle(captionText(text::MainWindowTitle));
+  setWindowTitle(ui::captionText(text::MainWindowTitle));
   if (table_) table_->applyLanguage();
   if (settingsDialog_) settingsDialog_->applyLanguage();
+  if (savedGames_) savedGames_->applyLanguage();
   if (aboutBox_) aboutBox_->applyLanguage();
   if (ignoreListDialog_) ignoreListDialog_->applyLanguage();
 }
@@ -595,8 +609,8 @@ SortMode TForm3::sortMode() const { return sortModeFromCode(settings_.lobbyListO
 
 void TForm3::showSortCaptions() {
   const SortButtonCaptions c = sortButtonCaptions(sortMode());
-  sortByNameButton_->setText(toQString(c.nameButton));
-  sortByRatingButton_->setText(toQString(c.ratingButton));
+  sortByNameButton_->setText(ui::toQString(c.nameButton));
+  sortByRatingButton_->setText(ui::toQString(c.ratingButton));
 }
 
 void TForm3::sortButtonClicked(bool nameButton) {
@@ -611,7 +625,7 @@ void TForm3::sortButtonClicked(bool nameButton) {
 
 std::vector<std::string> TForm3::playerItems() const {
   std::vector<std::string> items;
-  for (int i = 0; i < players_->count(); ++i) items.push_back(fromQString(players_->item(i)->text()));
+  for (int i = 0; i < players_->count(); ++i) items.push_back(ui::fromQString(players_->item(i)->text()));
   return items;
 }
 
@@ -620,7 +634,7 @@ void TForm3::rebuildPlayerList(const std::vector<std::string>& items) {
   players_->setUpdatesEnabled(false);
   players_->clear();
   for (const std::string& item : items) {
-    auto* row = new QListWidgetItem(toQString(item));
+    auto* row = new QListWidgetItem(ui::toQString(item));
     const Rgb c = ratingColour(ratingOfItem(item));
     row->setForeground(QColor(c.r, c.g, c.b));
     players_->addItem(row);
@@ -668,9 +682,9 @@ std::string TForm3::refreshLobbyButtons() {
                          : focusedList_ == FocusedList::OffersToMe ? offersToMe_
                                                                    : nullptr;
   if (focused && focused->currentItem() && focused->currentItem()->isSelected())
-    s.item = fromQString(focused->currentItem()->text());
+    s.item = ui::fromQString(focused->currentItem()->text());
   auto contains = [](QListWidget* list, const std::string& item) {
-    return !list->findItems(toQString(item), Qt::MatchExactly).isEmpty();
+    return !list->findItems(ui::toQString(item), Qt::MatchExactly).isEmpty();
   };
   s.inMyOffers = !s.item.empty() && contains(myOffers_, s.item);
   s.inOffersToMe = !s.item.empty() && contains(offersToMe_, s.item);
@@ -693,7 +707,7 @@ std::string TForm3::refreshLobbyButtons() {
   if (b.clearPlayers) players_->clearSelection();
   if (b.clearMyOffers) myOffers_->clearSelection();
   if (b.clearOffersToMe) offersToMe_->clearSelection();
-  setWindowTitle(toQString(lobbyCaption(connected_, settings_.loginName, static_cast<std::size_t>(players_->count()))));
+  setWindowTitle(ui::toQString(lobbyCaption(connected_, settings_.loginName, static_cast<std::size_t>(players_->count()))));
   return s.item;
 }
 
@@ -709,8 +723,8 @@ void TForm3::offerPageChanged(int index) {
 }
 
 void TForm3::resetOfferPageCaptions() {
-  offerPages_->setTabText(0, messageText(MsgOffersToMe) + " ");
-  offerPages_->setTabText(1, messageText(MsgMyOffers) + " ");
+  offerPages_->setTabText(0, ui::messageText(MsgOffersToMe) + " ");
+  offerPages_->setTabText(1, ui::messageText(MsgMyOffers) + " ");
 }
 
 void TForm3::startBlink(int code) {
@@ -721,7 +735,7 @@ void TForm3::startBlink(int code) {
 void TForm3::blinkTick() {
   blinkPhase_ = !blinkPhase_;
   auto blink = [this](int tab, int messageIndex) {
-    const QString name = messageText(messageIndex);
+    const QString name = ui::messageText(messageIndex);
     offerPages_->setTabText(tab, blinkPhase_ ? " " + name : name + " ");
   };
   if (blinkCode_ == BlinkMyOffers || blinkCode_ == BlinkBoth) blink(1, MsgMyOffers);
@@ -731,7 +745,7 @@ void TForm3::blinkTick() {
       offersToMe_->count() > 0 && (offerPages_->currentIndex() != 0 || !isActiveWindow());
   if (!keepBlinking) {
     blinkTimer_->stop();
-    offerPages_->setTabText(0, messageText(MsgOffersToMe) + " ");
+    offerPages_->setTabText(0, ui::messageText(MsgOffersToMe) + " ");
   }
 }
 
@@ -749,9 +763,9 @@ void TForm3::ignoreSelected(bool add) {
   const std::filesystem::path path = files::ignoreListPath();
   if (add) {
     if (files::addToIgnoreList(path, name))
-      appendChatLine(toQString("* " + name + text::message(MsgAddedToIgnoreList)), ChatRed);
+      appendChatLine(ui::toQString("* " + name + text::message(MsgAddedToIgnoreList)), ChatRed);
   } else if (files::removeFromIgnoreList(path, name)) {
-    appendChatLine(toQString("* " + name + text::message(MsgDeletedFromIgnoreList)), ChatRed);
+    appendChatLine(ui::toQString("* " + name + text::message(MsgDeletedFromIgnoreList)), ChatRed);
   }
 }
 
@@ -759,12 +773,12 @@ void TForm3::toggleIgnoring() {
   settings_.ignoreListOn = settings_.ignoreListOn ? 0 : 1;
   ignoringOnAction_->setChecked(settings_.ignoreListOn != 0);
   saveSettings();
-  appendChatLine(messageText(settings_.ignoreListOn ? MsgIgnoringOn : MsgIgnoringOff), ChatRed);
+  appendChatLine(ui::messageText(settings_.ignoreListOn ? MsgIgnoringOn : MsgIgnoringOff), ChatRed);
 }
 
 void TForm3::chooseRenderer(bool openGl) {
   if (table_ && table_->isVisible()) {
-    showMessage(MsgNotWhileTableOpen, DialogIcon::Warning);
+    ui::showMessage(MsgNotWhileTableOpen, ui::DialogIcon::Warning);
     applyFlagsToMenus();  // put the tick back where it was
     return;
   }
@@ -783,8 +797,8 @@ QString TForm3::siteBaseUrl() {
 void TForm3::openSitePage(const QString& path) { QDesktopServices::openUrl(QUrl(siteBaseUrl() + path)); }
 
 void TForm3::completeNick() {
-  const std::string completed = lobby::completeNick(fromQString(input_->text()), playerItems());
-  input_->setText(toQString(completed));
+  const std::string completed = lobby::completeNick(ui::fromQString(input_->text()), playerItems());
+  input_->setText(ui::toQString(completed));
   input_->end(false);
 }
 

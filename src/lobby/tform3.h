@@ -5,6 +5,8 @@
 // is not wired yet: those controls stay disabled.
 #pragma once
 
+#include "files/ui/tform5.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
@@ -13,7 +15,7 @@
 
 #include "files/local_lists.h"
 #include "files/settings.h"
-#include "lobby/caption_binder.h"
+#include "text/ui/caption_binder.h"
 #include "lobby/player_list.h"
 #include "sim/table.h"
 #include "text/messages.h"
@@ -58,6 +60,10 @@ class TForm3 : public QMainWindow {
   void setTableWindow(std::unique_ptr<render::TForm1> window);
   render::TForm1* tableWindow() const { return table_.get(); }
   void setSettingsDialog(TForm6* dialog);
+  void setSavedGamesBrowser(files::TForm5* browser);
+  files::TForm5* savedGamesBrowser() const { return savedGames_; }
+  // Shows the saved-games browser (modal).
+  void openSavedGames();
   void setAboutBox(TForm9* dialog);
   void setIgnoreListDialog(TForm18* dialog);
   TForm6* settingsDialog() const;
@@ -130,11 +136,12 @@ class TForm3 : public QMainWindow {
 
   files::Settings settings_;
   files::DeveloperFlags flags_;
-  CaptionBinder captions_{"TForm3"};
+  ui::CaptionBinder captions_{"TForm3"};
   bool connected_ = false;  // set by the IRC layer
 
   std::unique_ptr<render::TForm1> table_;
   QPointer<TForm6> settingsDialog_;
+  QPointer<files::TForm5> savedGames_;
   QPointer<TForm9> aboutBox_;
   QPointer<TForm18> ignoreListDialog_;
 

@@ -12,8 +12,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "lobby/message_dialog.h"
-#include "lobby/qt_text.h"
+#include "text/ui/message_dialog.h"
+#include "text/ui/qt_text.h"
 #include "lobby/tform3.h"
 #include "render/tform1.h"
 
@@ -270,10 +270,10 @@ void TForm6::loadControls() {
   observerKickSeconds_->setValue(s.observerKickSeconds);
   noObservers_->setChecked(s.noObservers != 0);
   showStatistics_->setChecked(s.showStatistics != 0);
-  quitReason_->setText(toQString(s.quitReason));
+  quitReason_->setText(ui::toQString(s.quitReason));
   connectAtStart_->setChecked(s.connectAtStart != 0);
   useProxy_->setChecked(s.useProxy != 0);
-  proxyHost_->setText(toQString(s.proxyHost));
+  proxyHost_->setText(ui::toQString(s.proxyHost));
   proxyPort_->setText(QString::number(s.proxyPort));
   notifyJoins_->setChecked(s.notifyJoins != 0);
   notifyGames_->setChecked(s.notifyGames != 0);
@@ -304,12 +304,12 @@ void TForm6::storeControls() {
   s.observerKickSeconds = observerKickSeconds_->value();
   s.noObservers = noObservers_->isChecked() ? 1 : 0;
   s.showStatistics = showStatistics_->isChecked() ? 1 : 0;
-  s.quitReason = fromQString(quitReason_->text());
+  s.quitReason = ui::fromQString(quitReason_->text());
   s.connectAtStart = connectAtStart_->isChecked() ? 1 : 0;
   s.useProxy = useProxy_->isChecked() ? 1 : 0;
   // With the proxy unticked the typed address is not kept.
   if (s.useProxy) {
-    s.proxyHost = fromQString(proxyHost_->text().trimmed());
+    s.proxyHost = ui::fromQString(proxyHost_->text().trimmed());
     s.proxyPort = portFromText(proxyPort_->text());
   }
   s.notifyJoins = notifyJoins_->isChecked() ? 1 : 0;
@@ -342,7 +342,7 @@ void TForm6::calibrate() {
   render::TForm1* table = lobby_.tableWindow();
   if (!table) return;
   if (table->isVisible()) {
-    showMessage(MsgNoTestWhileTableOpen, DialogIcon::Warning);
+    ui::showMessage(MsgNoTestWhileTableOpen, ui::DialogIcon::Warning);
     return;
   }
   // The calibration writes its results into the settings; they belong in the

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "lobby/caption_binder.h"
+#include "text/ui/caption_binder.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -39,7 +39,7 @@ class TForm6 : public QDialog {
   void enableDependentControls();
 
   TForm3& lobby_;
-  CaptionBinder captions_{"TForm6"};
+  ui::CaptionBinder captions_{"TForm6"};
   QTabWidget* pages_ = nullptr;
 
   QSpinBox* pauseMs_ = nullptr;

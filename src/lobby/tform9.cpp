@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "lobby/qt_text.h"
+#include "text/ui/qt_text.h"
 #include "lobby/tform3.h"
 #include "text/captions.h"
 #include "text/messages.h"
@@ -25,7 +25,7 @@ TForm9::TForm9(QWidget* parent) : QDialog(parent) {
   setWindowModality(Qt::ApplicationModal);
   captions_.windowTitle(this, "Apie");
   auto* grid = new QGridLayout(this);
-  auto* title = new QLabel(captionText(text::MainWindowTitle), this);
+  auto* title = new QLabel(ui::captionText(text::MainWindowTitle), this);
   QFont big = title->font();
   big.setPointSize(big.pointSize() + 6);
   big.setBold(true);
@@ -67,7 +67,7 @@ TForm9::TForm9(QWidget* parent) : QDialog(parent) {
 }
 
 void TForm9::showVersion() {
-  version_->setText(toQString(text::message(MsgVersion) + versionText(ProgramVersion)));
+  version_->setText(ui::toQString(text::message(MsgVersion) + versionText(ProgramVersion)));
 }
 
 void TForm9::openDialog() {

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <string>
 
-#include "lobby/caption_binder.h"
+#include "text/ui/caption_binder.h"
 
 class QLabel;
 
@@ -28,7 +28,7 @@ class TForm9 : public QDialog {
 
  private:
   void showVersion();
-  CaptionBinder captions_{"TForm9"};
+  ui::CaptionBinder captions_{"TForm9"};
   QLabel* version_ = nullptr;
 };
 

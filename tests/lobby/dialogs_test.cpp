@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "files/local_lists.h"
-#include "lobby/message_dialog.h"
+#include "text/ui/message_dialog.h"
 #include "lobby/tform18.h"
 #include "lobby/tform3.h"
 #include "lobby/tform6.h"
@@ -190,31 +190,31 @@ TEST_F(DialogTest, AboutBoxShowsVersionInCurrentLanguage) {
 }
 
 TEST(MessageDialogLayout, MinimumSizeAndCentredButtons) {
-  const MessageDialogLayout small = layoutMessageDialog(20, 13, 1, 75, 25);
+  const ui::MessageDialogLayout small = ui::layoutMessageDialog(20, 13, 1, 75, 25);
   EXPECT_EQ(small.width, 150);
   EXPECT_EQ(small.height, 110);
   ASSERT_EQ(small.buttonLeft.size(), 1u);
   EXPECT_EQ(small.buttonLeft[0], 2 + (150 - 80) / 2);
   EXPECT_EQ(small.buttonTop, 110 - 25 - 10);
 
-  const MessageDialogLayout wide = layoutMessageDialog(400, 60, 2, 75, 25);
+  const ui::MessageDialogLayout wide = ui::layoutMessageDialog(400, 60, 2, 75, 25);
   EXPECT_EQ(wide.width, 480);
   EXPECT_EQ(wide.height, 150);
   EXPECT_EQ(wide.buttonLeft[1] - wide.buttonLeft[0], 80);
 }
 
 TEST(MessageDialogTexts, CaptionsAndButtons) {
-  EXPECT_EQ(captionMessageFor(DialogIcon::Warning), 114);
-  EXPECT_EQ(captionMessageFor(DialogIcon::Confirmation), 117);
-  EXPECT_EQ(buttonsOf(DialogButtons::YesNo), (std::vector<DialogResult>{DialogResult::Yes, DialogResult::No}));
-  EXPECT_EQ(buttonMessageFor(DialogResult::No), 119);
-  EXPECT_EQ(buttonMessageFor(DialogResult::Ok), 121);
+  EXPECT_EQ(ui::captionMessageFor(ui::DialogIcon::Warning), 114);
+  EXPECT_EQ(ui::captionMessageFor(ui::DialogIcon::Confirmation), 117);
+  EXPECT_EQ(ui::buttonsOf(ui::DialogButtons::YesNo), (std::vector<ui::DialogResult>{ui::DialogResult::Yes, ui::DialogResult::No}));
+  EXPECT_EQ(ui::buttonMessageFor(ui::DialogResult::No), 119);
+  EXPECT_EQ(ui::buttonMessageFor(ui::DialogResult::Ok), 121);
 }
 
 TEST(MessageDialogBox, RealBoxReturnsThePressedButton) {
   testing::testApp();
   text::setLanguage(text::Language::English);
-  const MessageDialogHook saved = setMessageDialogHook({});
+  const ui::MessageDialogHook saved = ui::setMessageDialogHook({});
   QString title;
   QSize size;
   QTimer::singleShot(0, [&] {
@@ -225,9 +225,9 @@ TEST(MessageDialogBox, RealBoxReturnsThePressedButton) {
     for (QPushButton* b : box->findChildren<QPushButton*>())
       if (b->text() == "&No") b->click();
   });
-  const DialogResult pressed = showMessageDialog("Hi", "", DialogIcon::Confirmation, DialogButtons::YesNo);
-  setMessageDialogHook(saved);
-  EXPECT_EQ(pressed, DialogResult::No);
+  const ui::DialogResult pressed = ui::showMessageDialog("Hi", "", ui::DialogIcon::Confirmation, ui::DialogButtons::YesNo);
+  ui::setMessageDialogHook(saved);
+  EXPECT_EQ(pressed, ui::DialogResult::No);
   EXPECT_EQ(title, "Confirmation");
   EXPECT_GE(size.width(), 150);
   EXPECT_GE(size.height(), 110);

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QStandardPaths>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +23,7 @@
 #include <vector>
 
 #include "files/settings.h"
-#include "lobby/message_dialog.h"
+#include "text/ui/message_dialog.h"
 #include "lobby/startup.h"
 #include "lobby/tform3.h"
 #include "text/messages.h"
@@ -35,6 +36,8 @@ inline QApplication& testApp() {
   static char* argv[] = {name, nullptr};
   static ExceptionSafeApplication* app = [] {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Desktop files the program writes go to a test folder, not the user's.
+    QStandardPaths::setTestModeEnabled(true);
     return new ExceptionSafeApplication(argc, argv);
   }();
   return *app;
@@ -50,13 +53,13 @@ class LobbyTest : public ::testing::Test {
     ::setenv("QUORVANTA_HOME", home_.c_str(), 1);
     programDir_ = home_ / "bin";
     std::filesystem::create_directories(programDir_);
-    previousHook_ = setMessageDialogHook([this](const MessageDialogRequest& r) {
+    previousHook_ = ui::setMessageDialogHook([this](const ui::MessageDialogRequest& r) {
       requests_.push_back(r);
       return answer_;
     });
   }
   void TearDown() override {
-    setMessageDialogHook(previousHook_);
+    ui::setMessageDialogHook(previousHook_);
     std::error_code ec;
     std::filesystem::remove_all(home_, ec);
     ::unsetenv("QUORVANTA_HOME");
@@ -74,7 +77,7 @@ class LobbyTest : public ::testing::Test {
 
   std::vector<int> shownMessages() const {
     std::vector<int> out;
-    for (const MessageDialogRequest& r : requests_) out.push_back(r.messageIndex);
+    for (const ui::MessageDialogRequest& r : requests_) out.push_back(r.messageIndex);
     return out;
   }
 
@@ -122,11 +125,11 @@ class LobbyTest : public ::testing::Test {
   std::filesystem::path home_;
   std::filesystem::path programDir_;
   std::string country_ = "Lithuania";
-  std::vector<MessageDialogRequest> requests_;
-  DialogResult answer_ = DialogResult::Ok;
+  std::vector<ui::MessageDialogRequest> requests_;
+  ui::DialogResult answer_ = ui::DialogResult::Ok;
 
  private:
-  MessageDialogHook previousHook_;
+  ui::MessageDialogHook previousHook_;
 };
 
 // Every caption, hint, menu text, tab text and window title of a window and

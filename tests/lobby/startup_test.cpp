@@ -93,7 +93,7 @@ TEST_F(LobbyTest, DamagedSettingsAreReplacedAfterMessage101) {
   ASSERT_TRUE(p.lobby);
   ASSERT_FALSE(requests_.empty());
   EXPECT_EQ(requests_.front().messageIndex, 101);
-  EXPECT_EQ(requests_.front().icon, DialogIcon::Error);
+  EXPECT_EQ(requests_.front().icon, ui::DialogIcon::Error);
   EXPECT_EQ(settingsOnDisk().marker, files::SettingsValidMarker);
 }
 
@@ -103,7 +103,7 @@ TEST_F(LobbyTest, NarrowScreenEndsTheProgramAfterMessage3) {
   EXPECT_NE(p.exitCode, 0);
   ASSERT_FALSE(requests_.empty());
   EXPECT_EQ(requests_.back().messageIndex, 3);
-  EXPECT_EQ(requests_.back().icon, DialogIcon::Error);
+  EXPECT_EQ(requests_.back().icon, ui::DialogIcon::Error);
   // Nothing after the error: no calibration notice.
   EXPECT_EQ(countShown(6), 0);
 }
@@ -164,7 +164,7 @@ TEST_F(LobbyTest, ExceptionInEventHandlerShowsBoxAndContinues) {
   QCoreApplication::sendPostedEvents(&thrower, QEvent::User);
   ASSERT_EQ(requests_.size(), 1u);
   EXPECT_EQ(requests_[0].text, "broken handler");
-  EXPECT_EQ(requests_[0].icon, DialogIcon::Error);
+  EXPECT_EQ(requests_[0].icon, ui::DialogIcon::Error);
   // The application still dispatches events.
   bool ran = false;
   QTimer::singleShot(0, [&ran] { ran = true; });

@@ -1,4 +1,4 @@
-#include "lobby/message_dialog.h"
+#include "text/ui/message_dialog.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "lobby/qt_text.h"
+#include "text/ui/qt_text.h"
 #include "text/messages.h"
 
-namespace qv::lobby {
+namespace qv::ui {
 namespace {
 
 MessageDialogHook& hookSlot() {
@@ -156,4 +156,4 @@ DialogResult showMessage(int index, DialogIcon icon, DialogButtons buttons,
   return showMessageDialogRequest(request);
 }
 
-}  // namespace qv::lobby
+}  // namespace qv::ui

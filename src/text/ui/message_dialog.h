@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qv::lobby {
+namespace qv::ui {
 
 enum class DialogIcon : int { Warning = 0, Error = 1, Information = 2, Confirmation = 3 };
 enum class DialogButtons : int { Ok = 1, YesNo = 2, OkCancel = 3 };
@@ -56,4 +56,4 @@ inline constexpr int MessageDialogMinHeight = 110;
 MessageDialogLayout layoutMessageDialog(int labelWidth, int labelHeight, int buttonCount, int buttonWidth,
                                         int buttonHeight);
 
-}  // namespace qv::lobby
+}  // namespace qv::ui

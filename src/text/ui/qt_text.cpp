@@ -1,9 +1,9 @@
-#include "lobby/qt_text.h"
+#include "text/ui/qt_text.h"
 
 #include "text/cp1257.h"
 #include "text/messages.h"
 
-namespace qv::lobby {
+namespace qv::ui {
 
 QString toQString(std::string_view cp1257) {
   const std::string utf8 = text::cp1257ToUtf8(cp1257);
@@ -21,4 +21,4 @@ QString captionText(std::string_view utf8) {
 
 QString messageText(int index) { return toQString(text::message(index)); }
 
-}  // namespace qv::lobby
+}  // namespace qv::ui

@@ -24,7 +24,7 @@ class QMenu;
 class QTabWidget;
 class QWidget;
 
-namespace qv::lobby {
+namespace qv::ui {
 
 class CaptionBinder {
  public:
@@ -62,4 +62,4 @@ class CaptionBinder {
   std::vector<Entry> entries_;
 };
 
-}  // namespace qv::lobby
+}  // namespace qv::ui

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace qv::lobby {
+namespace qv::ui {
 
 // Windows-1257 bytes to a widget text.
 QString toQString(std::string_view cp1257);
@@ -17,4 +17,4 @@ QString captionText(std::string_view utf8);
 // Message `index` of the active language as a widget text.
 QString messageText(int index);
 
-}  // namespace qv::lobby
+}  // namespace qv::ui

@@ -1,4 +1,4 @@
-#include "lobby/caption_binder.h"
+#include "text/ui/caption_binder.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -8,10 +8,10 @@
 #include <QTabWidget>
 #include <QWidget>
 
-#include "lobby/qt_text.h"
+#include "text/ui/qt_text.h"
 #include "text/captions.h"
 
-namespace qv::lobby {
+namespace qv::ui {
 
 // The designed text is also kept on the widget, so a test or a later
 // caller can always tell what a control was designed to say.
@@ -71,4 +71,4 @@ QString CaptionBinder::caption(text::Language lang, std::string_view designed, i
   return captionText(text::captionFor(lang, windowClass_, designed, occurrence));
 }
 
-}  // namespace qv::lobby
+}  // namespace qv::ui

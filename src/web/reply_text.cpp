@@ -1,0 +1,36 @@
+#include "web/reply_text.h"
+
+#include <algorithm>
+
+namespace qv::web {
+
+std::string_view fieldOf(std::string_view text, char separator, int k) {
+  if (k < 1) return {};
+  std::size_t start = 0;
+  for (int field = 1; field < k; ++field) {
+    const std::size_t next = text.find(separator, start);
+    if (next == std::string_view::npos) return {};
+    start = next + 1;
+  }
+  const std::size_t end = text.find(separator, start);
+  return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+std::string_view tokenOf(std::string_view text, char separator, int k) {
+  if (k < 1) return {};
+  int seen = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start && ++seen == k) return text.substr(start, end - start);
+    start = end + 1;
+  }
+  return {};
+}
+
+std::size_t countOf(std::string_view text, char c) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
+}
+
+}  // namespace qv::web

@@ -1,0 +1,43 @@
+#pragma once
+// The query texts of the service scripts: "a=" + operation followed by
+// "&"-joined key=value pairs. Values are Windows-1257 bytes and travel
+// percent-encoded byte by byte, so the service decodes exactly the bytes the
+// client joined (and "requestCheck" matches): a raw "+" would arrive as a
+// space, and "&", "=", "#" or "?" inside a value would cut the query.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <initializer_list>
+
+namespace qv::web {
+
+// Every byte but the unreserved URL characters (A-Z a-z 0-9 - . _ ~) becomes
+// "%XX" with upper-case hex digits.
+std::string percentEncode(std::string_view bytes);
+
+// The inverse, for tests and diagnostics: "%XX" (either case) becomes the byte;
+// anything else stays. Empty when an escape is malformed.
+std::string percentDecode(std::string_view text, bool* ok = nullptr);
+
+using QueryPair = std::pair<std::string_view, std::string_view>;
+
+// "a=" + operation, then "&key=value" for each pair with the value encoded.
+std::string operationQuery(std::string_view operation, std::initializer_list<QueryPair> pairs);
+
+// The player script's operations (append to ServiceUrls::playerScript).
+std::string loginQuery(std::string_view name, std::string_view password);     // a=c
+std::string readQuery(std::string_view name);                                  // a=r
+std::string registerQuery(std::string_view name, std::string_view password);  // a=n, crc of name+password
+std::string writeQuery(std::string_view name, std::string_view password,
+                       std::string_view record);                               // a=w, crc of name+password+record
+std::string deleteQuery(std::string_view name, std::string_view password);    // a=t, crc of name+password
+
+// The photo script's delete (append to ServiceUrls::photoScript): the service
+// needs the password and the check for every photo change.
+std::string photoDeleteQuery(std::string_view name, std::string_view password);  // a=trinti
+
+// The tournament script's result report (append to ServiceUrls::tournamentScript).
+std::string tournamentReportQuery(std::string_view tournament, std::string_view ownName,
+                                  std::string_view opponentName);  // a=report
+
+}  // namespace qv::web

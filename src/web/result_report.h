@@ -1,0 +1,120 @@
+#pragma once
+// Ratings and the result of a game: what ReportResult writes to the service
+// and what it does with the pending-loss file, computed as data so that the
+// window layer only performs the requests and the file changes.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "web/player_record.h"
+
+namespace qv::web {
+
+inline constexpr int kMinRating = 1001;
+inline constexpr int kMaxRating = 3000;
+// Where a rating that leaves the range starts again (not the bound it crossed).
+inline constexpr int kResetRating = 1300;
+
+// Fewer shots with power than this leave both ratings unchanged.
+inline constexpr int kMinRatedShots = 3;
+
+inline constexpr int kMsgResultNotScored = 75;  // warning dialog
+inline constexpr int kMsgTooFewTurns = 76;      // game chat, teal
+
+// e = 1 / (10^((b - a) / 400) + 1); x = a + (w - e) * 30 in single precision;
+// x below 1001 or above 3000 becomes 1300; the result is x truncated.
+int newRating(int ownRating, int opponentRating, bool won);
+
+// The rating carried in a nick (the four characters after "^"); nothing when
+// the nick holds none.
+std::optional<int> ratingInNick(std::string_view nick);
+
+enum class ResultKind : int { Lost = 0, Won = 1, Draw = 2 };
+
+// The balance change of one game (field 12).
+// Eight-ball: balls of the opponent's group left minus balls of the own group
+// left (an open table counts 7 for each, so it adds 0).
+int eightBallBalanceChange(int ownGroupBallsLeft, int opponentGroupBallsLeft);
+// Snooker: own score minus the opponent's.
+int snookerBalanceChange(int ownScore, int opponentScore);
+
+struct FinishedGame {
+  ResultKind kind = ResultKind::Draw;
+  int ownNickRating = 1500;   // the rating in the own nick before the game
+  int opponentRating = 1500;  // from the opponent's nick
+  int shotsWithPower = 0;     // by both players
+  int ownBallsPotted = 0;     // this game's statistics of the local player
+  int ownShots = 0;
+  int balanceChange = 0;
+  bool tournamentPairing = false;  // the game was the user's tournament pairing
+};
+
+struct ResultPlan {
+  // The record to send with "a=w"; empty when nothing is written (a draw, or
+  // too few shots).
+  std::optional<PlayerRecord> recordToWrite;
+  // The rating for the own nick after the game.
+  int rating = 0;
+  // Message 76 in the game chat when the game had too few shots.
+  bool tooFewShots = false;
+  // "ivykis:2|..." goes to the channel (a won game with enough shots).
+  bool announceWin = false;
+  // A tournament report is sent (a won tournament pairing with enough shots).
+  bool reportToTournament = false;
+};
+
+// The plan for a finished game from the own record just read with "a=r".
+// For a draw the record is not needed and may be empty.
+ResultPlan planResult(const PlayerRecord& ownRecordAsRead, const FinishedGame& game);
+
+// The own nick without the IRC suffix: name + "^" + rating.
+std::string ownNickFor(std::string_view name, int rating);
+
+// The channel line that announces a won game to the lobby:
+// "privmsg " + channel + " :ivykis:2|" + own nick + "|" + opponent + "|",
+// with one trailing "_" (the playing mark) removed from the opponent's name.
+std::string winAnnouncementLine(std::string_view channel, std::string_view ownNick,
+                                std::string_view opponentName);
+
+// The tournament bonus for winning a tournament: the rating rises by
+// truncate(amount * 0.4) and field 20 (tournaments won) by one.
+struct BonusPlan {
+  int gain = 0;
+  int rating = 0;
+  PlayerRecord recordToWrite;
+};
+BonusPlan planTournamentBonus(const PlayerRecord& ownRecordAsRead, int amount);
+
+// How the requests of a report ended.
+enum class ReportOutcome {
+  Written,         // "a=w" answered "PR0"
+  NothingToWrite,  // draw or too few shots: nothing was sent
+  ReadFailed,      // "a=r" failed or its reply was unreadable
+  WriteFailed,     // "a=w" failed or was refused
+};
+
+// Whether the opponent's entry leaves the pending-loss file. A lost game stays
+// there until its loss is actually stored, so it is reported at the next login;
+// a won or drawn game never becomes a loss later.
+bool removePendingLossAfter(ResultKind kind, ReportOutcome outcome);
+
+// The pending-loss entry is appended when the third shot with power of an
+// online game is made (exactly once per game).
+bool appendPendingLossOnShot(bool onlineGame, int shotsWithPowerSoFar);
+
+// A word of the pending-loss file that counts as an entry to report.
+bool isReportablePendingLoss(std::string_view entry);
+
+// Whether the login's pending-loss reports go on after one that ended so. They
+// stop at the first report that could not store its loss: that entry stays in
+// the file, and reporting it again at once would repeat the same failure
+// without end.
+bool keepReportingPendingLosses(ReportOutcome outcome);
+
+// The game reported for a leftover pending-loss entry at login: lost, against
+// the rating in the entry's nick, counting 10 shots so that it is rated.
+// Nothing when the entry carries no rating; the caller drops such an entry,
+// since it can never be scored.
+std::optional<FinishedGame> pendingLossGame(std::string_view entryNick, int ownNickRating);
+
+}  // namespace qv::web
