@@ -75,6 +75,7 @@ struct TForm1::Impl final : public sim::ShotListener {
   QLabel* replayLabel = nullptr;
   QScrollBar* replayScroll = nullptr;
   QSlider* replaySpeed = nullptr;
+  QLabel* speedLabel = nullptr;
   QTextEdit* replayInfo = nullptr;
   QPushButton* replayButtons[5] = {};  // start, back, play, forward, end
   QToolButton* openAnother = nullptr;
@@ -282,18 +283,19 @@ struct TForm1::Impl final : public sim::ShotListener {
       replayButtons[i]->setObjectName(QString::fromLatin1(names[i]));
       replayButtons[i]->setGeometry(70 + 44 * i, 18, 40, 26);
     }
+    openAnother = new QToolButton(replayGroup);
+    openAnother->setObjectName(QStringLiteral("SpeedButton1"));
+    openAnother->setGeometry(294, 18, 138, 26);
+    replayScroll = new QScrollBar(Qt::Horizontal, replayGroup);
+    replayScroll->setObjectName(QStringLiteral("ScrollBar1"));
+    replayScroll->setGeometry(8, 50, 270, 18);
+    speedLabel = new QLabel(replayGroup);
+    speedLabel->setGeometry(284, 48, 56, 22);
     replaySpeed = new QSlider(Qt::Horizontal, replayGroup);
     replaySpeed->setObjectName(QStringLiteral("TrackBar1"));
     replaySpeed->setRange(1, 5);
     replaySpeed->setValue(3);
-    replaySpeed->setGeometry(300, 18, 90, 26);
-    openAnother = new QToolButton(replayGroup);
-    openAnother->setObjectName(QStringLiteral("SpeedButton1"));
-    openAnother->setText(QStringLiteral("..."));
-    openAnother->setGeometry(400, 18, 32, 26);
-    replayScroll = new QScrollBar(Qt::Horizontal, replayGroup);
-    replayScroll->setObjectName(QStringLiteral("ScrollBar1"));
-    replayScroll->setGeometry(8, 50, 424, 18);
+    replaySpeed->setGeometry(342, 48, 90, 22);
     replayScroll->setRange(1, 1);
     replayInfo = new QTextEdit(replayGroup);
     replayInfo->setObjectName(QStringLiteral("Memo1"));
@@ -369,6 +371,17 @@ void TForm1::applyLanguage() {
   };
   d_->restartButton->setText(caption("Iš naujo"));
   d_->exitButton->setText(caption("Išeiti"));
+  d_->chatGroup->setTitle(caption("Pokalbiai"));
+  d_->replayGroup->setTitle(caption("Peržiūra"));
+  const char* buttonHints[5] = {"Į partijos pradžia", "Vienu ėjimu atgal", nullptr, "Vienu ėjimu į priekį",
+                                "Į partijos galą"};
+  for (int i = 0; i < 5; ++i)
+    if (buttonHints[i]) d_->replayButtons[i]->setToolTip(caption(buttonHints[i]));
+  d_->speedLabel->setText(caption("Greitis:"));
+  d_->replaySpeed->setToolTip(caption("Smūgio greitis"));
+  d_->replayInfo->setToolTip(caption("Informacija apie partiją"));
+  d_->openAnother->setText(caption("Atidaryti kitą"));
+  d_->openAnother->setToolTip(caption("Atidaryti kitą partiją"));
   d_->refreshStatus();
 }
 

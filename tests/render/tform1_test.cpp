@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "sim/physics.h"
 #include "sim/rack.h"
 #include "sim/shot.h"
+#include "text/messages.h"
 
 namespace qv::render {
 namespace {
@@ -190,6 +193,26 @@ TEST_F(TableWindow, AReplayStepsThroughTheRecordedPositions) {
   window_->replayPlay();
   EXPECT_EQ(window_->replayPosition(), 2);
   expectPosition(2);
+}
+
+}  // namespace
+}  // namespace qv::render
+
+namespace qv::render {
+namespace {
+
+TEST_F(TableWindow, CaptionsFollowTheLanguageBothWays) {
+  auto* restart = window_->findChild<QPushButton*>(QStringLiteral("restartButton"));
+  auto* replay = window_->findChild<QGroupBox*>(QStringLiteral("GroupBox1"));
+  ASSERT_TRUE(restart && replay);
+  text::setLanguage(text::Language::English);
+  window_->applyLanguage();
+  EXPECT_EQ(restart->text(), QStringLiteral("Restart"));
+  EXPECT_EQ(replay->title(), QStringLiteral("Watching"));
+  text::setLanguage(text::Language::Lithuanian);
+  window_->applyLanguage();
+  EXPECT_EQ(restart->text(), QString::fromUtf8("Iš naujo"));
+  EXPECT_EQ(replay->title(), QString::fromUtf8("Peržiūra"));
 }
 
 }  // namespace
