@@ -45,7 +45,7 @@ echo "$sigs"
 
 step "fuzzing (clang libFuzzer, ${fuzz_seconds}s per target)"
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON \
-  -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
+  -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF -DQV_BUILD_GUI=OFF
 for f in build-fuzz/fuzzers/*; do
   [ -x "$f" ] || continue
   name=$(basename "$f")
