@@ -5,14 +5,14 @@
 #include <string_view>
 
 #include "core/config.h"
-#include "core/cp1257.h"
+#include "text/cp1257.h"
 #include "core/player_record.h"
 
 using namespace qv::service;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  (void)utf8ToCp1257(text);
+  (void)qv::text::utf8ToCp1257Exact(text);
   const ConfigResult result = parseConfig(text);
   if (!result.errors.empty()) return 0;
   for (const Game game : {Game::pool, Game::snooker}) {

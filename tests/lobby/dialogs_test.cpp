@@ -25,23 +25,7 @@ namespace {
 using testing::child;
 using testing::LobbyTest;
 
-class DialogTest : public LobbyTest {
- protected:
-  void SetUp() override {
-    LobbyTest::SetUp();
-    writeReturningUserSettings();
-    started_ = startProgram(environment());
-    ASSERT_TRUE(started_.lobby);
-    lobby_ = started_.lobby.get();
-    requests_.clear();
-  }
-  void TearDown() override {
-    started_.lobby.reset();
-    LobbyTest::TearDown();
-  }
-  StartedProgram started_;
-  TForm3* lobby_ = nullptr;
-};
+using DialogTest = testing::StartedLobbyTest;
 
 TEST_F(DialogTest, SettingsOkSavesEveryChangedControl) {
   TForm6* dialog = lobby_->settingsDialog();

@@ -164,4 +164,23 @@ T* child(QObject* parent, const char* name) {
   return found;
 }
 
+// A returning user's program, started and showing its lobby.
+class StartedLobbyTest : public LobbyTest {
+ protected:
+  void SetUp() override {
+    LobbyTest::SetUp();
+    writeReturningUserSettings();
+    started_ = startProgram(environment());
+    ASSERT_TRUE(started_.lobby);
+    lobby_ = started_.lobby.get();
+    requests_.clear();
+  }
+  void TearDown() override {
+    started_.lobby.reset();
+    LobbyTest::TearDown();
+  }
+  StartedProgram started_;
+  TForm3* lobby_ = nullptr;
+};
+
 }  // namespace qv::lobby::testing

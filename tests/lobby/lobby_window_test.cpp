@@ -37,23 +37,7 @@ QAction* actionWithDesignedText(QObject* root, const char* designed, int nth = 0
   return nullptr;
 }
 
-class LobbyWindowTest : public LobbyTest {
- protected:
-  void SetUp() override {
-    LobbyTest::SetUp();
-    writeReturningUserSettings();
-    started_ = startProgram(environment());
-    ASSERT_TRUE(started_.lobby);
-    lobby_ = started_.lobby.get();
-    requests_.clear();
-  }
-  void TearDown() override {
-    started_.lobby.reset();
-    LobbyTest::TearDown();
-  }
-  StartedProgram started_;
-  TForm3* lobby_ = nullptr;
-};
+using LobbyWindowTest = testing::StartedLobbyTest;
 
 TEST_F(LobbyWindowTest, LanguageSwitchRetitlesEveryWindowAndComesBackExactly) {
   ASSERT_EQ(text::language(), text::Language::Lithuanian);
