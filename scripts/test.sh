@@ -29,7 +29,7 @@ step "window tests on a real X server (Xvfb)"
   ctest -L '^(render|lobby)$' --timeout 300)
 
 step "unoptimised build of the simulation (gcc -O0)"
-scripts/build.sh build-debug -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_BUILD_SERVICE=OFF \
+scripts/build.sh build-debug -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_BUILD_SERVICE=OFF -DQV_BUILD_GUI=OFF \
   -DQV_BUILD_BENCH=OFF -DQV_BUILD_TEXT=OFF -DQV_BUILD_FILES=OFF -DQV_BUILD_RULES=OFF -DQV_BUILD_WEB=OFF
 (cd build-debug && ctest -j "$jobs" -L sim --timeout 300)
 
