@@ -131,7 +131,11 @@ std::optional<unsigned char> codePointToCp1257(char32_t codePoint) {
   return it->byte;
 }
 
-std::string utf8ToCp1257(std::string_view utf8) {
+namespace {
+
+// UTF-8 to Windows-1257; a character the code page lacks becomes "?", or ends
+// the conversion with nothing when `exact`.
+std::optional<std::string> encodeCp1257(std::string_view utf8, bool exact) {
   std::string out;
   out.reserve(utf8.size());
   std::size_t pos = 0;
@@ -139,24 +143,17 @@ std::string utf8ToCp1257(std::string_view utf8) {
     const auto [cp, used] = decodeUtf8(utf8, pos);
     pos += used;
     const auto byte = cp ? codePointToCp1257(*cp) : std::nullopt;
+    if (!byte && exact) return std::nullopt;
     out.push_back(byte ? static_cast<char>(*byte) : UnmappableReplacement);
   }
   return out;
 }
 
-std::optional<std::string> utf8ToCp1257Exact(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    const auto [cp, used] = decodeUtf8(utf8, pos);
-    pos += used;
-    const auto byte = cp ? codePointToCp1257(*cp) : std::nullopt;
-    if (!byte) return std::nullopt;
-    out.push_back(static_cast<char>(*byte));
-  }
-  return out;
-}
+}  // namespace
+
+std::string utf8ToCp1257(std::string_view utf8) { return *encodeCp1257(utf8, false); }
+
+std::optional<std::string> utf8ToCp1257Exact(std::string_view utf8) { return encodeCp1257(utf8, true); }
 
 std::string cp1257ToUtf8(std::string_view cp1257) {
   std::string out;
