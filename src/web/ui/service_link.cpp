@@ -1,0 +1,178 @@
+#include "web/ui/service_link.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+
+#include "files/settings.h"
+#include "text/ui/message_dialog.h"
+#include "web/reply_text.h"
+#include "web/request_forms.h"
+#include "web/upload_form.h"
+
+namespace qv::web {
+namespace {
+
+// The service expects the headers of a common browser.
+constexpr const char* kUserAgent =
+    "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 1.1.4322)";
+
+QNetworkProxy toQtProxy(const ProxySettings& proxy) {
+  if (!proxy.use || proxy.host.empty() || proxy.port <= 0 || proxy.port > 65535)
+    return QNetworkProxy(QNetworkProxy::NoProxy);
+  return QNetworkProxy(QNetworkProxy::HttpProxy, QString::fromStdString(proxy.host),
+                       static_cast<quint16>(proxy.port));
+}
+
+void showHttpProblem() { ui::showMessage(kMsgHttpProblem, ui::DialogIcon::Error); }
+
+// The replies the client accepts: a finished request with a 2xx status.
+bool succeeded(const QNetworkReply& reply) {
+  if (reply.error() != QNetworkReply::NoError) return false;
+  const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  return !status.isValid() || (status.toInt() >= 200 && status.toInt() < 300);
+}
+
+// Waits for `reply` with a local event loop (the wait box keeps the windows
+// disabled meanwhile).
+void waitFor(QNetworkReply* reply) {
+  if (reply->isFinished()) return;
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+}  // namespace
+
+ProxySettings proxyFromSettings(const files::Settings& settings) {
+  return ProxySettings{settings.useProxy != 0, settings.proxyHost, settings.proxyPort};
+}
+
+ServiceLink::ServiceLink(std::string serviceRoot, QObject* parent)
+    : QObject(parent), root_(serviceRootOr(serviceRoot)), http_(new QNetworkAccessManager(this)) {
+  urls_ = buildServiceUrls(root_, game_);
+  http_->setProxy(toQtProxy(proxy_));
+}
+
+ServiceLink::~ServiceLink() = default;
+
+void ServiceLink::setGameChoice(GameChoice game) {
+  game_ = game;
+  urls_ = buildServiceUrls(root_, game_);
+}
+
+void ServiceLink::setProxy(const ProxySettings& proxy) {
+  proxy_ = proxy;
+  http_->setProxy(toQtProxy(proxy_));
+}
+
+void ServiceLink::addHeader(QByteArray name, QByteArray value) {
+  extraHeaders_.emplace_back(std::move(name), std::move(value));
+}
+
+QNetworkRequest ServiceLink::makeRequest(const std::string& url) const {
+  // The URL's query values are already percent-encoded byte by byte; strict
+  // parsing keeps them exactly as joined.
+  QNetworkRequest request(QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::StrictMode));
+  request.setRawHeader("Accept", "*/*");
+  // Accept-Encoding is left to Qt: it asks for gzip and deflate itself and
+  // only then inflates the reply.
+  request.setRawHeader("Accept-Language", "en-us,en;q=0.5");
+  request.setRawHeader("User-Agent", kUserAgent);
+  request.setRawHeader("Connection", "Keep-Alive");
+  request.setTransferTimeout(timeoutMs_);
+  for (const auto& [name, value] : extraHeaders_) request.setRawHeader(name, value);
+  return request;
+}
+
+std::optional<std::string> ServiceLink::performGet(const std::string& url) {
+  const QUrl parsed = QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::StrictMode);
+  if (!parsed.isValid()) return std::nullopt;
+  QNetworkReply* reply = http_->get(makeRequest(url));
+  waitFor(reply);
+  std::optional<std::string> body;
+  if (succeeded(*reply)) body = reply->readAll().toStdString();
+  reply->deleteLater();
+  return body;
+}
+
+std::string ServiceLink::serviceGet(const std::string& url) {
+  failed_ = false;
+  std::optional<std::string> body = performGet(url);
+  if (!body) {
+    failed_ = true;
+    showHttpProblem();
+    return {};
+  }
+  return std::move(*body);
+}
+
+std::optional<std::string> ServiceLink::fetchQuietly(const std::string& url) { return performGet(url); }
+
+bool ServiceLink::postFileUpload(const std::filesystem::path& file, const std::string& url,
+                                 const std::string& nameSuffix) {
+  if (failed_) return false;
+  QFile in(QString::fromStdString(file.string()));
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  if (!uploadSizeAccepted(static_cast<std::size_t>(in.size()))) return false;
+  const QByteArray bytes = in.readAll();
+  if (!uploadSizeAccepted(static_cast<std::size_t>(bytes.size()))) return false;
+
+  QNetworkRequest request = makeRequest(url + percentEncode(nameSuffix));
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(kUploadContentType.data()));
+  const std::string body = multipartUploadBody(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  QNetworkReply* reply = http_->post(request, QByteArray::fromStdString(body));
+  waitFor(reply);
+  const bool ok = succeeded(*reply);
+  reply->deleteLater();
+  return ok;
+}
+
+// One background job ("tredas"): a client of its own, one GET, the result
+// handed back on the UI thread, then it frees itself. Qt performs the
+// transfer off the UI thread; the job object only lives on it, so it reads
+// the proxy and delivers its result there without locking.
+void ServiceLink::startJob(const std::string& url, int jobKind) {
+  auto* client = new QNetworkAccessManager(this);
+  client->setProxy(toQtProxy(proxy_));
+  ++jobsRunning_;
+  const QUrl parsed = QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::StrictMode);
+  if (!parsed.isValid()) {
+    // Deliver on the next turn of the event loop, like a real reply.
+    QMetaObject::invokeMethod(
+        this,
+        [this, client, jobKind] {
+          --jobsRunning_;
+          client->deleteLater();
+          deliverJobResult(jobKind, std::string(kJobFailed));
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  QNetworkReply* reply = client->get(makeRequest(url));
+  connect(reply, &QNetworkReply::finished, this, [this, client, reply, jobKind] {
+    std::string result(kJobFailed);
+    if (succeeded(*reply)) result = reply->readAll().toStdString();
+    reply->deleteLater();
+    client->deleteLater();
+    --jobsRunning_;
+    deliverJobResult(jobKind, result);
+  });
+}
+
+void ServiceLink::deliverJobResult(int jobKind, const std::string& result) {
+  if (result == kJobFailed) {
+    showHttpProblem();
+    emit jobDelivered(jobKind, true);
+    return;
+  }
+  if (jobHandler_) jobHandler_(jobKind, result);
+  emit jobDelivered(jobKind, false);
+}
+
+}  // namespace qv::web

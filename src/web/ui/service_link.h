@@ -1,0 +1,121 @@
+// The client's one way of talking to the web service: the URL table, the
+// synchronous GET nearly every operation uses, the multipart upload and the
+// background jobs of the tournament windows.
+//
+// Every failure of serviceGet reaches the user once, as message 48 in an
+// error dialog; callers test serviceFailed() before reading a reply and
+// return quietly when it is set.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "web/service_urls.h"
+
+class QNetworkAccessManager;
+class QNetworkRequest;
+
+namespace qv::files {
+struct Settings;
+}
+
+namespace qv::web {
+
+inline constexpr int kMsgHttpProblem = 48;
+
+// Job kinds of the background worker (tournament windows).
+namespace job {
+inline constexpr int TournamentList = 1;
+inline constexpr int OwnTournaments = 101;
+inline constexpr int MyTournamentAnnounce = 301;
+inline constexpr int MyTournamentQuiet = 302;
+inline constexpr int ActivityReport = 401;
+}  // namespace job
+
+struct ProxySettings {
+  bool use = false;
+  std::string host;
+  int port = 0;
+  bool operator==(const ProxySettings&) const = default;
+};
+ProxySettings proxyFromSettings(const files::Settings& settings);
+
+class ServiceLink : public QObject {
+  Q_OBJECT
+ public:
+  // `serviceRoot` as for buildServiceUrls ("http://host:port/").
+  explicit ServiceLink(std::string serviceRoot, QObject* parent = nullptr);
+  ~ServiceLink() override;
+
+  const ServiceUrls& urls() const { return urls_; }
+  const std::string& serviceRoot() const { return root_; }
+  GameChoice gameChoice() const { return game_; }
+  // Rebuilds the URL table for the game's scripts.
+  void setGameChoice(GameChoice game);
+
+  // Applied to the shared client at once and to every later job.
+  void setProxy(const ProxySettings& proxy);
+  const ProxySettings& proxy() const { return proxy_; }
+
+  // Synchronous GET through the shared client. On failure (no connection, an
+  // HTTP error status, a timeout) it shows message 48 as an error dialog,
+  // sets serviceFailed and returns an empty text. The reply is the body's
+  // bytes (Windows-1257).
+  std::string serviceGet(const std::string& url);
+  bool serviceFailed() const { return failed_; }
+
+  // A GET whose failure the caller reports itself (the photo viewer): no
+  // dialog, serviceFailed untouched; nothing on failure.
+  std::optional<std::string> fetchQuietly(const std::string& url);
+
+  // Posts `file` as the multipart form to url + nameSuffix (the suffix is
+  // percent-encoded here). Nothing is sent when serviceFailed is set or the
+  // file's size is outside 1300..80000 bytes. The reply is ignored; true
+  // when a request was made and the service answered with success.
+  bool postFileUpload(const std::filesystem::path& file, const std::string& url,
+                      const std::string& nameSuffix);
+
+  // Runs one GET in the background with a client of its own (the current
+  // proxy applied) and hands the reply to the job handler on the UI thread.
+  // A failed request delivers "klaida:?": message 48 is shown and the
+  // handler is not run.
+  void startJob(const std::string& url, int jobKind);
+  using JobHandler = std::function<void(int jobKind, const std::string& reply)>;
+  void setJobHandler(JobHandler handler) { jobHandler_ = std::move(handler); }
+  int jobsRunning() const { return jobsRunning_; }
+
+  // How long one request may take before it counts as failed.
+  void setRequestTimeoutMs(int ms) { timeoutMs_ = ms; }
+  // A header added to every request (tests name their client address so that
+  // the service's per-address limits do not mix test cases).
+  void addHeader(QByteArray name, QByteArray value);
+
+ signals:
+  // A job's reply reached the UI thread (after the dialog, for a failure).
+  void jobDelivered(int jobKind, bool failed);
+
+ private:
+  QNetworkRequest makeRequest(const std::string& url) const;
+  // Runs `request` to its end with a local event loop; nothing on failure.
+  std::optional<std::string> performGet(const std::string& url);
+  void deliverJobResult(int jobKind, const std::string& result);
+
+  std::string root_;
+  GameChoice game_ = GameChoice::Pool;
+  ServiceUrls urls_;
+  ProxySettings proxy_;
+  QNetworkAccessManager* http_ = nullptr;
+  bool failed_ = false;
+  int timeoutMs_ = 30000;
+  int jobsRunning_ = 0;
+  JobHandler jobHandler_;
+  std::vector<std::pair<QByteArray, QByteArray>> extraHeaders_;
+};
+
+}  // namespace qv::web

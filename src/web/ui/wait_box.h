@@ -1,0 +1,32 @@
+// The modal wait box shown while the program waits for the service: a
+// borderless, stay-on-top black frame with a silver panel, a one-line text
+// and optionally a 0..100 gauge. While it is up the main window is disabled.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace qv::web {
+
+inline constexpr int kWaitBoxWidthNormal = 150;  // most requests
+inline constexpr int kWaitBoxWidthPhoto = 200;   // version check, photo download
+inline constexpr int kWaitBoxWidthLong = 250;    // archive upload, program download
+
+// The window the wait box disables (the lobby); none disables nothing.
+void setWaitBoxMainWindow(QWidget* mainWindow);
+
+// Shows the box (replacing one already up) and lets the event queue run once
+// so that it is painted before the caller blocks.
+void showWaitBox(const QString& text, int width, bool withGauge = false);
+// Message `index` of the active language.
+void showWaitBoxMessage(int index, int width = kWaitBoxWidthNormal, bool withGauge = false);
+// Enables the main window again and destroys the box. Safe when none is up.
+void closeWaitBox();
+
+// The box currently up, for tests; null when none.
+QWidget* currentWaitBox();
+// Sets the gauge (clamped to 0..100); ignored without a gauge.
+void setWaitBoxGauge(int percent);
+
+}  // namespace qv::web

@@ -1,0 +1,141 @@
+// The HTTP layer against the real reference service: replies, failures and
+// their one message, the upload bounds, the background jobs.
+#include <QTest>
+#include <fstream>
+
+#include "web/ui/wait_box.h"
+#include "web_ui_fixture.h"
+
+namespace qv::web::testing {
+namespace {
+
+class ServiceLinkTest : public WebUiTest {
+ protected:
+  std::filesystem::path fileOfSize(std::size_t bytes) {
+    const std::filesystem::path path = home_ / ("upload-" + std::to_string(bytes) + ".qvnt");
+    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+    return path;
+  }
+};
+
+TEST_F(ServiceLinkTest, PasswordBytesReachTheServiceUnchanged) {
+  // A space, "&", "=", "%", "?" and bytes above 0x7F would each be altered
+  // or cut by an unencoded query.
+  const std::string name = uniqueName("bytes");
+  const std::string password = "a b&c=d%e?f\xE0\xF0 g";
+  registerPlayer(*link_, name, password);
+  EXPECT_EQ(link_->serviceGet(link_->urls().playerScript + loginQuery(name, password)), "PR0");
+  EXPECT_NE(link_->serviceGet(link_->urls().playerScript + loginQuery(name, "a b&c=d%e?f\xE0\xF1 g")), "PR0");
+  EXPECT_FALSE(link_->serviceFailed());
+  EXPECT_TRUE(requests_.empty());
+}
+
+TEST_F(ServiceLinkTest, EachFailureShowsMessage48OnceAndSetsTheFlag) {
+  struct Case {
+    const char* what;
+    std::string url;
+  };
+  const std::vector<Case> cases = {
+      {"nobody listening", unreachableServiceRoot() + "php-pool/php/pool.php?a=r&l=x"},
+      {"HTTP 404", root_ + "php-pool/no-such-script.php"},
+      {"malformed URL", "http://[::1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    requests_.clear();
+    auto link = makeLink(root_);
+    EXPECT_EQ(link->serviceGet(c.url), "");
+    EXPECT_TRUE(link->serviceFailed());
+    EXPECT_EQ(shownMessages(), std::vector<int>{kMsgHttpProblem});
+    EXPECT_EQ(requests_.at(0).icon, ui::DialogIcon::Error);
+    // The next request starts with the flag cleared.
+    EXPECT_EQ(link->serviceGet(link->urls().playerScript + readQuery("nobodyhere")), "PR1");
+    EXPECT_FALSE(link->serviceFailed());
+  }
+}
+
+TEST_F(ServiceLinkTest, SnookerChoiceMovesEveryGameUrlButTheCommonOnes) {
+  const std::string name = uniqueName("pool");
+  registerPlayer(*link_, name, "pw");
+  link_->setGameChoice(GameChoice::Snooker);
+  EXPECT_EQ(link_->urls().playerScript, root_ + "php-snooker/php/pool.php?");
+  EXPECT_EQ(link_->urls().tournamentScript, root_ + "php-snooker/php/trn.php?");
+  EXPECT_EQ(link_->urls().archiveUpload, root_ + "php-snooker/upload.php?zaide=");
+  EXPECT_EQ(link_->urls().versionCheck(), root_ + "bendras/versija.php?versija=151");
+  // Each game keeps its own players.
+  EXPECT_EQ(link_->serviceGet(link_->urls().playerScript + readQuery(name)), "PR1");
+  link_->setGameChoice(GameChoice::Pool);
+  EXPECT_NE(link_->serviceGet(link_->urls().playerScript + readQuery(name)), "PR1");
+}
+
+TEST_F(ServiceLinkTest, UploadsOnlyFilesWithinTheBounds) {
+  const std::string winner = uniqueName("win");
+  const std::string loser = uniqueName("los");
+  registerPlayer(*link_, winner, "pw");
+  registerPlayer(*link_, loser, "pw");
+  const std::string pair = winner + "-" + loser;
+  const std::vector<std::pair<std::size_t, bool>> cases = {
+      {1299, false}, {1300, true}, {80000, true}, {80001, false}, {0, false}};
+  for (const auto& [bytes, sent] : cases) {
+    SCOPED_TRACE(bytes);
+    EXPECT_EQ(link_->postFileUpload(fileOfSize(bytes), link_->urls().archiveUpload, pair), sent);
+  }
+  EXPECT_FALSE(link_->postFileUpload(home_ / "missing.qvnt", link_->urls().archiveUpload, pair));
+  EXPECT_TRUE(requests_.empty()) << "uploads fail silently";
+}
+
+TEST_F(ServiceLinkTest, NoUploadAfterAFailedRequest) {
+  const std::string winner = uniqueName("win");
+  const std::string loser = uniqueName("los");
+  registerPlayer(*link_, winner, "pw");
+  registerPlayer(*link_, loser, "pw");
+  link_->serviceGet(root_ + "php-pool/no-such-script.php");
+  ASSERT_TRUE(link_->serviceFailed());
+  EXPECT_FALSE(link_->postFileUpload(fileOfSize(2000), link_->urls().archiveUpload, winner + "-" + loser));
+}
+
+TEST_F(ServiceLinkTest, JobsDeliverTheirReplyOrMessage48) {
+  const std::string name = uniqueName("job");
+  registerPlayer(*link_, name, "pw");
+  std::vector<std::pair<int, std::string>> handled;
+  link_->setJobHandler([&](int kind, const std::string& reply) { handled.emplace_back(kind, reply); });
+  int delivered = 0;
+  QObject::connect(link_.get(), &ServiceLink::jobDelivered, [&] { ++delivered; });
+
+  link_->startJob(link_->urls().playerScript + readQuery(name), job::TournamentList);
+  link_->startJob(unreachableServiceRoot() + "php-pool/php/trn.php?a=x", job::OwnTournaments);
+  link_->startJob("http://[::1", job::ActivityReport);
+  EXPECT_EQ(link_->jobsRunning(), 3);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return delivered == 3; }, 10000));
+  EXPECT_EQ(link_->jobsRunning(), 0);
+  ASSERT_EQ(handled.size(), 1u) << "a failed job's handler never runs";
+  EXPECT_EQ(handled[0].first, job::TournamentList);
+  EXPECT_EQ(handled[0].second.substr(0, 5), "1500`");
+  EXPECT_EQ(shownMessages(), (std::vector<int>{kMsgHttpProblem, kMsgHttpProblem}));
+}
+
+TEST_F(ServiceLinkTest, WaitBoxDisablesTheMainWindowWhileUp) {
+  QWidget main;
+  main.show();
+  setWaitBoxMainWindow(&main);
+  showWaitBoxMessage(24, kWaitBoxWidthNormal, true);
+  ASSERT_NE(currentWaitBox(), nullptr);
+  EXPECT_FALSE(main.isEnabled());
+  EXPECT_EQ(currentWaitBox()->size(), QSize(150, 70));
+  showWaitBoxMessage(1);  // replaces the first
+  EXPECT_EQ(currentWaitBox()->size(), QSize(150, 50));
+  closeWaitBox();
+  EXPECT_EQ(currentWaitBox(), nullptr);
+  EXPECT_TRUE(main.isEnabled());
+  closeWaitBox();  // harmless when none is up
+  setWaitBoxMainWindow(nullptr);
+}
+
+}  // namespace
+}  // namespace qv::web::testing
+
+int main(int argc, char** argv) {
+  qv::web::testing::testApp();
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
