@@ -23,6 +23,8 @@
 #include "lobby/tform3.h"
 #include "lobby/tform6.h"
 #include "lobby/tform9.h"
+#include "lobby/web_session.h"
+#include "web/ui/tform4.h"
 #include "render/tform1.h"
 #include "text/cp1257.h"
 #include "text/messages.h"
@@ -140,7 +142,10 @@ StartedProgram startProgram(const ProgramEnvironment& env) {
   table.tableState().pauseMs = lobby->settings().pauseMsSetting;
   table.tableState().stepsPerFrame = lobby->settings().stepsPerFrameSetting;
 
-  // 3. Connect dialog (TForm4): not built yet.
+  // 3. Connect dialog: made now; with "connect at start" it logs in at once
+  // (after the remaining windows exist, below).
+  lobby->web().setLegacyPassword(std::move(loaded.legacyPassword));
+  lobby->web().connectDialog();
   // 4. Saved-games browser; the record file type is registered as it is made,
   // and a record given on the command line opens at once (below).
   auto* browser = new files::TForm5(lobby->settings(), table, lobby.get());
@@ -149,8 +154,9 @@ StartedProgram startProgram(const ProgramEnvironment& env) {
   if (type.newlyRegistered && type.written) refreshDesktopDatabases();
   // 5. Settings dialog.
   lobby->setSettingsDialog(new TForm6(*lobby));
-  // 6. Player information (TForm7): not built yet.
-  // 7. Personal information editor (TForm8): not built yet.
+  // 6-7. Player information and the personal information editor.
+  lobby->web().playerInformation();
+  lobby->web().personalEditor();
   // 8. About box.
   lobby->setAboutBox(new TForm9(lobby.get()));
   // 9-14. Tournament windows (TForm11 ... TForm16): not built yet.
@@ -161,6 +167,7 @@ StartedProgram startProgram(const ProgramEnvironment& env) {
   for (QWidget* w : lobby->findChildren<QWidget*>()) w->setToolTipDuration(6000);
 
   if (!env.recordToOpen.empty()) browser->openFromCommandLine(env.recordToOpen);
+  if (lobby->settings().connectAtStart != 0) lobby->web().connectDialog().connectAtStart();
 
   started.lobby = std::move(lobby);
   return started;

@@ -1,4 +1,8 @@
 #include "lobby/tform3.h"
+#include "lobby/web_session.h"
+#include "web/ui/tform4.h"
+#include "web/ui/tform7.h"
+#include "web/ui/tform8.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -91,6 +95,7 @@ TForm3::TForm3(files::Settings settings, files::DeveloperFlags flags, QWidget* p
   setMinimumSize(500, 400);
   setAttribute(Qt::WA_QuitOnClose, true);
 
+  web_ = std::make_unique<WebSession>(*this);
   buildMenus();
   buildToolbar();
   buildCentral();
@@ -118,10 +123,15 @@ TForm3::~TForm3() {
   // Children are deleted after this body; their last signals must not reach
   // a lobby that is half gone.
   for (QObject* c : findChildren<QObject*>()) QObject::disconnect(c, nullptr, this, nullptr);
+  web_.reset();
   table_.reset();
 }
 
-bool TForm3::saveSettings() { return files::saveSettings(files::settingsPath(), settings_); }
+bool TForm3::saveSettings() {
+  // The settings dialog saves through here: a changed proxy applies at once.
+  web_->applyProxySettings();
+  return files::saveSettings(files::settingsPath(), settings_);
+}
 
 void TForm3::buildMenus() {
   QMenuBar* bar = menuBar();
@@ -135,8 +145,10 @@ void TForm3::buildMenus() {
   disconnectAction_ = game->addAction(QString());
   captions_.text(disconnectAction_, "Atsijungti");
   // Connecting needs the connect dialog and the IRC layer, which come later.
-  connectAction_->setEnabled(false);
-  quickConnectAction_->setEnabled(false);
+  connectAction_->setObjectName("menuConnect");
+  quickConnectAction_->setObjectName("menuQuickConnect");
+  connect(connectAction_, &QAction::triggered, this, [this] { web_->connectDialog().openDialog(); });
+  connect(quickConnectAction_, &QAction::triggered, this, [this] { web_->connectDialog().connectAtStart(); });
   disconnectAction_->setEnabled(false);
   game->addSeparator();
   QMenu* practice = game->addMenu(QString());
@@ -187,8 +199,12 @@ void TForm3::buildMenus() {
   personal->setObjectName("menuPersonalInfo");
   captions_.text(personal, "Asmeninė informacija...");
   connect(personal, &QAction::triggered, this, [this] {
-    // The personal information editor needs a connection.
-    if (!connected_) ui::showMessage(MsgPersonalInfoNeedsLogin, ui::DialogIcon::Information);
+    // The personal information editor needs a login.
+    if (!web_->loggedIn()) {
+      ui::showMessage(MsgPersonalInfoNeedsLogin, ui::DialogIcon::Information);
+      return;
+    }
+    web_->personalEditor().openEditor();
   });
   QMenu* drawing = settingsMenu->addMenu(QString());
   captions_.title(drawing, "Vaizdavimas");
@@ -251,7 +267,8 @@ void TForm3::buildToolbar() {
   connectButton->setEnabled(false);  // shows the disconnected picture until IRC exists
   QAction* reconnect = bar->addAction(st->standardIcon(QStyle::SP_BrowserReload), QString());
   captions_.toolTip(reconnect, "Jungtis kitais parametrais/registruotis");
-  reconnect->setEnabled(false);
+  reconnect->setObjectName("toolbarConnectDialog");
+  connect(reconnect, &QAction::triggered, this, [this] { web_->connectDialog().openDialog(); });
 
   auto* practiceButton = new QToolButton(bar);
   practiceButton->setObjectName("toolbarPractice");
@@ -414,7 +431,12 @@ void TForm3::buildCentral() {
   privateChatButton_ = actionButton(central, QString::fromUtf8("\u2709"));
   captions_.toolTip(privateChatButton_, "Kalbėtis privačiai");
   playerInfoButton_ = actionButton(central, "i");
+  playerInfoButton_->setObjectName("playerInfoButton");
   captions_.toolTip(playerInfoButton_, "Informacija apie žaidėją");
+  connect(playerInfoButton_, &QToolButton::clicked, this, [this] {
+    const std::string item = refreshLobbyButtons();
+    if (!item.empty()) web_->playerInformation().showInformation(item, this);
+  });
   observeButton_ = actionButton(central, QString::fromUtf8("\u25C9"));
   captions_.toolTip(observeButton_, "Stebėti kaip žaidžia");
   ignoreButton_ = actionButton(central, QString::fromUtf8("\u2298"));
@@ -588,6 +610,7 @@ void TForm3::applyLanguageEverywhere() {
   if (savedGames_) savedGames_->applyLanguage();
   if (aboutBox_) aboutBox_->applyLanguage();
   if (ignoreListDialog_) ignoreListDialog_->applyLanguage();
+  web_->applyLanguage();
 }
 
 void TForm3::startPracticeGame(sim::GameKind kind) {
@@ -599,6 +622,8 @@ void TForm3::startPracticeGame(sim::GameKind kind) {
   }
   table_->startPractice(kind);
 }
+
+void TForm3::scrollChatToEnd() { chat_->moveCursor(QTextCursor::End); }
 
 void TForm3::appendChatLine(const QString& line, const QColor& colour) {
   chat_->append(QStringLiteral("<span style=\"color:%1\">%2</span>")

@@ -44,6 +44,7 @@ namespace qv::lobby {
 class TForm6;
 class TForm9;
 class TForm18;
+class WebSession;
 
 class TForm3 : public QMainWindow {
   Q_OBJECT
@@ -80,6 +81,10 @@ class TForm3 : public QMainWindow {
 
   // A line in the lobby chat in the given colour.
   void appendChatLine(const QString& line, const QColor& colour);
+  void scrollChatToEnd();
+
+  // The web service: link, account and the windows that use it.
+  WebSession& web() { return *web_; }
 
   // The player list (items in the list-item form) and its sort mode.
   void insertPlayer(std::string_view nickWithoutSuffix);
@@ -140,6 +145,7 @@ class TForm3 : public QMainWindow {
   bool connected_ = false;  // set by the IRC layer
 
   std::unique_ptr<render::TForm1> table_;
+  std::unique_ptr<WebSession> web_;
   QPointer<TForm6> settingsDialog_;
   QPointer<files::TForm5> savedGames_;
   QPointer<TForm9> aboutBox_;

@@ -559,6 +559,8 @@ const std::array<MessageRow, MessageCount> MessageTableUtf8 = {{
               "* players ignoring is now turned on"},
     /* 272 */ {"* žaidėjų ignoravimas išjungtas",
               "* players ignoring is now turned off"},
+    /* 273 */ {"Slaptažodžių saugykla nepasiekiama, todėl slaptažodis neįsimintas.",
+              "The password store is not available, so the password was not remembered."},
 }};
 // clang-format on
 

@@ -50,4 +50,6 @@ std::string serviceRootOr(std::string_view configured) {
   return std::string(configured.empty() ? kDefaultServiceRoot : configured);
 }
 
+std::string_view lobbyChannel(GameChoice game) { return game == GameChoice::Snooker ? "#qvrtsn" : "#qvrtpl"; }
+
 }  // namespace qv::web

@@ -11,6 +11,9 @@ namespace qv::web {
 // The game choice of the connect dialog; the values are the stored ones.
 enum class GameChoice : int { Pool = 1, Snooker = 2 };
 
+// The lobby channel of each game.
+std::string_view lobbyChannel(GameChoice game);
+
 // The version this client reports to the version check.
 inline constexpr int kOwnVersion = 151;
 

@@ -134,8 +134,3 @@ TEST_F(ServiceLinkTest, WaitBoxDisablesTheMainWindowWhileUp) {
 }  // namespace
 }  // namespace qv::web::testing
 
-int main(int argc, char** argv) {
-  qv::web::testing::testApp();
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -20,7 +20,9 @@
 #include "web/player_record.h"
 #include "web/reply_text.h"
 #include "web/request_forms.h"
+#include "text/ui/qt_text.h"
 #include "web/ui/service_link.h"
+#include "web/ui/wait_box.h"
 
 #ifndef QV_SERVICE_STATE_DIR
 #error "QV_SERVICE_STATE_DIR names the folder where the service fixture leaves its URL"

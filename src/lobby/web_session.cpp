@@ -1,0 +1,88 @@
+#include "lobby/web_session.h"
+
+#include <QScrollBar>
+#include <utility>
+
+#include "lobby/tform3.h"
+#include "render/tform1.h"
+#include "text/ui/qt_text.h"
+#include "web/ui/tform4.h"
+#include "web/ui/tform7.h"
+#include "web/ui/tform8.h"
+#include "web/ui/wait_box.h"
+
+namespace qv::lobby {
+
+WebSession::WebSession(TForm3& lobby)
+    : lobby_(lobby),
+      link_(std::make_unique<web::ServiceLink>(qEnvironmentVariable("QUORVANTA_SERVICE_URL").toStdString())),
+      account_(std::make_unique<web::Account>(*link_, *this)) {
+  link_->setGameChoice(lobby_.settings().gameChoice == 2 ? web::GameChoice::Snooker : web::GameChoice::Pool);
+  applyProxySettings();
+  web::setWaitBoxMainWindow(&lobby_);
+}
+
+WebSession::~WebSession() {
+  web::setWaitBoxMainWindow(nullptr);
+  web::closeWaitBox();
+  delete connectDialog_.data();
+  delete playerInformation_.data();
+  delete personalEditor_.data();
+}
+
+web::TForm4& WebSession::connectDialog() {
+  if (!connectDialog_) connectDialog_ = new web::TForm4(*account_, *this, &keyring_, &lobby_);
+  return *connectDialog_;
+}
+
+web::TForm7& WebSession::playerInformation() {
+  if (!playerInformation_) playerInformation_ = new web::TForm7(*link_, &lobby_);
+  return *playerInformation_;
+}
+
+web::TForm8& WebSession::personalEditor() {
+  if (!personalEditor_) personalEditor_ = new web::TForm8(*link_, account_->session(), &lobby_);
+  return *personalEditor_;
+}
+
+void WebSession::applyProxySettings() { link_->setProxy(web::proxyFromSettings(lobby_.settings())); }
+
+void WebSession::applyLanguage() {
+  if (connectDialog_) connectDialog_->applyLanguage();
+  if (playerInformation_) playerInformation_->applyLanguage();
+  if (personalEditor_) personalEditor_->applyLanguage();
+}
+
+void WebSession::setWindowsEnabled(bool enabled) {
+  lobby_.setEnabled(enabled);
+  if (render::TForm1* table = lobby_.tableWindow()) table->setEnabled(enabled);
+}
+
+void WebSession::appendLobbyChat(const QString& line, const QColor& colour) { lobby_.appendChatLine(line, colour); }
+
+void WebSession::appendGameChat(const QString& line, const QColor& colour) {
+  // The game window's chat belongs to the match flow; until a game runs the
+  // lobby shows the line.
+  lobby_.appendChatLine(line, colour);
+}
+
+void WebSession::ownNickChanged(const std::string& oldNick, const std::string& newNick) {
+  if (oldNick == newNick) return;
+  lobby_.removePlayer(oldNick);
+  lobby_.insertPlayer(newNick);
+}
+
+void WebSession::scrollLobbyChatToEnd() { lobby_.scrollChatToEnd(); }
+
+void WebSession::gameChoiceChanged(web::GameChoice game) {
+  lobby_.settings().gameChoice = static_cast<std::int32_t>(game);
+  lobby_.refreshLobbyButtons();
+}
+
+std::string WebSession::takeLegacyPassword() { return std::exchange(legacyPassword_, {}); }
+
+files::Settings* WebSession::settings() { return &lobby_.settings(); }
+
+bool WebSession::saveSettings() { return lobby_.saveSettings(); }
+
+}  // namespace qv::lobby

@@ -1,0 +1,67 @@
+// The lobby's side of the web service: one service link for the program, the
+// account of the current login, the keyring, and the windows that talk to the
+// service (connect dialog, player information, personal information editor).
+// The lobby receives the account's effects through this AccountHost.
+#pragma once
+
+#include <QPointer>
+#include <memory>
+#include <string>
+
+#include "web/ui/account.h"
+#include "web/ui/credential_store.h"
+#include "web/ui/service_link.h"
+
+namespace qv::web {
+class TForm4;
+class TForm7;
+class TForm8;
+}  // namespace qv::web
+
+namespace qv::lobby {
+
+class TForm3;
+
+class WebSession : public web::AccountHost {
+ public:
+  explicit WebSession(TForm3& lobby);
+  ~WebSession() override;
+
+  web::ServiceLink& link() { return *link_; }
+  web::Account& account() { return *account_; }
+  bool loggedIn() const { return account_->session().loggedIn; }
+
+  web::TForm4& connectDialog();
+  web::TForm7& playerInformation();
+  web::TForm8& personalEditor();
+
+  // The password area of an old settings file, moved to the keyring when the
+  // connect dialog next shows the remembered login.
+  void setLegacyPassword(std::string password) { legacyPassword_ = std::move(password); }
+  // The proxy of the settings, after start-up and the settings dialog.
+  void applyProxySettings();
+  void applyLanguage();
+
+  // AccountHost
+  void setWindowsEnabled(bool enabled) override;
+  void appendLobbyChat(const QString& line, const QColor& colour) override;
+  void appendGameChat(const QString& line, const QColor& colour) override;
+  void ownNickChanged(const std::string& oldNick, const std::string& newNick) override;
+  void scrollLobbyChatToEnd() override;
+  void gameChoiceChanged(web::GameChoice game) override;
+  std::string takeLegacyPassword() override;
+  files::Settings* settings() override;
+  bool saveSettings() override;
+
+ private:
+  TForm3& lobby_;
+  std::unique_ptr<web::ServiceLink> link_;
+  std::unique_ptr<web::Account> account_;
+  web::CredentialStore keyring_;
+  std::string legacyPassword_;
+  QPointer<web::TForm4> connectDialog_;
+  QPointer<web::TForm7> playerInformation_;
+  QPointer<web::TForm8> personalEditor_;
+};
+
+}  // namespace qv::lobby

@@ -1,0 +1,199 @@
+#include "web/ui/account.h"
+
+#include <QApplication>
+
+#include "files/local_lists.h"
+#include "files/settings.h"
+#include "text/messages.h"
+#include "text/ui/message_dialog.h"
+#include "text/ui/qt_text.h"
+#include "web/reply_text.h"
+#include "web/request_forms.h"
+#include "web/ui/service_link.h"
+#include "web/ui/wait_box.h"
+
+namespace qv::web {
+namespace {
+
+const QColor kNewsColour = Qt::black;
+const QColor kTealColour(0, 128, 128);
+
+// Re-enables the windows whichever way a report ends.
+class WindowsDisabled {
+ public:
+  explicit WindowsDisabled(AccountHost& host) : host_(host) { host_.setWindowsEnabled(false); }
+  ~WindowsDisabled() { host_.setWindowsEnabled(true); }
+  WindowsDisabled(const WindowsDisabled&) = delete;
+  WindowsDisabled& operator=(const WindowsDisabled&) = delete;
+
+ private:
+  AccountHost& host_;
+};
+
+}  // namespace
+
+Account::Account(ServiceLink& link, AccountHost& host) : link_(link), host_(host) {}
+
+void Account::loggedIn(std::string name, std::string password, int rating) {
+  session_.loggedIn = true;
+  session_.name = std::move(name);
+  session_.password = std::move(password);
+  session_.rating = rating;
+  session_.ownNick = ownNickFor(session_.name, rating);
+}
+
+void Account::loggedOut() {
+  session_ = AccountSession{};
+  pendingBonus_.reset();
+}
+
+std::filesystem::path Account::pendingLossFile() const {
+  return files::pendingLossPath(files::userTempDir(), session_.name, static_cast<int>(link_.gameChoice()));
+}
+
+std::optional<PlayerRecord> Account::readOwnRecord() {
+  const std::string reply = link_.serviceGet(link_.urls().playerScript + readQuery(session_.name));
+  if (link_.serviceFailed()) return std::nullopt;
+  return parsePlayerRecord(reply).record;
+}
+
+bool Account::writeOwnRecord(const PlayerRecord& record) {
+  const std::string reply = link_.serviceGet(
+      link_.urls().playerScript + writeQuery(session_.name, session_.password, formatPlayerRecord(record)));
+  return !link_.serviceFailed() && reply == kReplySuccess;
+}
+
+void Account::setOwnRating(int rating) {
+  const std::string oldNick = session_.ownNick;
+  session_.rating = rating;
+  session_.ownNick = ownNickFor(session_.name, rating);
+  host_.ownNickChanged(oldNick, session_.ownNick);
+}
+
+bool Account::fetchServerSettings(bool withNews) {
+  showWaitBoxMessage(kMsgReceivingSettings);
+  const std::string reply = link_.serviceGet(link_.urls().serverSettings(static_cast<int>(text::language())));
+  const bool failed = link_.serviceFailed();
+  if (!failed) reportPendingLosses();
+  closeWaitBox();
+  if (failed) return false;
+
+  const std::optional<ServerSettings> parsed = parseServerSettings(reply);
+  if (!parsed) return false;
+  session_.serverSettings = *parsed;
+  host_.applyServerSettings(*parsed);
+  if (withNews && !parsed->news.empty()) host_.appendLobbyChat(ui::toQString(parsed->news), kNewsColour);
+  if (files::Settings* settings = host_.settings()) {
+    settings->aimSpread = parsed->aimSpread;
+    host_.saveSettings();
+  }
+  return true;
+}
+
+void Account::reportPendingLosses() {
+  if (!session_.loggedIn || reportingPendingLosses_) return;
+  reportingPendingLosses_ = true;
+  const std::filesystem::path file = pendingLossFile();
+  while (const std::optional<std::string> entry = files::readFirstPendingLoss(file)) {
+    const std::optional<FinishedGame> game = pendingLossGame(*entry, session_.rating);
+    if (!game) {
+      // An entry without a rating can never be scored; keeping it would
+      // stop every later report.
+      if (!files::removePendingLoss(file, *entry)) break;
+      continue;
+    }
+    GameInProgress lost;
+    lost.opponentNick = *entry;
+    lost.shotsWithPower = game->shotsWithPower;
+    if (!keepReportingPendingLosses(reportResult(ResultKind::Lost, lost))) break;
+  }
+  reportingPendingLosses_ = false;
+}
+
+ReportOutcome Account::reportResult(ResultKind kind, const GameInProgress& game) {
+  WindowsDisabled disabled(host_);
+  const std::string opponentName(files::namePart(game.opponentNick));
+
+  FinishedGame finished;
+  finished.kind = kind;
+  finished.ownNickRating = session_.rating;
+  finished.opponentRating = ratingInNick(game.opponentNick).value_or(session_.rating);
+  finished.shotsWithPower = game.shotsWithPower;
+  finished.ownBallsPotted = game.ownBallsPotted;
+  finished.ownShots = game.ownShots;
+  finished.balanceChange = game.balanceChange;
+  finished.tournamentPairing = game.tournamentPairing;
+
+  if (kind == ResultKind::Won && game.tournamentPairing && !game.tournamentNumber.empty() &&
+      game.shotsWithPower >= kMinRatedShots) {
+    link_.serviceGet(link_.urls().tournamentScript +
+                     tournamentReportQuery(game.tournamentNumber, session_.name, opponentName));
+  }
+
+  ReportOutcome outcome = ReportOutcome::NothingToWrite;
+  if (kind != ResultKind::Draw) {
+    const std::optional<PlayerRecord> record = readOwnRecord();
+    if (!record) {
+      outcome = ReportOutcome::ReadFailed;
+    } else {
+      const ResultPlan plan = planResult(*record, finished);
+      if (plan.tooFewShots) {
+        host_.appendGameChat(ui::messageText(kMsgTooFewTurns), kTealColour);
+      } else if (plan.recordToWrite) {
+        if (writeOwnRecord(*plan.recordToWrite)) {
+          outcome = ReportOutcome::Written;
+          setOwnRating(plan.rating);
+          if (plan.announceWin)
+            host_.sendIrcLine(winAnnouncementLine(lobbyChannel(link_.gameChoice()), session_.ownNick, opponentName));
+        } else {
+          outcome = ReportOutcome::WriteFailed;
+        }
+      }
+    }
+    if (outcome == ReportOutcome::ReadFailed || outcome == ReportOutcome::WriteFailed)
+      ui::showMessage(kMsgResultNotScored, ui::DialogIcon::Warning);
+  }
+  // The own nick is sent again after every game: it drops the playing mark.
+  if (outcome != ReportOutcome::Written) host_.ownNickChanged(session_.ownNick, session_.ownNick);
+
+  if (removePendingLossAfter(kind, outcome)) files::removePendingLoss(pendingLossFile(), game.opponentNick);
+
+  if (pendingBonus_) {
+    const int amount = *pendingBonus_;
+    pendingBonus_.reset();
+    applyBonusNow(amount);
+  }
+  return outcome;
+}
+
+void Account::tournamentBonus(int amount, bool duringGame) {
+  if (duringGame) {
+    pendingBonus_ = pendingBonus_.value_or(0) + amount;
+    return;
+  }
+  applyBonusNow(amount);
+}
+
+void Account::applyBonusNow(int amount) {
+  const std::optional<PlayerRecord> record = readOwnRecord();
+  if (!record) return;
+  const BonusPlan plan = planTournamentBonus(*record, amount);
+  // Announced only once stored, so the chat never shows a rise that did not happen.
+  if (!writeOwnRecord(plan.recordToWrite)) return;
+  host_.appendLobbyChat(ui::messageText(kMsgRatingRises) + QString::number(plan.gain), Qt::darkGreen);
+  setOwnRating(plan.rating);
+}
+
+std::string Account::archiveNamePair(std::string_view ownName, std::string_view opponentName) {
+  if (!opponentName.empty() && opponentName.back() == '_') opponentName.remove_suffix(1);
+  return std::string(ownName) + "-" + std::string(opponentName);
+}
+
+bool Account::uploadRecord(const std::filesystem::path& scrambledCopy, const std::string& archiveName) {
+  showWaitBoxMessage(kMsgUploadingGame, kWaitBoxWidthLong);
+  const bool sent = link_.postFileUpload(scrambledCopy, link_.urls().archiveUpload, archiveName);
+  closeWaitBox();
+  return sent;
+}
+
+}  // namespace qv::web

@@ -1,0 +1,379 @@
+#include "web/ui/tform4.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUrl>
+
+#include "files/settings.h"
+#include "text/ui/message_dialog.h"
+#include "text/ui/qt_text.h"
+#include "web/player_record.h"
+#include "web/reply_text.h"
+#include "web/request_forms.h"
+#include "web/server_settings.h"
+#include "web/ui/account.h"
+#include "web/ui/credential_store.h"
+#include "web/ui/service_link.h"
+#include "web/ui/wait_box.h"
+
+namespace qv::web {
+namespace {
+
+constexpr int kHeight = 300;
+
+QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength, QRect at, bool masked = false) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  edit->setMaxLength(maxLength);
+  edit->setGeometry(at);
+  if (masked) edit->setEchoMode(QLineEdit::Password);
+  return edit;
+}
+
+QLabel* label(QWidget* parent, QRect at) {
+  auto* l = new QLabel(parent);
+  l->setGeometry(at);
+  return l;
+}
+
+QPushButton* button(QWidget* parent, const char* name, QRect at) {
+  auto* b = new QPushButton(parent);
+  b->setObjectName(name);
+  b->setGeometry(at);
+  b->setAutoDefault(false);
+  return b;
+}
+
+std::string textOf(const QLineEdit* edit) { return ui::fromQString(edit->text()); }
+
+}  // namespace
+
+TForm4::TForm4(Account& account, AccountHost& host, CredentialStore* keyring, QWidget* lobby)
+    : QDialog(nullptr), account_(account), host_(host), keyring_(keyring), lobby_(lobby) {
+  setObjectName("TForm4");
+  build();
+  showNarrow();
+}
+
+void TForm4::build() {
+  captions_.windowTitle(this, "Jungimasis/registracija");
+
+  auto* gameGroup = new QGroupBox(this);
+  gameGroup->setObjectName("gameTypeGroup");
+  gameGroup->setGeometry(4, 2, 188, 48);
+  captions_.title(gameGroup, "Žaidimo tipas");
+  poolButton_ = button(gameGroup, "poolButton", QRect(8, 18, 84, 24));
+  snookerButton_ = button(gameGroup, "snookerButton", QRect(96, 18, 84, 24));
+  captions_.text(poolButton_, "pulas-8");
+  captions_.text(snookerButton_, "snukeris");
+  auto* games = new QButtonGroup(this);
+  for (QPushButton* b : {poolButton_, snookerButton_}) {
+    b->setCheckable(true);
+    games->addButton(b);
+  }
+  games->setExclusive(true);
+  poolButton_->setChecked(true);
+  connect(poolButton_, &QPushButton::clicked, this, [this] { chooseGame(GameChoice::Pool); });
+  connect(snookerButton_, &QPushButton::clicked, this, [this] { chooseGame(GameChoice::Snooker); });
+
+  loginGroup_ = new QGroupBox(this);
+  loginGroup_->setObjectName("loginGroup");
+  loginGroup_->setGeometry(4, 54, 188, 206);
+  captions_.title(loginGroup_, "Jungimasis");
+  captions_.text(label(loginGroup_, QRect(8, 18, 172, 16)), "Vardas:", 1);
+  Edit2 = lineEdit(loginGroup_, "Edit2", static_cast<int>(kMaxNameLength), QRect(8, 34, 172, 22));
+  captions_.text(label(loginGroup_, QRect(8, 58, 172, 16)), "Slaptažodis:");
+  Edit3 = lineEdit(loginGroup_, "Edit3", static_cast<int>(kMaxPasswordLength), QRect(8, 74, 172, 22), true);
+  CheckBox1 = new QCheckBox(loginGroup_);
+  CheckBox1->setObjectName("CheckBox1");
+  CheckBox1->setGeometry(8, 98, 172, 20);
+  CheckBox1->setChecked(true);
+  captions_.text(CheckBox1, "Prisiminti");
+  captions_.text(label(loginGroup_, QRect(8, 120, 172, 16)), "Alternatyvus serveris:");
+  ComboBox1 = new QComboBox(loginGroup_);
+  ComboBox1->setObjectName("ComboBox1");
+  ComboBox1->setEditable(true);
+  ComboBox1->setGeometry(8, 136, 172, 22);
+  ComboBox1->lineEdit()->setMaxLength(49);
+  Button2 = button(loginGroup_, "Button2", QRect(8, 168, 84, 28));
+  captions_.text(Button2, "Prisijungti");
+  Button2->setDefault(true);
+  Button1 = button(loginGroup_, "Button1", QRect(96, 168, 84, 28));
+
+  auto* help = button(this, "helpButton", QRect(4, 266, 188, 26));
+  captions_.text(help, "Pagalba");
+  connect(help, &QPushButton::clicked, this, [this] {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(account_.link().serviceRoot() + "html/pagalba.htm#bendra")));
+  });
+
+  registrationGroup_ = new QGroupBox(this);
+  registrationGroup_->setObjectName("registrationGroup");
+  registrationGroup_->setGeometry(200, 2, 164, 258);
+  captions_.title(registrationGroup_, "Naujų žaidėjų registracija");
+  captions_.text(label(registrationGroup_, QRect(8, 18, 148, 16)), "Vardas:", 0);
+  Edit5 = lineEdit(registrationGroup_, "Edit5", static_cast<int>(kMaxNameLength), QRect(8, 34, 148, 22));
+  captions_.text(label(registrationGroup_, QRect(8, 62, 148, 16)), "Slaptažodis(du kartus):");
+  Edit6 = lineEdit(registrationGroup_, "Edit6", static_cast<int>(kMaxPasswordLength), QRect(8, 78, 148, 22), true);
+  Edit7 = lineEdit(registrationGroup_, "Edit7", static_cast<int>(kMaxPasswordLength), QRect(8, 104, 148, 22), true);
+  Button8 = button(registrationGroup_, "Button8", QRect(8, 140, 148, 28));
+  captions_.text(Button8, "Registruotis");
+  Button3 = button(registrationGroup_, "Button3", QRect(8, 176, 148, 28));
+  captions_.text(Button3, "Ištrinti");
+  captions_.toolTip(Button3, "Ištrina žaidėją iš duomenų bazės");
+
+  connect(Button2, &QPushButton::clicked, this, &TForm4::connectClicked);
+  connect(Button1, &QPushButton::clicked, this, &TForm4::toggleRegistration);
+  connect(Button8, &QPushButton::clicked, this, &TForm4::registerClicked);
+  connect(Button3, &QPushButton::clicked, this, &TForm4::deleteClicked);
+  for (QLineEdit* e : {Edit2, Edit3, ComboBox1->lineEdit()})
+    connect(e, &QLineEdit::returnPressed, this, &TForm4::connectClicked);
+  for (QLineEdit* e : {Edit5, Edit6, Edit7})
+    connect(e, &QLineEdit::returnPressed, this, &TForm4::registerClicked);
+}
+
+void TForm4::applyLanguage() {
+  captions_.apply(text::language());
+  Button1->setText(ui::messageText(kMsgRegistration) + (registrationShown_ ? " <<" : " >>"));
+}
+
+void TForm4::setGroupsEnabled(bool enabled) {
+  loginGroup_->setEnabled(enabled);
+  registrationGroup_->setEnabled(enabled && registrationShown_);
+}
+
+void TForm4::showNarrow() {
+  registrationShown_ = false;
+  setFixedSize(kNarrowWidth, kHeight);
+  registrationGroup_->setEnabled(false);
+  Button1->setText(ui::messageText(kMsgRegistration) + " >>");
+}
+
+void TForm4::toggleRegistration() {
+  if (registrationShown_) {
+    showNarrow();
+    Edit2->setFocus();
+    return;
+  }
+  registrationShown_ = true;
+  setFixedSize(kWideWidth, kHeight);
+  registrationGroup_->setEnabled(true);
+  Button1->setText(ui::messageText(kMsgRegistration) + " <<");
+  Edit5->setFocus();
+}
+
+void TForm4::chooseGame(GameChoice game) {
+  (game == GameChoice::Snooker ? snookerButton_ : poolButton_)->setChecked(true);
+  if (files::Settings* settings = host_.settings()) settings->gameChoice = static_cast<std::int32_t>(game);
+  account_.link().setGameChoice(game);
+  host_.gameChoiceChanged(game);
+}
+
+std::string TForm4::rememberedPassword(const std::string& name) {
+  const std::string legacy = host_.takeLegacyPassword();
+  if (!legacy.empty()) {
+    // A password from an old settings file moves into the keyring; the next
+    // save of the settings leaves the file's password area empty.
+    if (keyring_) keyring_->storePassword(name, legacy);
+    return legacy;
+  }
+  std::string password;
+  if (keyring_ && keyring_->readPassword(name, password) == KeyringResult::Ok) return password;
+  return {};
+}
+
+void TForm4::openDialog() {
+  if (lobby_) lobby_->setEnabled(false);
+  showNarrow();
+  const files::Settings* settings = host_.settings();
+  const GameChoice game =
+      settings && settings->gameChoice == 2 ? GameChoice::Snooker : GameChoice::Pool;
+  chooseGame(game);
+  if (settings && settings->rememberLogin != 0) {
+    CheckBox1->setChecked(true);
+    Edit2->setText(ui::toQString(settings->loginName));
+    Edit3->setText(ui::toQString(rememberedPassword(settings->loginName)));
+    ComboBox1->setEditText(ui::toQString(settings->alternativeIrcServer));
+  } else {
+    CheckBox1->setChecked(false);
+    Edit2->clear();
+    Edit3->clear();
+  }
+  setGroupsEnabled(true);
+  closing_ = false;
+  show();
+  raise();
+  activateWindow();
+  Edit2->setFocus();
+}
+
+void TForm4::connectAtStart() {
+  openDialog();
+  connectClicked();
+}
+
+void TForm4::closeEvent(QCloseEvent* event) {
+  finishClose();
+  QDialog::closeEvent(event);
+}
+
+void TForm4::reject() {
+  finishClose();
+  QDialog::reject();
+}
+
+void TForm4::finishClose() {
+  if (closing_) return;
+  closing_ = true;
+  if (lobby_) lobby_->setEnabled(true);
+  rememberLogin();
+}
+
+void TForm4::rememberLogin() {
+  files::Settings* settings = host_.settings();
+  if (!settings) return;
+  const std::string name = textOf(Edit2);
+  if (CheckBox1->isChecked()) {
+    settings->rememberLogin = 1;
+    settings->loginName = name;
+    settings->alternativeIrcServer = ui::fromQString(ComboBox1->currentText());
+    const std::string password = textOf(Edit3);
+    const KeyringResult stored =
+        keyring_ && !name.empty() ? keyring_->storePassword(name, password) : KeyringResult::Unavailable;
+    if (stored != KeyringResult::Ok && !password.empty())
+      ui::showMessage(kMsgPasswordNotRemembered, ui::DialogIcon::Warning);
+  } else {
+    settings->rememberLogin = 0;
+    if (keyring_ && !name.empty()) keyring_->removePassword(name);
+  }
+  settings->gameChoice = static_cast<std::int32_t>(account_.link().gameChoice());
+  host_.saveSettings();
+}
+
+void TForm4::connectClicked() {
+  const std::string name = textOf(Edit2);
+  const std::string password = textOf(Edit3);
+  if (loginCheckMessage(name, password)) {
+    if (isVisible())
+      ui::showMessage(kMsgEmptyFields, ui::DialogIcon::Error);
+    else
+      openDialog();
+    return;
+  }
+  ServiceLink& link = account_.link();
+  setGroupsEnabled(false);
+  showWaitBoxMessage(kMsgPleaseWait);
+  const std::string reply = link.serviceGet(link.urls().playerScript + loginQuery(name, password));
+  if (reply != kReplySuccess) {
+    closeWaitBox();
+    setGroupsEnabled(true);
+    if (!link.serviceFailed()) {
+      ui::showMessage(kMsgWrongLogin, ui::DialogIcon::Error);
+      if (!isVisible()) openDialog();
+    } else if (!isVisible() && lobby_) {
+      lobby_->setEnabled(true);
+    }
+    return;
+  }
+  const std::string recordReply = link.serviceGet(link.urls().playerScript + readQuery(name));
+  closeWaitBox();
+  const std::optional<PlayerRecord> record = parsePlayerRecord(recordReply).record;
+  if (!record) {
+    // The login was accepted but the record cannot be read: nothing to play
+    // under. A failed request has shown its message already.
+    if (!link.serviceFailed()) ui::showMessage(kMsgHttpProblem, ui::DialogIcon::Error);
+    setGroupsEnabled(true);
+    return;
+  }
+  const int rating = std::stoi(record->at(field::Rating));
+  account_.loggedIn(name, password, rating);
+
+  host_.appendLobbyChat(ui::messageText(kMsgConnectingLine), Qt::red);
+  if (isVisible()) close();
+  else finishClose();
+
+  account_.fetchServerSettings(true);
+
+  const ServerSettings& fromService = account_.session().serverSettings;
+  IrcServer server{fromService.ircHost, fromService.ircPort};
+  if (const std::optional<IrcServer> alternative = parseAlternativeServer(ui::fromQString(ComboBox1->currentText())))
+    server = *alternative;
+  host_.clearPlayerList();
+  host_.connectToIrc(server, account_.session().ownNick);
+
+  setGroupsEnabled(true);
+  host_.scrollLobbyChatToEnd();
+}
+
+void TForm4::registerClicked() {
+  const std::string name = textOf(Edit5);
+  const std::string password = textOf(Edit6);
+  if (const std::optional<int> message = registrationCheckMessage(name, password, textOf(Edit7))) {
+    ui::showMessage(*message, ui::DialogIcon::Error);
+    return;
+  }
+  ServiceLink& link = account_.link();
+  setGroupsEnabled(false);
+  showWaitBoxMessage(kMsgPleaseWait);
+  const std::string reply = link.serviceGet(link.urls().playerScript + registerQuery(name, password));
+  closeWaitBox();
+  if (link.serviceFailed()) {
+    setGroupsEnabled(true);
+    return;
+  }
+  switch (classifyRegistrationReply(reply)) {
+    case RegistrationReply::HostKnown:
+      ui::showMessage(kMsgRegisteredBefore, ui::DialogIcon::Warning);
+      setGroupsEnabled(true);
+      return;
+    case RegistrationReply::Refused:
+      ui::showMessage(kMsgNameTaken, ui::DialogIcon::Error);
+      setGroupsEnabled(true);
+      return;
+    case RegistrationReply::Accepted:
+      break;
+  }
+  link.serviceGet(link.urls().playerScript + writeQuery(name, password, playerRecordTemplate()));
+  if (!link.serviceFailed()) link.serviceGet(link.urls().journal(name));
+  Edit2->setText(ui::toQString(name));
+  Edit3->setText(ui::toQString(password));
+  Edit5->clear();
+  Edit6->clear();
+  Edit7->clear();
+  showNarrow();
+  ui::showMessage(kMsgRegistered, ui::DialogIcon::Information);
+  setGroupsEnabled(true);
+}
+
+void TForm4::deleteClicked() {
+  const std::string name = textOf(Edit5);
+  const std::string password = textOf(Edit6);
+  if (const std::optional<int> message = deletionCheckMessage(name, password, textOf(Edit7))) {
+    ui::showMessage(*message, ui::DialogIcon::Error);
+    return;
+  }
+  ServiceLink& link = account_.link();
+  setGroupsEnabled(false);
+  showWaitBoxMessage(kMsgPleaseWait);
+  const std::string reply = link.serviceGet(link.urls().playerScript + deleteQuery(name, password));
+  closeWaitBox();
+  if (reply == kReplySuccess) {
+    // The service deletes the player's photo together with the player.
+    Edit5->clear();
+    Edit6->clear();
+    Edit7->clear();
+    if (keyring_) keyring_->removePassword(name);
+    ui::showMessage(kMsgDeleted, ui::DialogIcon::Information);
+  } else if (!link.serviceFailed()) {
+    ui::showMessage(kMsgWrongLogin, ui::DialogIcon::Error);
+  }
+  setGroupsEnabled(true);
+}
+
+}  // namespace qv::web

@@ -1,0 +1,250 @@
+// The connect dialog against the real reference service: login, its
+// failures, registration with each rule, "hostas", deletion, the game choice.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "recording_host.h"
+#include "web/ui/tform4.h"
+#include "web_ui_fixture.h"
+
+namespace qv::web::testing {
+namespace {
+
+class ConnectDialogTest : public WebUiTest {
+ protected:
+  void SetUp() override {
+    WebUiTest::SetUp();
+    ::setenv("TMPDIR", home_.c_str(), 1);
+    host_.stored.rememberLogin = 0;
+    lobby_.show();
+    account_ = std::make_unique<Account>(*link_, host_);
+    dialog_ = std::make_unique<TForm4>(*account_, host_, nullptr, &lobby_);
+  }
+  void TearDown() override {
+    dialog_.reset();
+    account_.reset();
+    ::unsetenv("TMPDIR");
+    WebUiTest::TearDown();
+  }
+
+  QLineEdit* edit(const char* name) const { return dialog_->findChild<QLineEdit*>(name); }
+  void fillLogin(const std::string& name, const std::string& password) {
+    edit("Edit2")->setText(QString::fromStdString(name));
+    edit("Edit3")->setText(QString::fromStdString(password));
+  }
+  void fillRegistration(const std::string& name, const std::string& password, const std::string& again) {
+    edit("Edit5")->setText(QString::fromStdString(name));
+    edit("Edit6")->setText(QString::fromStdString(password));
+    edit("Edit7")->setText(QString::fromStdString(again));
+  }
+  std::string replyToRead(ServiceLink& link, const std::string& name) {
+    return link.serviceGet(link.urls().playerScript + readQuery(name));
+  }
+
+  RecordingHost host_;
+  QWidget lobby_;
+  std::unique_ptr<Account> account_;
+  std::unique_ptr<TForm4> dialog_;
+};
+
+TEST_F(ConnectDialogTest, LoginConnectsUnderTheOwnNickWithTheNews) {
+  const std::string name = uniqueName("login");
+  registerPlayer(*link_, name, "pw1");
+  dialog_->openDialog();
+  EXPECT_FALSE(lobby_.isEnabled());
+  fillLogin(name, "pw1");
+  dialog_->connectClicked();
+
+  EXPECT_TRUE(requests_.empty());
+  EXPECT_TRUE(account_->session().loggedIn);
+  EXPECT_EQ(account_->session().ownNick, name + "^1500");
+  EXPECT_FALSE(dialog_->isVisible());
+  EXPECT_TRUE(lobby_.isEnabled());
+  ASSERT_EQ(host_.lobbyChat.size(), 2u);
+  EXPECT_EQ(host_.lobbyChat[0].first, ui::messageText(kMsgConnectingLine));
+  EXPECT_EQ(host_.lobbyChat[0].second, QColor(Qt::red));
+  EXPECT_EQ(host_.lobbyChat[1].first, QString("Welcome to Quorvanta!"));
+  ASSERT_EQ(host_.ircConnects.size(), 1u);
+  EXPECT_EQ(host_.ircConnects[0].first, (IrcServer{"127.0.0.1", 6667}));
+  EXPECT_EQ(host_.ircConnects[0].second, name + "^1500");
+  EXPECT_EQ(host_.stored.rememberLogin, 0);
+}
+
+TEST_F(ConnectDialogTest, AlternativeServerReplacesTheServiceOne) {
+  const std::string name = uniqueName("alt");
+  registerPlayer(*link_, name, "pw");
+  dialog_->openDialog();
+  fillLogin(name, "pw");
+  dialog_->findChild<QComboBox*>("ComboBox1")->setEditText("irc.example.org 7000");
+  dialog_->connectClicked();
+  ASSERT_EQ(host_.ircConnects.size(), 1u);
+  EXPECT_EQ(host_.ircConnects[0].first, (IrcServer{"irc.example.org", 7000}));
+}
+
+TEST_F(ConnectDialogTest, LoginFailuresShowTheirOneMessage) {
+  const std::string name = uniqueName("fail");
+  registerPlayer(*link_, name, "right");
+  struct Case {
+    const char* what;
+    std::string name, password;
+    bool reachable;
+    int message;
+  };
+  const std::vector<Case> cases = {
+      {"empty password", name, "", true, kMsgEmptyFields},
+      {"wrong password", name, "wrong", true, kMsgWrongLogin},
+      {"unknown player", uniqueName("nobody"), "x", true, kMsgWrongLogin},
+      {"service down", name, "right", false, kMsgHttpProblem},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    requests_.clear();
+    auto link = makeLink(c.reachable ? root_ : unreachableServiceRoot());
+    Account account(*link, host_);
+    TForm4 dialog(account, host_, nullptr, &lobby_);
+    dialog.openDialog();
+    dialog.findChild<QLineEdit*>("Edit2")->setText(QString::fromStdString(c.name));
+    dialog.findChild<QLineEdit*>("Edit3")->setText(QString::fromStdString(c.password));
+    dialog.connectClicked();
+    EXPECT_EQ(shownMessages(), std::vector<int>{c.message});
+    EXPECT_FALSE(account.session().loggedIn);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.findChild<QWidget*>("loginGroup")->isEnabled());
+    EXPECT_EQ(currentWaitBox(), nullptr);
+    dialog.close();
+  }
+  EXPECT_TRUE(host_.ircConnects.empty());
+}
+
+TEST_F(ConnectDialogTest, RegistrationRulesRefuseBeforeAnyRequest) {
+  struct Case {
+    std::string name, password, again;
+    int message;
+  };
+  const std::string ok = uniqueName("rule");
+  const std::vector<Case> cases = {
+      {"", "pw", "pw", kMsgEmptyFields},
+      {ok, "pw", "", kMsgEmptyFields},
+      {"ab", "pw", "pw", kMsgNameTooShort},
+      {"1" + ok, "pw", "pw", kMsgNameBadCharacters},
+      {"-" + ok, "pw", "pw", kMsgNameBadCharacters},
+      {ok + "_", "pw", "pw", kMsgNameBadCharacters},
+      {ok + "!", "pw", "pw", kMsgNameBadCharacters},
+      {ok, "pw", "pW", kMsgPasswordsDiffer},
+      {ok, "p*w", "p*w", kMsgPasswordBadCharacters},
+      {ok, "p+w", "p+w", kMsgPasswordBadCharacters},
+      {ok, "p`w", "p`w", kMsgPasswordBadCharacters},
+  };
+  dialog_->openDialog();
+  dialog_->toggleRegistration();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " / " + c.password + " / " + c.again);
+    requests_.clear();
+    fillRegistration(c.name, c.password, c.again);
+    dialog_->registerClicked();
+    EXPECT_EQ(shownMessages(), std::vector<int>{c.message});
+  }
+  requests_.clear();
+  EXPECT_EQ(replyToRead(*link_, ok), "PR1");
+}
+
+TEST_F(ConnectDialogTest, RegistrationStoresTheTemplateAndFillsTheLogin) {
+  const std::string name = uniqueName("newbie");
+  dialog_->openDialog();
+  dialog_->toggleRegistration();
+  EXPECT_EQ(dialog_->width(), TForm4::kWideWidth);
+  fillRegistration(name, "pw", "pw");
+  dialog_->registerClicked();
+  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgRegistered});
+  EXPECT_EQ(requests_.at(0).icon, ui::DialogIcon::Information);
+  EXPECT_EQ(edit("Edit2")->text().toStdString(), name);
+  EXPECT_EQ(edit("Edit3")->text(), QString("pw"));
+  EXPECT_TRUE(edit("Edit5")->text().isEmpty());
+  EXPECT_EQ(dialog_->width(), TForm4::kNarrowWidth);
+  const PlayerRecord record = readRecord(*link_, name);
+  EXPECT_EQ(record.at(field::Rating), "1500");
+  EXPECT_EQ(record.at(field::Streak), "[0");
+
+  // The same name again (in any letter case) is taken.
+  requests_.clear();
+  dialog_->toggleRegistration();
+  std::string upper = name;
+  upper[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[0])));
+  fillRegistration(upper, "pw", "pw");
+  dialog_->registerClicked();
+  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgNameTaken});
+}
+
+TEST_F(ConnectDialogTest, AComputerThatRegisteredBeforeGetsHostas) {
+  // The fixture's service allows three players per client address.
+  auto link = makeLink(root_);
+  for (int i = 0; i < 3; ++i) registerPlayer(*link, uniqueName("host"), "pw");
+  Account account(*link, host_);
+  TForm4 dialog(account, host_, nullptr, &lobby_);
+  dialog.openDialog();
+  dialog.toggleRegistration();
+  const std::string fourth = uniqueName("host");
+  dialog.findChild<QLineEdit*>("Edit5")->setText(QString::fromStdString(fourth));
+  dialog.findChild<QLineEdit*>("Edit6")->setText("pw");
+  dialog.findChild<QLineEdit*>("Edit7")->setText("pw");
+  dialog.registerClicked();
+  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgRegisteredBefore});
+  EXPECT_EQ(requests_.at(0).icon, ui::DialogIcon::Warning);
+  requests_.clear();
+  EXPECT_EQ(replyToRead(*link, fourth), "PR1");
+  dialog.close();
+}
+
+TEST_F(ConnectDialogTest, DeleteNeedsThePassword) {
+  const std::string name = uniqueName("gone");
+  registerPlayer(*link_, name, "pw");
+  dialog_->openDialog();
+  dialog_->toggleRegistration();
+  fillRegistration(name, "nope", "nope");
+  dialog_->deleteClicked();
+  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgWrongLogin});
+  EXPECT_NE(replyToRead(*link_, name), "PR1");
+
+  requests_.clear();
+  fillRegistration(name, "pw", "pw");
+  dialog_->deleteClicked();
+  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgDeleted});
+  EXPECT_TRUE(edit("Edit5")->text().isEmpty());
+  EXPECT_EQ(replyToRead(*link_, name), "PR1");
+}
+
+TEST_F(ConnectDialogTest, GameChoiceMovesTheScriptsAndIsStored) {
+  dialog_->openDialog();
+  dialog_->findChild<QPushButton*>("snookerButton")->click();
+  EXPECT_EQ(link_->urls().serviceBase, root_ + "php-snooker/");
+  EXPECT_EQ(host_.gameChoices.back(), GameChoice::Snooker);
+  dialog_->close();
+  EXPECT_EQ(host_.stored.gameChoice, 2);
+  EXPECT_TRUE(lobby_.isEnabled());
+
+  // Shown again, the stored choice is pressed and applied.
+  link_->setGameChoice(GameChoice::Pool);
+  dialog_->openDialog();
+  EXPECT_TRUE(dialog_->findChild<QPushButton*>("snookerButton")->isChecked());
+  EXPECT_EQ(link_->gameChoice(), GameChoice::Snooker);
+}
+
+TEST_F(ConnectDialogTest, RememberedLoginWithoutKeyringKeepsNoPassword) {
+  const std::string name = uniqueName("remember");
+  dialog_->openDialog();
+  fillLogin(name, "pw");
+  dialog_->findChild<QCheckBox*>("CheckBox1")->setChecked(true);
+  dialog_->close();
+  EXPECT_EQ(host_.stored.rememberLogin, 1);
+  EXPECT_EQ(host_.stored.loginName, name);
+  // No keyring: the user is told the password was not remembered.
+  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgPasswordNotRemembered});
+  dialog_->openDialog();
+  EXPECT_EQ(edit("Edit2")->text().toStdString(), name);
+  EXPECT_TRUE(edit("Edit3")->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace qv::web::testing
