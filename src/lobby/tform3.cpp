@@ -435,7 +435,7 @@ void TForm3::buildCentral() {
   captions_.toolTip(playerInfoButton_, "Informacija apie žaidėją");
   connect(playerInfoButton_, &QToolButton::clicked, this, [this] {
     const std::string item = refreshLobbyButtons();
-    if (!item.empty()) web_->playerInformation().showInformation(item, this);
+    if (!item.empty()) web_->playerInformation().showInformation(baseNameOfItem(item), this);
   });
   observeButton_ = actionButton(central, QString::fromUtf8("\u25C9"));
   captions_.toolTip(observeButton_, "Stebėti kaip žaidžia");
@@ -685,6 +685,8 @@ void TForm3::removePlayer(std::string_view nickWithoutSuffix) {
   rebuildPlayerList(items);
   players_->verticalScrollBar()->setValue(scroll);
 }
+
+void TForm3::clearPlayers() { rebuildPlayerList({}); }
 
 void TForm3::openPrivateChat(const QString& baseName) {
   for (int i = 1; i < chatTabs_->count(); ++i) {

@@ -89,6 +89,7 @@ class TForm3 : public QMainWindow {
   // The player list (items in the list-item form) and its sort mode.
   void insertPlayer(std::string_view nickWithoutSuffix);
   void removePlayer(std::string_view nickWithoutSuffix);
+  void clearPlayers();
   std::vector<std::string> playerItems() const;
   SortMode sortMode() const;
 

@@ -72,6 +72,16 @@ void WebSession::ownNickChanged(const std::string& oldNick, const std::string& n
   lobby_.insertPlayer(newNick);
 }
 
+void WebSession::clearPlayerList() { lobby_.clearPlayers(); }
+
+void WebSession::connectToIrc(const web::IrcServer& /*server*/, const std::string& nick) {
+  // The own item is listed from the login on, so the player's own
+  // information is one click away; the channel's other players are added by
+  // the lobby connection as they are seen.
+  lobby_.insertPlayer(nick);
+  lobby_.refreshLobbyButtons();
+}
+
 void WebSession::scrollLobbyChatToEnd() { lobby_.scrollChatToEnd(); }
 
 void WebSession::gameChoiceChanged(web::GameChoice game) {

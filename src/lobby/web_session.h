@@ -47,6 +47,8 @@ class WebSession : public web::AccountHost {
   void appendLobbyChat(const QString& line, const QColor& colour) override;
   void appendGameChat(const QString& line, const QColor& colour) override;
   void ownNickChanged(const std::string& oldNick, const std::string& newNick) override;
+  void clearPlayerList() override;
+  void connectToIrc(const web::IrcServer& server, const std::string& nick) override;
   void scrollLobbyChatToEnd() override;
   void gameChoiceChanged(web::GameChoice game) override;
   std::string takeLegacyPassword() override;

@@ -128,6 +128,13 @@ TEST_F(ServiceLinkTest, WaitBoxDisablesTheMainWindowWhileUp) {
   EXPECT_EQ(currentWaitBox(), nullptr);
   EXPECT_TRUE(main.isEnabled());
   closeWaitBox();  // harmless when none is up
+
+  // A window that was disabled before the box (a dialog keeps the lobby
+  // disabled) stays disabled after it.
+  main.setEnabled(false);
+  showWaitBoxMessage(24);
+  closeWaitBox();
+  EXPECT_FALSE(main.isEnabled());
   setWaitBoxMainWindow(nullptr);
 }
 

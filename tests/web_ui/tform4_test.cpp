@@ -19,12 +19,14 @@ class ConnectDialogTest : public WebUiTest {
     ::setenv("TMPDIR", home_.c_str(), 1);
     host_.stored.rememberLogin = 0;
     lobby_.show();
+    setWaitBoxMainWindow(&lobby_);
     account_ = std::make_unique<Account>(*link_, host_);
     dialog_ = std::make_unique<TForm4>(*account_, host_, nullptr, &lobby_);
   }
   void TearDown() override {
     dialog_.reset();
     account_.reset();
+    setWaitBoxMainWindow(nullptr);
     ::unsetenv("TMPDIR");
     WebUiTest::TearDown();
   }
@@ -163,6 +165,8 @@ TEST_F(ConnectDialogTest, RegistrationStoresTheTemplateAndFillsTheLogin) {
   EXPECT_EQ(edit("Edit3")->text(), QString("pw"));
   EXPECT_TRUE(edit("Edit5")->text().isEmpty());
   EXPECT_EQ(dialog_->width(), TForm4::kNarrowWidth);
+  // The wait boxes came and went; the lobby stays disabled while the dialog is up.
+  EXPECT_FALSE(lobby_.isEnabled());
   const PlayerRecord record = readRecord(*link_, name);
   EXPECT_EQ(record.at(field::Rating), "1500");
   EXPECT_EQ(record.at(field::Streak), "[0");

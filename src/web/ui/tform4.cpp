@@ -26,7 +26,7 @@
 namespace qv::web {
 namespace {
 
-constexpr int kHeight = 300;
+constexpr int kHeight = 330;
 
 QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength, QRect at, bool masked = false) {
   auto* edit = new QLineEdit(parent);
@@ -85,7 +85,7 @@ void TForm4::build() {
 
   loginGroup_ = new QGroupBox(this);
   loginGroup_->setObjectName("loginGroup");
-  loginGroup_->setGeometry(4, 54, 188, 206);
+  loginGroup_->setGeometry(4, 54, 188, 236);
   captions_.title(loginGroup_, "Jungimasis");
   captions_.text(label(loginGroup_, QRect(8, 18, 172, 16)), "Vardas:", 1);
   Edit2 = lineEdit(loginGroup_, "Edit2", static_cast<int>(kMaxNameLength), QRect(8, 34, 172, 22));
@@ -102,12 +102,12 @@ void TForm4::build() {
   ComboBox1->setEditable(true);
   ComboBox1->setGeometry(8, 136, 172, 22);
   ComboBox1->lineEdit()->setMaxLength(49);
-  Button2 = button(loginGroup_, "Button2", QRect(8, 168, 84, 28));
+  Button2 = button(loginGroup_, "Button2", QRect(8, 168, 172, 28));
   captions_.text(Button2, "Prisijungti");
   Button2->setDefault(true);
-  Button1 = button(loginGroup_, "Button1", QRect(96, 168, 84, 28));
+  Button1 = button(loginGroup_, "Button1", QRect(8, 200, 172, 28));
 
-  auto* help = button(this, "helpButton", QRect(4, 266, 188, 26));
+  auto* help = button(this, "helpButton", QRect(4, 296, 188, 28));
   captions_.text(help, "Pagalba");
   connect(help, &QPushButton::clicked, this, [this] {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(account_.link().serviceRoot() + "html/pagalba.htm#bendra")));
@@ -115,7 +115,7 @@ void TForm4::build() {
 
   registrationGroup_ = new QGroupBox(this);
   registrationGroup_->setObjectName("registrationGroup");
-  registrationGroup_->setGeometry(200, 2, 164, 258);
+  registrationGroup_->setGeometry(200, 2, 164, 288);
   captions_.title(registrationGroup_, "Naujų žaidėjų registracija");
   captions_.text(label(registrationGroup_, QRect(8, 18, 148, 16)), "Vardas:", 0);
   Edit5 = lineEdit(registrationGroup_, "Edit5", static_cast<int>(kMaxNameLength), QRect(8, 34, 148, 22));
@@ -246,8 +246,10 @@ void TForm4::rememberLogin() {
     const std::string password = textOf(Edit3);
     const KeyringResult stored =
         keyring_ && !name.empty() ? keyring_->storePassword(name, password) : KeyringResult::Unavailable;
-    if (stored != KeyringResult::Ok && !password.empty())
+    if (stored != KeyringResult::Ok && !password.empty() && !toldNoKeyring_) {
+      toldNoKeyring_ = true;
       ui::showMessage(kMsgPasswordNotRemembered, ui::DialogIcon::Warning);
+    }
   } else {
     settings->rememberLogin = 0;
     if (keyring_ && !name.empty()) keyring_->removePassword(name);

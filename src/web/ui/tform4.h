@@ -71,6 +71,7 @@ class TForm4 : public QDialog {
   ui::CaptionBinder captions_{"TForm4"};
   bool registrationShown_ = false;
   bool closing_ = false;
+  bool toldNoKeyring_ = false;  // said once per run, not at every login
 
   QPushButton* poolButton_ = nullptr;
   QPushButton* snookerButton_ = nullptr;

@@ -19,6 +19,9 @@ namespace {
 QPointer<QWidget> g_mainWindow;
 QPointer<QWidget> g_box;
 QPointer<QProgressBar> g_gauge;
+// Whether the main window was enabled before the box disabled it: a dialog
+// that keeps the lobby disabled (the connect dialog) must find it so again.
+bool g_mainWasEnabled = true;
 
 constexpr int kHeight = 50;
 constexpr int kHeightWithGauge = 70;
@@ -70,7 +73,10 @@ void showWaitBox(const QString& text, int width, bool withGauge) {
     const QRect area = screen->geometry();
     box->move(area.center() - QPoint(width / 2, height / 2));
   }
-  if (g_mainWindow) g_mainWindow->setEnabled(false);
+  if (g_mainWindow) {
+    g_mainWasEnabled = g_mainWindow->isEnabled();
+    g_mainWindow->setEnabled(false);
+  }
   box->show();
   g_box = box;
   QApplication::processEvents();
@@ -81,11 +87,10 @@ void showWaitBoxMessage(int index, int width, bool withGauge) {
 }
 
 void closeWaitBox() {
-  if (g_mainWindow) g_mainWindow->setEnabled(true);
-  if (g_box) {
-    g_box->hide();
-    delete g_box.data();
-  }
+  if (!g_box) return;
+  if (g_mainWindow) g_mainWindow->setEnabled(g_mainWasEnabled);
+  g_box->hide();
+  delete g_box.data();
   g_box = nullptr;
   g_gauge = nullptr;
 }

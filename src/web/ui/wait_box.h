@@ -21,7 +21,8 @@ void setWaitBoxMainWindow(QWidget* mainWindow);
 void showWaitBox(const QString& text, int width, bool withGauge = false);
 // Message `index` of the active language.
 void showWaitBoxMessage(int index, int width = kWaitBoxWidthNormal, bool withGauge = false);
-// Enables the main window again and destroys the box. Safe when none is up.
+// Gives the main window back the enabled state it had before the box and
+// destroys the box. Safe when none is up.
 void closeWaitBox();
 
 // The box currently up, for tests; null when none.
