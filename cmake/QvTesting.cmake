@@ -2,12 +2,13 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 # qv_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
-#          [ENVIRONMENT <VAR=value...>] [FIXTURES <fixture names...>])
+#          [ENVIRONMENT <VAR=value...>] [FIXTURES <fixture names...>]
+#          [PREFIX <test name prefix>])
 # Builds one GoogleTest program and registers each of its tests with CTest.
 # Discovery runs just before the tests (not at build time), so test programs
 # may rely on the environment and fixtures that CTest sets up.
 function(qv_gtest name)
-  cmake_parse_arguments(QT "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT;FIXTURES" ${ARGN})
+  cmake_parse_arguments(QT "" "PREFIX" "SOURCES;LIBS;LABELS;ENVIRONMENT;FIXTURES" ${ARGN})
   add_executable(${name} ${QT_SOURCES})
   target_link_libraries(${name} PRIVATE ${QT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   qv_warnings(${name})
@@ -29,8 +30,28 @@ function(qv_gtest name)
   if(QT_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED "${QT_FIXTURES}")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES ${props})
+  set(discover_args ${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  if(QT_PREFIX)
+    list(APPEND discover_args TEST_PREFIX "${QT_PREFIX}")
+  endif()
+  list(APPEND discover_args PROPERTIES ${props})
+  # gtest_discover_tests reads the target's CROSSCOMPILING_EMULATOR when it is
+  # called: deferred to the end of the directory, it also sees one set after
+  # qv_gtest (qv_keyring_session).
+  set(call "cmake_language(DEFER CALL gtest_discover_tests")
+  foreach(arg IN LISTS discover_args)
+    string(APPEND call " [==[${arg}]==]")
+  endforeach()
+  cmake_language(EVAL CODE "${call})")
+endfunction()
+
+# qv_keyring_session(<test target>)
+# Runs the target's tests, and their discovery, inside
+# tests/web_keyring/keyring_session.sh: a private session bus with an unlocked
+# throw-away keyring, so no test touches (or waits for) the user's own.
+# CTest puts a target's CROSSCOMPILING_EMULATOR in front of its command, and
+# qv_gtest's discovery does the same for the listing run and every test.
+function(qv_keyring_session target)
+  set_target_properties(${target} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/web_keyring/keyring_session.sh")
 endfunction()

@@ -54,6 +54,30 @@ TEST_F(ServiceLinkTest, EachFailureShowsMessage48OnceAndSetsTheFlag) {
   }
 }
 
+TEST_F(ServiceLinkTest, ProxySettingRoutesRequestsAndJobs) {
+  const std::string url = link_->urls().playerScript + readQuery("nobodyhere");
+  // A proxy nobody listens on: the request and the job fail through it.
+  link_->setProxy(ProxySettings{true, "127.0.0.1", 9});
+  EXPECT_EQ(link_->serviceGet(url), "");
+  EXPECT_TRUE(link_->serviceFailed());
+  int delivered = 0;
+  bool jobFailed = false;
+  QObject::connect(link_.get(), &ServiceLink::jobDelivered, [&](int, bool failed) {
+    ++delivered;
+    jobFailed = failed;
+  });
+  link_->startJob(url, job::TournamentList);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return delivered == 1; }, 10000));
+  EXPECT_TRUE(jobFailed);
+  EXPECT_EQ(shownMessages(), (std::vector<int>{kMsgHttpProblem, kMsgHttpProblem}));
+
+  // Switched off (or incomplete), requests go straight to the service again.
+  for (const ProxySettings& off : {ProxySettings{false, "127.0.0.1", 9}, ProxySettings{true, "", 9}}) {
+    link_->setProxy(off);
+    EXPECT_EQ(link_->serviceGet(url), "PR1");
+  }
+}
+
 TEST_F(ServiceLinkTest, SnookerChoiceMovesEveryGameUrlButTheCommonOnes) {
   const std::string name = uniqueName("pool");
   registerPlayer(*link_, name, "pw");
