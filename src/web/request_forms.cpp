@@ -89,6 +89,11 @@ std::string deleteQuery(std::string_view name, std::string_view password) {
   return operationQuery("t", {{"l", name}, {"p", password}, {"crc", check}});
 }
 
+std::string photoStoreQuery(std::string_view name, std::string_view password) {
+  const std::string check = requestCheckText(requestCheck(name, password));
+  return operationQuery("rasyti", {{"user", name}, {"p", password}, {"crc", check}});
+}
+
 std::string photoDeleteQuery(std::string_view name, std::string_view password) {
   const std::string check = requestCheckText(requestCheck(name, password));
   return operationQuery("trinti", {{"user", name}, {"p", password}, {"crc", check}});

@@ -32,8 +32,9 @@ std::string writeQuery(std::string_view name, std::string_view password,
                        std::string_view record);                               // a=w, crc of name+password+record
 std::string deleteQuery(std::string_view name, std::string_view password);    // a=t, crc of name+password
 
-// The photo script's delete (append to ServiceUrls::photoScript): the service
-// needs the password and the check for every photo change.
+// The photo script's store and delete (append to ServiceUrls::photoScript):
+// the service needs the password and the check for every photo change.
+std::string photoStoreQuery(std::string_view name, std::string_view password);   // a=rasyti (POST)
 std::string photoDeleteQuery(std::string_view name, std::string_view password);  // a=trinti
 
 // The tournament script's result report (append to ServiceUrls::tournamentScript).

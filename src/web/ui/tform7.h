@@ -1,0 +1,80 @@
+// TForm7: the player information window. It shows one player's record as
+// read from the service (ratings, results, tournaments, personal fields) and
+// lets the user view the player's photo.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <string>
+
+#include "text/ui/caption_binder.h"
+
+class QLabel;
+class QPushButton;
+
+namespace qv::web {
+
+class PhotoWindow;
+class ServiceLink;
+struct PlayerInfoView;
+
+class TForm7 : public QDialog {
+  Q_OBJECT
+ public:
+  // `lobby` is disabled while the window is up.
+  TForm7(ServiceLink& link, QWidget* lobby, QWidget* parent = nullptr);
+
+  // Shows the window for a player (a name, or a nick with rating and marks)
+  // and reads the record. When the service does not know the name or cannot
+  // be reached the window stays without data. `returnTo` (the window it was
+  // opened from; may be null) is shown again when this one closes.
+  void showInformation(const std::string& nameOrNick, QWidget* returnTo);
+  void applyLanguage();
+
+  // "Peržiūrėti nuotrauką"; null when the photo could not be shown.
+  PhotoWindow* viewPhoto();
+
+  // The player shown (Windows-1257), and whether the record was read.
+  const std::string& playerName() const { return playerName_; }
+  bool hasData() const { return hasData_; }
+
+  // Closing: the lobby is enabled, the window it came from shown again and an
+  // open photo window destroyed.
+  void done(int result) override;
+
+ private:
+  void clearValues();
+  void fill(const PlayerInfoView& view);
+  void showBalanceCaption();
+  void showPhotoState();
+  void keepLobbyDisabled();
+
+  ServiceLink& link_;
+  QPointer<QWidget> lobby_;
+  QPointer<QWidget> returnTo_;
+  ui::CaptionBinder captions_{"TForm7"};
+  std::string playerName_;
+  bool hasData_ = false;
+  bool photoPresent_ = false;
+
+  QLabel* rating_ = nullptr;
+  QLabel* winPercent_ = nullptr;
+  QLabel* balanceCaption_ = nullptr;
+  QLabel* balance_ = nullptr;
+  QLabel* wonLost_ = nullptr;
+  QLabel* accuracy_ = nullptr;
+  QLabel* pottedShots_ = nullptr;
+  QLabel* streak_ = nullptr;
+  QLabel* lastGame_ = nullptr;
+  QLabel* registration_ = nullptr;
+  QLabel* tournamentWonLost_ = nullptr;
+  QLabel* tournamentsWon_ = nullptr;
+  QLabel* personName_ = nullptr;
+  QLabel* age_ = nullptr;
+  QLabel* place_ = nullptr;
+  QLabel* comment_ = nullptr;
+  QLabel* photo_ = nullptr;
+  QPushButton* viewPhotoButton_ = nullptr;
+};
+
+}  // namespace qv::web
