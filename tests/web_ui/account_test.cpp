@@ -88,6 +88,14 @@ TEST_F(AccountTest, WonAndLostGamesWriteTheirFields) {
   }
 }
 
+TEST_F(AccountTest, NothingIsReportedWithoutALoginOrAnOpponent) {
+  Account loggedOut(*link_, host_);
+  EXPECT_EQ(loggedOut.reportResult(ResultKind::Won, gameAgainst("rival^1500", 10)), ReportOutcome::NothingToWrite);
+  EXPECT_EQ(account_->reportResult(ResultKind::Won, gameAgainst("", 10)), ReportOutcome::NothingToWrite);
+  EXPECT_EQ(readRecord(*link_, name_).at(field::WonLost), "0-0");
+  EXPECT_EQ(host_.disableCount, 0);
+}
+
 TEST_F(AccountTest, TooFewShotsChangeNothingAndSayWhy) {
   const PlayerRecord before = readRecord(*link_, name_);
   EXPECT_EQ(account_->reportResult(ResultKind::Won, gameAgainst("rival^1500", 2)), ReportOutcome::NothingToWrite);

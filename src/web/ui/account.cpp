@@ -111,6 +111,8 @@ void Account::reportPendingLosses() {
 }
 
 ReportOutcome Account::reportResult(ResultKind kind, const GameInProgress& game) {
+  // Only a logged-in player's games with an opponent are rated.
+  if (!session_.loggedIn || game.opponentNick.empty()) return ReportOutcome::NothingToWrite;
   WindowsDisabled disabled(host_);
   const std::string opponentName(files::namePart(game.opponentNick));
 
