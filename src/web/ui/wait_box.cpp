@@ -73,9 +73,9 @@ void showWaitBox(const QString& text, int width, bool withGauge) {
     const QRect area = screen->geometry();
     box->move(area.center() - QPoint(width / 2, height / 2));
   }
-  if (g_mainWindow) {
-    g_mainWasEnabled = g_mainWindow->isEnabled();
-    g_mainWindow->setEnabled(false);
+  if (QWidget* main = g_mainWindow.data()) {
+    g_mainWasEnabled = main->isEnabled();
+    main->setEnabled(false);
   }
   box->show();
   g_box = box;
@@ -87,18 +87,19 @@ void showWaitBoxMessage(int index, int width, bool withGauge) {
 }
 
 void closeWaitBox() {
-  if (!g_box) return;
-  if (g_mainWindow) g_mainWindow->setEnabled(g_mainWasEnabled);
-  g_box->hide();
-  delete g_box.data();
+  QWidget* box = g_box.data();
   g_box = nullptr;
   g_gauge = nullptr;
+  if (!box) return;
+  if (QWidget* main = g_mainWindow.data()) main->setEnabled(g_mainWasEnabled);
+  box->hide();
+  delete box;
 }
 
 QWidget* currentWaitBox() { return g_box.data(); }
 
 void setWaitBoxGauge(int percent) {
-  if (g_gauge) g_gauge->setValue(std::clamp(percent, 0, 100));
+  if (QProgressBar* gauge = g_gauge.data()) gauge->setValue(std::clamp(percent, 0, 100));
 }
 
 }  // namespace qv::web
