@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QStandardPaths>
 #include <atomic>
+#include <cstdint>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -54,17 +56,25 @@ inline std::string fixtureServiceRoot() {
 // A root nobody listens on (port 9 of loopback, refused at once).
 inline std::string unreachableServiceRoot() { return "http://127.0.0.1:9/"; }
 
+// A random number drawn once per test process: every test runs in a process
+// of its own against one shared service, so names and client addresses must
+// not repeat across processes.
+inline std::uint64_t processToken() {
+  static const std::uint64_t token = [] {
+    std::random_device device;
+    return (std::uint64_t{device()} << 32) ^ device();
+  }();
+  return token;
+}
+
 // Names unique within one run of the fixture's service, valid for the name
-// rule (letters only after the prefix).
+// rule: at most 6 letters of the prefix, then 10 random letters.
 inline std::string uniqueName(const std::string& prefix) {
-  static std::atomic<int> counter{0};
-  int n = counter++ + static_cast<int>(::getpid() % 1000) * 100;
-  std::string suffix;
-  do {
-    suffix += static_cast<char>('a' + n % 26);
-    n /= 26;
-  } while (n > 0);
-  return (prefix + suffix).substr(0, kMaxNameLength);
+  static std::atomic<std::uint64_t> counter{0};
+  std::uint64_t n = processToken() + 0x9E3779B97F4A7C15ull * ++counter;
+  std::string name = prefix.substr(0, 6);
+  for (int i = 0; i < 10; ++i, n /= 26) name += static_cast<char>('a' + n % 26);
+  return name;
 }
 
 class WebUiTest : public ::testing::Test {
@@ -99,9 +109,8 @@ class WebUiTest : public ::testing::Test {
     static std::atomic<int> client{0};
     auto link = std::make_unique<ServiceLink>(root);
     link->setRequestTimeoutMs(10000);
-    link->addHeader("X-Test-Client",
-                    QByteArray("10.1.") + QByteArray::number(::getpid() % 250) + "." +
-                        QByteArray::number(client++ % 250));
+    link->addHeader("X-Test-Client", "test-" + QByteArray::number(static_cast<qulonglong>(processToken()), 16) +
+                                         "-" + QByteArray::number(client++));
     return link;
   }
 
