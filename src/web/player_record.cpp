@@ -16,14 +16,17 @@ bool isDecimal(std::string_view text) {
   return true;
 }
 
-// Leading decimal digits of text as a non-negative count; 0 when there are none.
+// Leading decimal digits of text as a non-negative count; 0 when there are
+// none. Counts are capped so that adding a game's figures to a record of any
+// content cannot overflow.
 std::int64_t leadingCount(std::string_view text) {
   std::int64_t value = 0;
   const auto* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc{} || value < 0) return 0;
   (void)ptr;
-  return value;
+  if (ec == std::errc::result_out_of_range) return kMaxRecordCount;
+  if (ec != std::errc{} || value < 0) return 0;
+  return value < kMaxRecordCount ? value : kMaxRecordCount;
 }
 
 bool isNameCharacter(char c) {
@@ -72,7 +75,9 @@ int parseStreak(std::string_view text) {
   }
   int value = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || ptr != text.data() + text.size() || value < 0) return 0;
+  if (ec == std::errc::result_out_of_range && ptr == text.data() + text.size()) value = kMaxStreak;
+  else if (ec != std::errc{} || ptr != text.data() + text.size() || value < 0) return 0;
+  if (value > kMaxStreak) value = kMaxStreak;  // one more game still fits an int
   return negative ? -value : value;
 }
 

@@ -64,6 +64,11 @@ RecordRead parsePlayerRecord(std::string_view reply);
 // The 24 fields, each followed by a backquote.
 std::string formatPlayerRecord(const PlayerRecord& record);
 
+// Largest count and streak read from a record; larger numbers read as these,
+// so a record with absurd figures can still be updated without overflow.
+inline constexpr std::int64_t kMaxRecordCount = 1'000'000'000'000'000;
+inline constexpr int kMaxStreak = 1'000'000'000;
+
 // The streak field: positive = consecutive wins, negative = losses; "[" stands
 // for "+" (a raw "+" is not allowed in a record). Unreadable text counts as 0.
 int parseStreak(std::string_view text);

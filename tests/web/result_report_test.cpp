@@ -114,6 +114,28 @@ TEST(PlanResult, StreakTransitions) {
   }
 }
 
+TEST(PlanResult, AbsurdFiguresInARecordStayWithinRange) {
+  // Anyone may store such figures in their own record; updating or showing
+  // them must not overflow (the figures stop at the cap instead).
+  PlayerRecord record = recordOf(kPlayed);
+  record.at(field::WonLost) = "9223372036854775807-99999999999999999999";
+  record.at(field::Streak) = "[2147483647";
+  record.at(field::PottedShots) = "9223372036854775807-5";
+  record.at(field::TournamentWonLost) = "1000000000000000-7";
+  FinishedGame game = gameOf(ResultKind::Won);
+  game.tournamentPairing = true;
+  const ResultPlan won = planResult(record, game);
+  ASSERT_TRUE(won.recordToWrite);
+  EXPECT_EQ(won.recordToWrite->at(field::WonLost), "1000000000000001-1000000000000000");
+  EXPECT_EQ(won.recordToWrite->at(field::Streak), "[1000000001");
+  EXPECT_EQ(won.recordToWrite->at(field::PottedShots), "1000000000000006-18");
+  EXPECT_EQ(won.recordToWrite->at(field::TournamentWonLost), "1000000000000001-7");
+  record.at(field::Streak) = "-2147483648";
+  const ResultPlan lost = planResult(record, gameOf(ResultKind::Lost));
+  ASSERT_TRUE(lost.recordToWrite);
+  EXPECT_EQ(lost.recordToWrite->at(field::Streak), "-1000000001");
+}
+
 TEST(PlanResult, FewerThanThreeShotsWriteNothing) {
   for (const ResultKind kind : {ResultKind::Won, ResultKind::Lost}) {
     for (const int shots : {0, 1, 2}) {
