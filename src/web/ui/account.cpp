@@ -51,16 +51,10 @@ std::filesystem::path Account::pendingLossFile() const {
   return files::pendingLossPath(files::userTempDir(), session_.name, static_cast<int>(link_.gameChoice()));
 }
 
-std::optional<PlayerRecord> Account::readOwnRecord() {
-  const std::string reply = link_.serviceGet(link_.urls().playerScript + readQuery(session_.name));
-  if (link_.serviceFailed()) return std::nullopt;
-  return parsePlayerRecord(reply).record;
-}
+std::optional<PlayerRecord> Account::readOwnRecord() { return readPlayerRecord(link_, session_.name); }
 
 bool Account::writeOwnRecord(const PlayerRecord& record) {
-  const std::string reply = link_.serviceGet(
-      link_.urls().playerScript + writeQuery(session_.name, session_.password, formatPlayerRecord(record)));
-  return !link_.serviceFailed() && reply == kReplySuccess;
+  return writePlayerRecord(link_, session_.name, session_.password, record);
 }
 
 void Account::setOwnRating(int rating) {

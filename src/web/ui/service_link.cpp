@@ -175,4 +175,17 @@ void ServiceLink::deliverJobResult(int jobKind, const std::string& result) {
   emit jobDelivered(jobKind, false);
 }
 
+std::optional<PlayerRecord> readPlayerRecord(ServiceLink& link, std::string_view name) {
+  const std::string reply = link.serviceGet(link.urls().playerScript + readQuery(name));
+  if (link.serviceFailed()) return std::nullopt;
+  return parsePlayerRecord(reply).record;
+}
+
+bool writePlayerRecord(ServiceLink& link, std::string_view name, std::string_view password,
+                       const PlayerRecord& record) {
+  const std::string reply =
+      link.serviceGet(link.urls().playerScript + writeQuery(name, password, formatPlayerRecord(record)));
+  return !link.serviceFailed() && reply == kReplySuccess;
+}
+
 }  // namespace qv::web

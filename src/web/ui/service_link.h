@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "web/player_record.h"
 #include "web/service_urls.h"
 
 class QNetworkAccessManager;
@@ -117,5 +118,15 @@ class ServiceLink : public QObject {
   JobHandler jobHandler_;
   std::vector<std::pair<QByteArray, QByteArray>> extraHeaders_;
 };
+
+// The player script's record operations, as every window uses them.
+// GET "a=r" for `name`: nothing when the request failed (message 48 was
+// shown), the player is unknown ("PR1") or the reply is damaged, so a damaged
+// reply is never edited and written back.
+std::optional<PlayerRecord> readPlayerRecord(ServiceLink& link, std::string_view name);
+// GET "a=w" with the password and requestCheck: true when the service
+// answered "PR0" (a refused write stored nothing).
+bool writePlayerRecord(ServiceLink& link, std::string_view name, std::string_view password,
+                       const PlayerRecord& record);
 
 }  // namespace qv::web

@@ -283,9 +283,8 @@ void TForm4::connectClicked() {
     }
     return;
   }
-  const std::string recordReply = link.serviceGet(link.urls().playerScript + readQuery(name));
+  const std::optional<PlayerRecord> record = readPlayerRecord(link, name);
   closeWaitBox();
-  const std::optional<PlayerRecord> record = parsePlayerRecord(recordReply).record;
   if (!record) {
     // The login was accepted but the record cannot be read: nothing to play
     // under. A failed request has shown its message already.

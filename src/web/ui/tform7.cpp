@@ -143,12 +143,6 @@ void TForm7::fill(const PlayerInfoView& view) {
   showPhotoState();
 }
 
-// Closing the wait box hands the main window (the lobby) an enabled state
-// back; the lobby stays disabled for as long as this window is up.
-void TForm7::keepLobbyDisabled() {
-  if (lobby_ && isVisible()) lobby_->setEnabled(false);
-}
-
 void TForm7::showInformation(const std::string& nameOrNick, QWidget* returnTo) {
   // A photo of the previous player must not stay up over the new one.
   closePhotoWindow();
@@ -162,21 +156,14 @@ void TForm7::showInformation(const std::string& nameOrNick, QWidget* returnTo) {
   if (lobby_) lobby_->setEnabled(false);
 
   showWaitBoxMessage(kMsgReceivingData, kWaitBoxWidthNormal);
-  const std::string reply = link_.serviceGet(link_.urls().playerScript + readQuery(playerName_));
+  const std::optional<PlayerRecord> record = readPlayerRecord(link_, playerName_);
   closeWaitBox();
-  keepLobbyDisabled();
-  if (link_.serviceFailed()) return;
-  // An unknown name ("PR1") or a damaged reply leaves the window empty.
-  const RecordRead read = parsePlayerRecord(reply);
-  if (!read.record) return;
-  fill(playerInfoView(*read.record));
+  // A failed request, an unknown name ("PR1") or a damaged reply leaves the
+  // window empty.
+  if (record) fill(playerInfoView(*record));
 }
 
-PhotoWindow* TForm7::viewPhoto() {
-  PhotoWindow* window = web::viewPhoto(link_, playerName_, this);
-  keepLobbyDisabled();
-  return window;
-}
+PhotoWindow* TForm7::viewPhoto() { return web::viewPhoto(link_, playerName_, this); }
 
 void TForm7::done(int result) {
   closePhotoWindow();

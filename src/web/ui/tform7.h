@@ -47,7 +47,6 @@ class TForm7 : public QDialog {
   void fill(const PlayerInfoView& view);
   void showBalanceCaption();
   void showPhotoState();
-  void keepLobbyDisabled();
 
   ServiceLink& link_;
   QPointer<QWidget> lobby_;

@@ -160,18 +160,7 @@ void TForm8::showPhotoState(bool present) {
   delete_->setEnabled(loaded_ && present);
 }
 
-// Closing the wait box hands the main window (the lobby) an enabled state
-// back; the lobby stays disabled for as long as the editor is up.
-void TForm8::keepLobbyDisabled() {
-  if (lobby_ && isVisible()) lobby_->setEnabled(false);
-}
-
-std::optional<PlayerRecord> TForm8::readOwnRecord() {
-  const std::string reply = link_.serviceGet(link_.urls().playerScript + readQuery(session_.name));
-  if (link_.serviceFailed()) return std::nullopt;
-  // A damaged reply is never edited and written back over the record.
-  return parsePlayerRecord(reply).record;
-}
+std::optional<PlayerRecord> TForm8::readOwnRecord() { return readPlayerRecord(link_, session_.name); }
 
 void TForm8::loadRecord(const PlayerRecord& record) {
   setEditable(true);
@@ -205,11 +194,9 @@ void TForm8::openEditor() {
   const std::optional<PlayerRecord> record = readOwnRecord();
   if (!record) {
     reportNotCompleted(link_);
-    keepLobbyDisabled();
     return;
   }
   closeWaitBox();
-  keepLobbyDisabled();
   loadRecord(*record);
 }
 
@@ -230,21 +217,16 @@ bool TForm8::save() {
   std::optional<PlayerRecord> record = readOwnRecord();
   if (!record) {
     reportNotCompleted(link_);
-    keepLobbyDisabled();
     return false;
   }
   for (std::size_t i = 0; i < kPersonalFields.size(); ++i) record->at(kPersonalFields[i]) = stored[i];
-  const std::string reply = link_.serviceGet(
-      link_.urls().playerScript + writeQuery(session_.name, session_.password, formatPlayerRecord(*record)));
   // Anything but "PR0" (a wrong password, a refused record) stored nothing:
   // save stays enabled so the edits are not lost.
-  if (link_.serviceFailed() || reply != kReplySuccess) {
+  if (!writePlayerRecord(link_, session_.name, session_.password, *record)) {
     reportNotCompleted(link_);
-    keepLobbyDisabled();
     return false;
   }
   closeWaitBox();
-  keepLobbyDisabled();
   save_->setEnabled(false);
   return true;
 }
@@ -272,7 +254,6 @@ bool TForm8::sendPhotoFile(const std::filesystem::path& file) {
   // is skipped while the last request stands failed).
   if (!readOwnRecord()) {
     reportNotCompleted(link_);
-    keepLobbyDisabled();
     return false;
   }
   link_.postFileUpload(file, link_.urls().photoScript + photoStoreQuery(session_.name, session_.password), "");
@@ -283,18 +264,15 @@ bool TForm8::sendPhotoFile(const std::filesystem::path& file) {
   const std::optional<PlayerRecord> after = readOwnRecord();
   if (!after) {
     reportNotCompleted(link_);
-    keepLobbyDisabled();
     return false;
   }
   const bool stored = after->at(field::PhotoFlag) == "1";
   showPhotoState(stored);
   if (!stored) {
     reportNotCompleted(link_);
-    keepLobbyDisabled();
     return false;
   }
   closeWaitBox();
-  keepLobbyDisabled();
   return true;
 }
 
@@ -309,18 +287,15 @@ bool TForm8::deletePhoto() {
       link_.serviceGet(link_.urls().photoScript + photoDeleteQuery(session_.name, session_.password));
   if (link_.serviceFailed() || reply != kReplySuccess) {
     reportNotCompleted(link_);
-    keepLobbyDisabled();
     return false;
   }
   closeWaitBox();
-  keepLobbyDisabled();
   showPhotoState(false);
   return true;
 }
 
 PhotoWindow* TForm8::viewPhoto() {
   PhotoWindow* window = web::viewPhoto(link_, session_.name, this);
-  keepLobbyDisabled();
   return window;
 }
 

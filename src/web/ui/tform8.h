@@ -68,7 +68,6 @@ class TForm8 : public QDialog {
   void loadRecord(const PlayerRecord& record);
   void setEditable(bool editable);
   void showPhotoState(bool present);
-  void keepLobbyDisabled();
 
   ServiceLink& link_;
   const AccountSession& session_;
