@@ -294,10 +294,7 @@ bool TForm8::deletePhoto() {
   return true;
 }
 
-PhotoWindow* TForm8::viewPhoto() {
-  PhotoWindow* window = web::viewPhoto(link_, session_.name, this);
-  return window;
-}
+PhotoWindow* TForm8::viewPhoto() { return web::viewPhoto(link_, session_.name, this); }
 
 void TForm8::done(int result) {
   closePhotoWindow();
