@@ -14,18 +14,18 @@
 
 #include "files/file_type.h"
 #include "files/home.h"
-#include "files/ui/tform5.h"
+#include "files/ui/saved_games_browser.h"
 #include "files/local_lists.h"
 #include "files/settings.h"
 #include "text/ui/message_dialog.h"
 #include "text/ui/qt_text.h"
-#include "lobby/tform18.h"
-#include "lobby/tform3.h"
-#include "lobby/tform6.h"
-#include "lobby/tform9.h"
+#include "lobby/ignore_list_dialog.h"
+#include "lobby/lobby_window.h"
+#include "lobby/settings_dialog.h"
+#include "lobby/about_box.h"
 #include "lobby/web_session.h"
-#include "web/ui/tform4.h"
-#include "render/tform1.h"
+#include "web/ui/connect_dialog.h"
+#include "render/table_window.h"
 #include "text/cp1257.h"
 #include "text/messages.h"
 
@@ -112,11 +112,11 @@ StartedProgram startProgram(const ProgramEnvironment& env) {
                                   .value_or(text::languageForCountry(env.englishCountryName));
   loaded.settings.language = static_cast<std::int32_t>(lang);
   text::setLanguage(lang);
-  auto lobby = std::make_unique<TForm3>(std::move(loaded.settings), flags);
+  auto lobby = std::make_unique<LobbyWindow>(std::move(loaded.settings), flags);
   lobby->show();
 
   // 2. The game table window, and the checks that can end the program.
-  lobby->setTableWindow(std::make_unique<render::TForm1>(lobby->settings()));
+  lobby->setTableWindow(std::make_unique<render::TableWindow>(lobby->settings()));
   const std::filesystem::path updateScript = env.programFile.parent_path() / UpdateScriptName;
   std::error_code ec;
   StartupInputs inputs;
@@ -133,7 +133,7 @@ StartedProgram startProgram(const ProgramEnvironment& env) {
     std::filesystem::remove(updateScript, ec);
     ui::showMessage(MsgUpdated, ui::DialogIcon::Information);
   }
-  render::TForm1& table = *lobby->tableWindow();
+  render::TableWindow& table = *lobby->tableWindow();
   if (started.firstRun) {
     ui::showMessage(MsgCalibrationNotice, ui::DialogIcon::Information);
     table.runSpeedCalibration();
@@ -148,20 +148,20 @@ StartedProgram startProgram(const ProgramEnvironment& env) {
   lobby->web().connectDialog();
   // 4. Saved-games browser; the record file type is registered as it is made,
   // and a record given on the command line opens at once (below).
-  auto* browser = new files::TForm5(lobby->settings(), table, lobby.get());
+  auto* browser = new files::SavedGamesBrowser(lobby->settings(), table, lobby.get());
   lobby->setSavedGamesBrowser(browser);
   const files::FileTypeRegistration type = files::registerRecordFileType(desktopDataHome(), env.programFile);
   if (type.newlyRegistered && type.written) refreshDesktopDatabases();
   // 5. Settings dialog.
-  lobby->setSettingsDialog(new TForm6(*lobby));
+  lobby->setSettingsDialog(new SettingsDialog(*lobby));
   // 6-7. Player information and the personal information editor.
   lobby->web().playerInformation();
   lobby->web().personalEditor();
   // 8. About box.
-  lobby->setAboutBox(new TForm9(lobby.get()));
+  lobby->setAboutBox(new AboutBox(lobby.get()));
   // 9-14. Tournament windows (TForm11 ... TForm16): not built yet.
   // 15. Ignore-list dialog.
-  lobby->setIgnoreListDialog(new TForm18(lobby.get()));
+  lobby->setIgnoreListDialog(new IgnoreListDialog(lobby.get()));
 
   // Hints stay up for 6 seconds.
   for (QWidget* w : lobby->findChildren<QWidget*>()) w->setToolTipDuration(6000);
@@ -195,7 +195,7 @@ int runProgram(QApplication& app) {
   app.setQuitOnLastWindowClosed(false);  // the lobby alone decides when the program ends
   StartedProgram started = startProgram(currentProgramEnvironment());
   if (!started.lobby) return started.exitCode;
-  QObject::connect(started.lobby.get(), &TForm3::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+  QObject::connect(started.lobby.get(), &LobbyWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
   if (dynamic_cast<ExceptionSafeApplication*>(&app)) return app.exec();
   // A plain QApplication cannot catch inside its dispatch; an exception that
   // escapes the event loop is shown and the loop is entered again.

@@ -9,7 +9,7 @@
 
 namespace qv::lobby {
 
-class TForm3;
+class LobbyWindow;
 
 inline constexpr int MinScreenWidth = 1000;
 inline constexpr const char* UpdateProgramName = "temp.exe";
@@ -40,7 +40,7 @@ struct ProgramEnvironment {
 ProgramEnvironment currentProgramEnvironment();
 
 struct StartedProgram {
-  std::unique_ptr<TForm3> lobby;  // empty when a check ended the program
+  std::unique_ptr<LobbyWindow> lobby;  // empty when a check ended the program
   int exitCode = 0;
   bool firstRun = false;
 };

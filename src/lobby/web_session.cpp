@@ -3,17 +3,17 @@
 #include <QScrollBar>
 #include <utility>
 
-#include "lobby/tform3.h"
-#include "render/tform1.h"
+#include "lobby/lobby_window.h"
+#include "render/table_window.h"
 #include "text/ui/qt_text.h"
-#include "web/ui/tform4.h"
-#include "web/ui/tform7.h"
-#include "web/ui/tform8.h"
+#include "web/ui/connect_dialog.h"
+#include "web/ui/player_info_window.h"
+#include "web/ui/profile_editor.h"
 #include "web/ui/wait_box.h"
 
 namespace qv::lobby {
 
-WebSession::WebSession(TForm3& lobby)
+WebSession::WebSession(LobbyWindow& lobby)
     : lobby_(lobby),
       link_(std::make_unique<web::ServiceLink>(qEnvironmentVariable("QUORVANTA_SERVICE_URL").toStdString())),
       account_(std::make_unique<web::Account>(*link_, *this)) {
@@ -30,18 +30,18 @@ WebSession::~WebSession() {
   delete personalEditor_.data();
 }
 
-web::TForm4& WebSession::connectDialog() {
-  if (!connectDialog_) connectDialog_ = new web::TForm4(*account_, *this, &keyring_, &lobby_);
+web::ConnectDialog& WebSession::connectDialog() {
+  if (!connectDialog_) connectDialog_ = new web::ConnectDialog(*account_, *this, &keyring_, &lobby_);
   return *connectDialog_;
 }
 
-web::TForm7& WebSession::playerInformation() {
-  if (!playerInformation_) playerInformation_ = new web::TForm7(*link_, &lobby_);
+web::PlayerInfoWindow& WebSession::playerInformation() {
+  if (!playerInformation_) playerInformation_ = new web::PlayerInfoWindow(*link_, &lobby_);
   return *playerInformation_;
 }
 
-web::TForm8& WebSession::personalEditor() {
-  if (!personalEditor_) personalEditor_ = new web::TForm8(*link_, account_->session(), &lobby_);
+web::ProfileEditor& WebSession::personalEditor() {
+  if (!personalEditor_) personalEditor_ = new web::ProfileEditor(*link_, account_->session(), &lobby_);
   return *personalEditor_;
 }
 
@@ -55,7 +55,7 @@ void WebSession::applyLanguage() {
 
 void WebSession::setWindowsEnabled(bool enabled) {
   lobby_.setEnabled(enabled);
-  if (render::TForm1* table = lobby_.tableWindow()) table->setEnabled(enabled);
+  if (render::TableWindow* table = lobby_.tableWindow()) table->setEnabled(enabled);
 }
 
 void WebSession::appendLobbyChat(const QString& line, const QColor& colour) { lobby_.appendChatLine(line, colour); }

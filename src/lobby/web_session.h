@@ -13,27 +13,27 @@
 #include "web/ui/service_link.h"
 
 namespace qv::web {
-class TForm4;
-class TForm7;
-class TForm8;
+class ConnectDialog;
+class PlayerInfoWindow;
+class ProfileEditor;
 }  // namespace qv::web
 
 namespace qv::lobby {
 
-class TForm3;
+class LobbyWindow;
 
 class WebSession : public web::AccountHost {
  public:
-  explicit WebSession(TForm3& lobby);
+  explicit WebSession(LobbyWindow& lobby);
   ~WebSession() override;
 
   web::ServiceLink& link() { return *link_; }
   web::Account& account() { return *account_; }
   bool loggedIn() const { return account_->session().loggedIn; }
 
-  web::TForm4& connectDialog();
-  web::TForm7& playerInformation();
-  web::TForm8& personalEditor();
+  web::ConnectDialog& connectDialog();
+  web::PlayerInfoWindow& playerInformation();
+  web::ProfileEditor& personalEditor();
 
   // The password area of an old settings file, moved to the keyring when the
   // connect dialog next shows the remembered login.
@@ -56,14 +56,14 @@ class WebSession : public web::AccountHost {
   bool saveSettings() override;
 
  private:
-  TForm3& lobby_;
+  LobbyWindow& lobby_;
   std::unique_ptr<web::ServiceLink> link_;
   std::unique_ptr<web::Account> account_;
   web::CredentialStore keyring_;
   std::string legacyPassword_;
-  QPointer<web::TForm4> connectDialog_;
-  QPointer<web::TForm7> playerInformation_;
-  QPointer<web::TForm8> personalEditor_;
+  QPointer<web::ConnectDialog> connectDialog_;
+  QPointer<web::PlayerInfoWindow> playerInformation_;
+  QPointer<web::ProfileEditor> personalEditor_;
 };
 
 }  // namespace qv::lobby

@@ -64,7 +64,7 @@ std::string_view captionFor(Language lang, std::string_view windowClass,
 
 // Same over all windows: the first row anywhere with that designed text. Use
 // the per-window form for widgets: a few designed texts differ by window
-// ("Vardas:" is "Nickname:" in TForm4 but "Name:" in TForm7).
+// ("Vardas:" is "Nickname:" in ConnectDialog but "Name:" in PlayerInfoWindow).
 std::string_view captionFor(Language lang, std::string_view lithuanianText);
 
 // The designed text of a window's `occurrence`-th row whose English text is

@@ -12,12 +12,12 @@
 
 #include "files/local_lists.h"
 #include "text/ui/message_dialog.h"
-#include "lobby/tform18.h"
-#include "lobby/tform3.h"
-#include "lobby/tform6.h"
-#include "lobby/tform9.h"
+#include "lobby/ignore_list_dialog.h"
+#include "lobby/lobby_window.h"
+#include "lobby/settings_dialog.h"
+#include "lobby/about_box.h"
 #include "lobby_fixture.h"
-#include "render/tform1.h"
+#include "render/table_window.h"
 
 namespace qv::lobby {
 namespace {
@@ -28,7 +28,7 @@ using testing::LobbyTest;
 using DialogTest = testing::StartedLobbyTest;
 
 TEST_F(DialogTest, SettingsOkSavesEveryChangedControl) {
-  TForm6* dialog = lobby_->settingsDialog();
+  SettingsDialog* dialog = lobby_->settingsDialog();
   dialog->openDialog();
   ASSERT_TRUE(dialog->isVisible());
   child<QSpinBox>(dialog, "pauseMs")->setValue(17);
@@ -58,7 +58,7 @@ TEST_F(DialogTest, SettingsOkSavesEveryChangedControl) {
 TEST_F(DialogTest, SettingsCancelLeavesFileAndRecordUnchanged) {
   const std::string before = slurp(home_ / "settings.cfg");
   const files::Settings recordBefore = lobby_->settings();
-  TForm6* dialog = lobby_->settingsDialog();
+  SettingsDialog* dialog = lobby_->settingsDialog();
   dialog->openDialog();
   child<QSpinBox>(dialog, "pauseMs")->setValue(29);
   child<QSpinBox>(dialog, "stepsPerFrame")->setValue(499);
@@ -73,7 +73,7 @@ TEST_F(DialogTest, SettingsCancelLeavesFileAndRecordUnchanged) {
 }
 
 TEST_F(DialogTest, SettingsRangesAndDependentControls) {
-  TForm6* dialog = lobby_->settingsDialog();
+  SettingsDialog* dialog = lobby_->settingsDialog();
   dialog->openDialog();
   const struct {
     const char* name;
@@ -94,7 +94,7 @@ TEST_F(DialogTest, SettingsRangesAndDependentControls) {
 }
 
 TEST_F(DialogTest, ProxyAddressIsKeptOnlyWhenProxyIsUsed) {
-  TForm6* dialog = lobby_->settingsDialog();
+  SettingsDialog* dialog = lobby_->settingsDialog();
   dialog->openDialog();
   child<QCheckBox>(dialog, "useProxy")->setChecked(false);
   EXPECT_FALSE(child<QLineEdit>(dialog, "proxyHost")->isEnabled());
@@ -115,7 +115,7 @@ TEST_F(DialogTest, ProxyAddressIsKeptOnlyWhenProxyIsUsed) {
 }
 
 TEST_F(DialogTest, CalibrationFillsBoxesButSavesOnlyOnOk) {
-  TForm6* dialog = lobby_->settingsDialog();
+  SettingsDialog* dialog = lobby_->settingsDialog();
   files::Settings& s = lobby_->settings();
   s.pauseMsSetting = 20;
   s.stepsPerFrameSetting = 300;
@@ -142,7 +142,7 @@ TEST_F(DialogTest, IgnoreListDialogEditsTheFile) {
   const std::filesystem::path file = home_ / "ignorelist.txt";
   EXPECT_TRUE(std::filesystem::exists(file));  // made when the dialog is created
   spit(file, "anna\r\nbob\r\n");
-  TForm18* dialog = lobby_->ignoreListDialog();
+  IgnoreListDialog* dialog = lobby_->ignoreListDialog();
   dialog->openDialog();
   EXPECT_EQ(dialog->names(), (std::vector<std::string>{"anna", "bob"}));
   dialog->addName(" carl ");
@@ -163,7 +163,7 @@ TEST_F(DialogTest, IgnoreListDialogEditsTheFile) {
 
 TEST_F(DialogTest, AboutBoxShowsVersionInCurrentLanguage) {
   EXPECT_EQ(versionText(151), "1.51");
-  TForm9* about = lobby_->aboutBox();
+  AboutBox* about = lobby_->aboutBox();
   about->openDialog();
   EXPECT_EQ(about->versionLabelText(), "Versija 1.51");
   lobby_->switchLanguage(text::Language::English);

@@ -25,7 +25,7 @@
 #include "files/settings.h"
 #include "text/ui/message_dialog.h"
 #include "lobby/startup.h"
-#include "lobby/tform3.h"
+#include "lobby/lobby_window.h"
 #include "text/messages.h"
 
 namespace qv::lobby::testing {
@@ -180,7 +180,7 @@ class StartedLobbyTest : public LobbyTest {
     LobbyTest::TearDown();
   }
   StartedProgram started_;
-  TForm3* lobby_ = nullptr;
+  LobbyWindow* lobby_ = nullptr;
 };
 
 }  // namespace qv::lobby::testing

@@ -13,11 +13,11 @@
 #include <QToolButton>
 
 #include "files/local_lists.h"
-#include "lobby/tform18.h"
-#include "lobby/tform3.h"
-#include "lobby/tform6.h"
+#include "lobby/ignore_list_dialog.h"
+#include "lobby/lobby_window.h"
+#include "lobby/settings_dialog.h"
 #include "lobby_fixture.h"
-#include "render/tform1.h"
+#include "render/table_window.h"
 
 namespace qv::lobby {
 namespace {
@@ -41,8 +41,8 @@ using LobbyWindowTest = testing::StartedLobbyTest;
 
 TEST_F(LobbyWindowTest, LanguageSwitchRetitlesEveryWindowAndComesBackExactly) {
   ASSERT_EQ(text::language(), text::Language::Lithuanian);
-  TForm6* settingsDialog = lobby_->settingsDialog();
-  TForm18* ignoreDialog = lobby_->ignoreListDialog();
+  SettingsDialog* settingsDialog = lobby_->settingsDialog();
+  IgnoreListDialog* ignoreDialog = lobby_->ignoreListDialog();
   const std::vector<QString> lobbyDesigned = captionSnapshot(lobby_);
   const std::vector<QString> settingsDesigned = captionSnapshot(settingsDialog);
 
@@ -80,19 +80,19 @@ TEST_F(LobbyWindowTest, LanguageSwitchRetitlesEveryWindowAndComesBackExactly) {
 
 TEST_F(LobbyWindowTest, WindowCreatedAfterSwitchStartsInCurrentLanguage) {
   lobby_->switchLanguage(text::Language::English);
-  TForm18 later(lobby_);
+  IgnoreListDialog later(lobby_);
   EXPECT_EQ(later.windowTitle(), "Ignore list");
   EXPECT_EQ(child<QPushButton>(&later, "deleteButton")->text(), "Delete");
-  TForm6 laterSettings(*lobby_);
+  SettingsDialog laterSettings(*lobby_);
   EXPECT_EQ(child<QPushButton>(&laterSettings, "cancelButton")->text(), "Cancel");
 
   lobby_->switchLanguage(text::Language::Lithuanian);
-  TForm18 again(lobby_);
+  IgnoreListDialog again(lobby_);
   EXPECT_EQ(again.windowTitle(), lt("Ignoruojamų sąrašas"));
 }
 
 TEST_F(LobbyWindowTest, PracticeStartsOnTheTableWindow) {
-  render::TForm1* table = lobby_->tableWindow();
+  render::TableWindow* table = lobby_->tableWindow();
   ASSERT_NE(table, nullptr);
   EXPECT_FALSE(table->isVisible());
   child<QAction>(lobby_, "menuPracticeSnooker")->trigger();
@@ -133,7 +133,7 @@ TEST_F(LobbyWindowTest, ClosingSavesSettingsAndSignalsTheEnd) {
   child<QSpinBox>(lobby_, "ratingTo")->setValue(2200);
   lobby_->resize(900, 620);
   bool closed = false;
-  QObject::connect(lobby_, &TForm3::closed, [&closed] { closed = true; });
+  QObject::connect(lobby_, &LobbyWindow::closed, [&closed] { closed = true; });
   lobby_->tableWindow()->show();
   EXPECT_TRUE(lobby_->close());
   EXPECT_TRUE(closed);

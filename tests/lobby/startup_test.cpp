@@ -6,9 +6,9 @@
 
 #include "files/settings.h"
 #include "lobby/startup.h"
-#include "lobby/tform3.h"
+#include "lobby/lobby_window.h"
 #include "lobby_fixture.h"
-#include "render/tform1.h"
+#include "render/table_window.h"
 
 // Read by LeakSanitizer in sanitizer builds: fontconfig keeps its caches for
 // the life of the process, which is not a leak of ours.

@@ -15,8 +15,8 @@
 #include "web/ui/account_session.h"
 #include "web/upload_form.h"
 #include "web/ui/photo_window.h"
-#include "web/ui/tform7.h"
-#include "web/ui/tform8.h"
+#include "web/ui/player_info_window.h"
+#include "web/ui/profile_editor.h"
 #include "web/ui/wait_box.h"
 #include "web_ui_fixture.h"
 
@@ -45,16 +45,16 @@ class PhotoWindowsTest : public WebUiTest {
     WebUiTest::TearDown();
   }
 
-  TForm7& info(ServiceLink& link) {
-    info_ = std::make_unique<TForm7>(link, lobby_.get());
+  PlayerInfoWindow& info(ServiceLink& link) {
+    info_ = std::make_unique<PlayerInfoWindow>(link, lobby_.get());
     return *info_;
   }
-  TForm7& info() { return info(*link_); }
-  TForm8& editor(ServiceLink& link) {
-    editor_ = std::make_unique<TForm8>(link, session_, lobby_.get());
+  PlayerInfoWindow& info() { return info(*link_); }
+  ProfileEditor& editor(ServiceLink& link) {
+    editor_ = std::make_unique<ProfileEditor>(link, session_, lobby_.get());
     return *editor_;
   }
-  TForm8& editor() { return editor(*link_); }
+  ProfileEditor& editor() { return editor(*link_); }
 
   // Writes fields of the own record straight through the link.
   void writeOwnFields(const std::map<int, std::string>& fields) {
@@ -93,8 +93,8 @@ class PhotoWindowsTest : public WebUiTest {
 
   AccountSession session_;
   std::unique_ptr<QWidget> lobby_;
-  std::unique_ptr<TForm7> info_;
-  std::unique_ptr<TForm8> editor_;
+  std::unique_ptr<PlayerInfoWindow> info_;
+  std::unique_ptr<ProfileEditor> editor_;
 };
 
 constexpr const char* kValueLabels[] = {
@@ -104,7 +104,7 @@ constexpr const char* kValueLabels[] = {
     "ageValue",          "placeValue",             "commentValue",        "photoValue"};
 
 TEST_F(PhotoWindowsTest, InformationForAnUnknownNameOpensEmpty) {
-  TForm7& window = info();
+  PlayerInfoWindow& window = info();
   window.showInformation("nobodyknown^1500_", nullptr);
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(window.windowTitle(), "nobodyknown");
@@ -120,7 +120,7 @@ TEST_F(PhotoWindowsTest, InformationForAnUnknownNameOpensEmpty) {
 }
 
 TEST_F(PhotoWindowsTest, InformationOfANewPlayer) {
-  TForm7& window = info();
+  PlayerInfoWindow& window = info();
   window.showInformation(session_.name + "^1500", nullptr);
   ASSERT_TRUE(window.hasData());
   EXPECT_EQ(window.windowTitle(), QString::fromStdString(session_.name));
@@ -147,7 +147,7 @@ TEST_F(PhotoWindowsTest, InformationOfAnExperiencedPlayer) {
                   {field::TournamentWonLost, "5-2"},
                   {field::TournamentsWon, "1"},
                   {field::Place, "Kaunas_centras"}});
-  TForm7& window = info();
+  PlayerInfoWindow& window = info();
   window.showInformation(session_.name, nullptr);
   EXPECT_EQ(labelText(window, "ratingValue"), "1620");
   EXPECT_EQ(labelText(window, "winPercentValue"), "75.000%");
@@ -161,7 +161,7 @@ TEST_F(PhotoWindowsTest, InformationOfAnExperiencedPlayer) {
 
 TEST_F(PhotoWindowsTest, BalanceCaptionFollowsTheGameChoice) {
   link_->setGameChoice(GameChoice::Snooker);
-  TForm7& window = info();
+  PlayerInfoWindow& window = info();
   window.showInformation("nobodyknown", nullptr);
   EXPECT_EQ(labelText(window, "balanceCaption"), message(kMsgScoreBalance));
 }
@@ -169,7 +169,7 @@ TEST_F(PhotoWindowsTest, BalanceCaptionFollowsTheGameChoice) {
 TEST_F(PhotoWindowsTest, ClosingShowsTheWindowItCameFromAgain) {
   QWidget tableWindow;
   tableWindow.hide();
-  TForm7& window = info();
+  PlayerInfoWindow& window = info();
   window.showInformation(session_.name, &tableWindow);
   window.close();
   EXPECT_TRUE(tableWindow.isVisible());
@@ -177,7 +177,7 @@ TEST_F(PhotoWindowsTest, ClosingShowsTheWindowItCameFromAgain) {
 }
 
 TEST_F(PhotoWindowsTest, TwoLineCommentIsStoredWithUnderscoresAndShownWithASpace) {
-  TForm8& edit = editor();
+  ProfileEditor& edit = editor();
   edit.openEditor();
   EXPECT_EQ(edit.windowTitle(), "Edit personal info");
   EXPECT_FALSE(lobby_->isEnabled());
@@ -199,7 +199,7 @@ TEST_F(PhotoWindowsTest, TwoLineCommentIsStoredWithUnderscoresAndShownWithASpace
   // Fields outside the personal part are written back as read.
   EXPECT_EQ(stored.at(field::Rating), "1500");
 
-  TForm7& window = info();
+  PlayerInfoWindow& window = info();
   window.showInformation(session_.name, nullptr);
   EXPECT_EQ(labelText(window, "commentValue"), "pirma eilute antra");
   EXPECT_EQ(labelText(window, "personNameValue"), "Jonas Jonaitis");
@@ -216,9 +216,9 @@ TEST_F(PhotoWindowsTest, TwoLineCommentIsStoredWithUnderscoresAndShownWithASpace
 }
 
 TEST_F(PhotoWindowsTest, LanguageSwitchRetitlesBothWindows) {
-  TForm7& window = info();
+  PlayerInfoWindow& window = info();
   window.showInformation(session_.name, nullptr);
-  TForm8& edit = editor();
+  ProfileEditor& edit = editor();
   edit.openEditor();
   text::setLanguage(text::Language::Lithuanian);
   window.applyLanguage();
@@ -231,7 +231,7 @@ TEST_F(PhotoWindowsTest, LanguageSwitchRetitlesBothWindows) {
 }
 
 TEST_F(PhotoWindowsTest, BoxesKeepToTheirLengths) {
-  TForm8& edit = editor();
+  ProfileEditor& edit = editor();
   edit.openEditor();
   auto* name = child<QLineEdit>(edit, "nameEdit");
   QTest::keyClicks(name, QString(25, 'a'));
@@ -246,7 +246,7 @@ TEST_F(PhotoWindowsTest, BoxesKeepToTheirLengths) {
 TEST_F(PhotoWindowsTest, ForbiddenCharactersWarnAndChangeNothing) {
   writeOwnFields({{field::Comment, "senas"}});
   const PlayerRecord before = readRecord(*link_, session_.name);
-  TForm8& edit = editor();
+  ProfileEditor& edit = editor();
   edit.openEditor();
   for (const char* typed : {"a|b", "a*b", "a`b", "a#b", "a&b", "a+b", "a<b", "a>b", "a\tb"}) {
     SCOPED_TRACE(typed);
@@ -264,7 +264,7 @@ TEST_F(PhotoWindowsTest, ForbiddenCharactersWarnAndChangeNothing) {
 TEST_F(PhotoWindowsTest, RefusedWriteKeepsTheEdits) {
   // A wrong password: the service answers, but not "PR0".
   session_.password = "wrong";
-  TForm8& edit = editor();
+  ProfileEditor& edit = editor();
   edit.openEditor();
   child<QPlainTextEdit>(edit, "commentMemo")->setPlainText("naujas");
   EXPECT_FALSE(edit.save());
@@ -274,7 +274,7 @@ TEST_F(PhotoWindowsTest, RefusedWriteKeepsTheEdits) {
 }
 
 TEST_F(PhotoWindowsTest, PhotoSizesOutsideTheEditorBoundsAreRefused) {
-  TForm8& edit = editor();
+  ProfileEditor& edit = editor();
   edit.openEditor();
   for (const std::size_t bytes : {std::size_t{999}, std::size_t{52001}}) {
     SCOPED_TRACE(bytes);
@@ -293,7 +293,7 @@ TEST_F(PhotoWindowsTest, PhotoBelowTheUploadMinimumIsNotSentAndNotClaimed) {
   // 1200 bytes pass the editor's bound (1000) but not the upload's (1300):
   // nothing is sent, the service keeps the flag at "0", and the editor says
   // so instead of claiming a photo.
-  TForm8& edit = editor();
+  ProfileEditor& edit = editor();
   edit.openEditor();
   std::string content = makeJpeg(8, 8);
   content.resize(1200, '\0');
@@ -309,7 +309,7 @@ TEST_F(PhotoWindowsTest, PhotoBelowTheUploadMinimumIsNotSentAndNotClaimed) {
 }
 
 TEST_F(PhotoWindowsTest, FileThatIsNotAJpegIsRefusedByTheService) {
-  TForm8& edit = editor();
+  ProfileEditor& edit = editor();
   edit.openEditor();
   EXPECT_FALSE(edit.sendPhotoFile(fileWith(std::string(2000, 'x'), "fake.jpg")));
   EXPECT_EQ(shownMessages(), std::vector<int>{kMsgHttpProblem});
@@ -318,7 +318,7 @@ TEST_F(PhotoWindowsTest, FileThatIsNotAJpegIsRefusedByTheService) {
 }
 
 TEST_F(PhotoWindowsTest, SentPhotoIsShownAtItsSizeAndDeleted) {
-  TForm8& edit = editor();
+  ProfileEditor& edit = editor();
   edit.openEditor();
   EXPECT_EQ(labelText(edit, "photoStateLabel"), message(kMsgPhotoStateAbsent));
   int chooserCalls = 0;
@@ -338,7 +338,7 @@ TEST_F(PhotoWindowsTest, SentPhotoIsShownAtItsSizeAndDeleted) {
   EXPECT_EQ(readRecord(*link_, session_.name).at(field::PhotoFlag), "1");
 
   // The information window shows it, at exactly the picture's size.
-  TForm7& window = info();
+  PlayerInfoWindow& window = info();
   window.showInformation(session_.name, nullptr);
   EXPECT_EQ(labelText(window, "photoValue"), message(kMsgPhotoPresent));
   ASSERT_TRUE(buttonEnabled(window, "viewPhotoButton"));
@@ -394,7 +394,7 @@ TEST_F(PhotoWindowsTest, PhotoThatCannotBeShownGivesMessage190) {
   const std::string jpeg = makeJpeg(64, 48, JCS_RGB, true);
   // The service keeps anything that starts like a JPEG stream.
   const std::string damaged = jpeg.substr(0, jpeg.size() / 2) + std::string(jpeg.size() / 2, '\0');
-  TForm8& edit = editor();
+  ProfileEditor& edit = editor();
   edit.openEditor();
   ASSERT_TRUE(edit.sendPhotoFile(fileWith(damaged, "damaged.jpg")));
   EXPECT_EQ(edit.viewPhoto(), nullptr);
@@ -404,7 +404,7 @@ TEST_F(PhotoWindowsTest, PhotoThatCannotBeShownGivesMessage190) {
 
 TEST_F(PhotoWindowsTest, UnreachableServiceShowsMessage48OnceAndLeavesTheWindowsEmpty) {
   auto offline = makeLink(unreachableServiceRoot());
-  TForm7& window = info(*offline);
+  PlayerInfoWindow& window = info(*offline);
   window.showInformation(session_.name, nullptr);
   EXPECT_EQ(shownMessages(), std::vector<int>{kMsgHttpProblem});
   EXPECT_FALSE(window.hasData());
@@ -413,7 +413,7 @@ TEST_F(PhotoWindowsTest, UnreachableServiceShowsMessage48OnceAndLeavesTheWindows
   window.close();
 
   requests_.clear();
-  TForm8& edit = editor(*offline);
+  ProfileEditor& edit = editor(*offline);
   edit.openEditor();
   EXPECT_EQ(shownMessages(), std::vector<int>{kMsgHttpProblem});
   // Nothing was read, so nothing can be saved over the stored texts.

@@ -1,11 +1,11 @@
-// TForm3: the lobby, the program's main window. Closing it ends the program.
+// LobbyWindow: the lobby, the program's main window. Closing it ends the program.
 //
 // It owns the in-memory settings record; every other window reads and writes
 // settings through it. The network side (connecting, offers, chat, observing)
 // is not wired yet: those controls stay disabled.
 #pragma once
 
-#include "files/ui/tform5.h"
+#include "files/ui/saved_games_browser.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -36,21 +36,21 @@ class QTimer;
 class QToolButton;
 
 namespace qv::render {
-class TForm1;
+class TableWindow;
 }
 
 namespace qv::lobby {
 
-class TForm6;
-class TForm9;
-class TForm18;
+class SettingsDialog;
+class AboutBox;
+class IgnoreListDialog;
 class WebSession;
 
-class TForm3 : public QMainWindow {
+class LobbyWindow : public QMainWindow {
   Q_OBJECT
  public:
-  TForm3(files::Settings settings, files::DeveloperFlags flags, QWidget* parent = nullptr);
-  ~TForm3() override;
+  LobbyWindow(files::Settings settings, files::DeveloperFlags flags, QWidget* parent = nullptr);
+  ~LobbyWindow() override;
 
   files::Settings& settings() { return settings_; }
   const files::DeveloperFlags& flags() const { return flags_; }
@@ -58,18 +58,18 @@ class TForm3 : public QMainWindow {
   bool saveSettings();
 
   // The windows start-up creates after the lobby, handed over as they are made.
-  void setTableWindow(std::unique_ptr<render::TForm1> window);
-  render::TForm1* tableWindow() const { return table_.get(); }
-  void setSettingsDialog(TForm6* dialog);
-  void setSavedGamesBrowser(files::TForm5* browser);
-  files::TForm5* savedGamesBrowser() const { return savedGames_; }
+  void setTableWindow(std::unique_ptr<render::TableWindow> window);
+  render::TableWindow* tableWindow() const { return table_.get(); }
+  void setSettingsDialog(SettingsDialog* dialog);
+  void setSavedGamesBrowser(files::SavedGamesBrowser* browser);
+  files::SavedGamesBrowser* savedGamesBrowser() const { return savedGames_; }
   // Shows the saved-games browser (modal).
   void openSavedGames();
-  void setAboutBox(TForm9* dialog);
-  void setIgnoreListDialog(TForm18* dialog);
-  TForm6* settingsDialog() const;
-  TForm9* aboutBox() const;
-  TForm18* ignoreListDialog() const;
+  void setAboutBox(AboutBox* dialog);
+  void setIgnoreListDialog(IgnoreListDialog* dialog);
+  SettingsDialog* settingsDialog() const;
+  AboutBox* aboutBox() const;
+  IgnoreListDialog* ignoreListDialog() const;
 
   // The language menu: store, retitle every window, save.
   void switchLanguage(text::Language lang);
@@ -145,12 +145,12 @@ class TForm3 : public QMainWindow {
   ui::CaptionBinder captions_{"TForm3"};
   bool connected_ = false;  // set by the IRC layer
 
-  std::unique_ptr<render::TForm1> table_;
+  std::unique_ptr<render::TableWindow> table_;
   std::unique_ptr<WebSession> web_;
-  QPointer<TForm6> settingsDialog_;
-  QPointer<files::TForm5> savedGames_;
-  QPointer<TForm9> aboutBox_;
-  QPointer<TForm18> ignoreListDialog_;
+  QPointer<SettingsDialog> settingsDialog_;
+  QPointer<files::SavedGamesBrowser> savedGames_;
+  QPointer<AboutBox> aboutBox_;
+  QPointer<IgnoreListDialog> ignoreListDialog_;
 
   // Menus and toolbar.
   QAction* connectAction_ = nullptr;

@@ -1,4 +1,4 @@
-// TForm18: the ignore-list dialog. It edits "ignorelist.txt": loaded when
+// IgnoreListDialog: the ignore-list dialog. It edits "ignorelist.txt": loaded when
 // shown, written on "Gerai".
 #pragma once
 
@@ -13,10 +13,10 @@ class QListWidget;
 
 namespace qv::lobby {
 
-class TForm18 : public QDialog {
+class IgnoreListDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TForm18(QWidget* parent);
+  explicit IgnoreListDialog(QWidget* parent);
   void openDialog();
   void applyLanguage();
 

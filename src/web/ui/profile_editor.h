@@ -1,4 +1,4 @@
-// TForm8: the personal information editor ("Asmeninės informacijos
+// ProfileEditor: the personal information editor ("Asmeninės informacijos
 // redagavimas"). The user edits the personal fields of the own record (name,
 // age, place, comment) and sends, views or deletes the own photo.
 #pragma once
@@ -24,12 +24,12 @@ class ServiceLink;
 struct AccountSession;
 struct PlayerRecord;
 
-class TForm8 : public QDialog {
+class ProfileEditor : public QDialog {
   Q_OBJECT
  public:
   // `session` names the login whose record is edited; `lobby` is disabled
   // while the editor is up.
-  TForm8(ServiceLink& link, const AccountSession& session, QWidget* lobby, QWidget* parent = nullptr);
+  ProfileEditor(ServiceLink& link, const AccountSession& session, QWidget* lobby, QWidget* parent = nullptr);
 
   // Shows the editor and reads the own record into it. When the record
   // cannot be read the boxes and photo buttons stay disabled, so that empty

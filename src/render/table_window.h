@@ -1,4 +1,4 @@
-// TForm1: the game table window. It owns the table state, the software
+// TableWindow: the game table window. It owns the table state, the software
 // renderer and the shot loop's window side (drawing, sounds, event processing
 // during a shot), the aiming input and the status panel. Created once at
 // start-up and shown whenever a practice game or a replay runs.
@@ -13,11 +13,11 @@
 
 namespace qv::render {
 
-class TForm1 : public QWidget {
+class TableWindow : public QWidget {
   Q_OBJECT
  public:
-  explicit TForm1(files::Settings& settings, QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit TableWindow(files::Settings& settings, QWidget* parent = nullptr);
+  ~TableWindow() override;
 
   // A practice game of the given kind: a new rack with a fresh random seed;
   // shows and raises the window.

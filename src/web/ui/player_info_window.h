@@ -1,4 +1,4 @@
-// TForm7: the player information window. It shows one player's record as
+// PlayerInfoWindow: the player information window. It shows one player's record as
 // read from the service (ratings, results, tournaments, personal fields) and
 // lets the user view the player's photo.
 #pragma once
@@ -18,11 +18,11 @@ class PhotoWindow;
 class ServiceLink;
 struct PlayerInfoView;
 
-class TForm7 : public QDialog {
+class PlayerInfoWindow : public QDialog {
   Q_OBJECT
  public:
   // `lobby` is disabled while the window is up.
-  TForm7(ServiceLink& link, QWidget* lobby, QWidget* parent = nullptr);
+  PlayerInfoWindow(ServiceLink& link, QWidget* lobby, QWidget* parent = nullptr);
 
   // Shows the window for a player (a name, or a nick with rating and marks)
   // and reads the record. When the service does not know the name or cannot

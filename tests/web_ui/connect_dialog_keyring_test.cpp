@@ -6,7 +6,7 @@
 
 #include "recording_host.h"
 #include "web/ui/credential_store.h"
-#include "web/ui/tform4.h"
+#include "web/ui/connect_dialog.h"
 #include "web_ui_fixture.h"
 
 namespace qv::web::testing {
@@ -18,7 +18,7 @@ class RememberedLoginTest : public WebUiTest {
     WebUiTest::SetUp();
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("QV_KEYRING_SESSION_ID")) << "run through keyring_session.sh";
     account_ = std::make_unique<Account>(*link_, host_);
-    dialog_ = std::make_unique<TForm4>(*account_, host_, &keyring_, &lobby_);
+    dialog_ = std::make_unique<ConnectDialog>(*account_, host_, &keyring_, &lobby_);
   }
   void TearDown() override {
     dialog_.reset();
@@ -36,7 +36,7 @@ class RememberedLoginTest : public WebUiTest {
   QWidget lobby_;
   CredentialStore keyring_;
   std::unique_ptr<Account> account_;
-  std::unique_ptr<TForm4> dialog_;
+  std::unique_ptr<ConnectDialog> dialog_;
 };
 
 TEST_F(RememberedLoginTest, PasswordGoesToTheKeyringAndComesBack) {

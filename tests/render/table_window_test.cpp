@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "files/game_record.h"
-#include "render/tform1.h"
+#include "render/table_window.h"
 #include "rules/shot_end.h"
 #include "sim/physics.h"
 #include "sim/rack.h"
@@ -30,13 +30,13 @@ class TableWindow : public ::testing::Test {
     settings_.soundOn = 0;
     settings_.stepsPerFrameSetting = 50;  // few frames: the test is about the game, not the drawing
     settings_.pauseMsSetting = 0;
-    window_ = std::make_unique<TForm1>(settings_);
+    window_ = std::make_unique<TableWindow>(settings_);
   }
   sim::TableState& state() { return window_->tableState(); }
 
   QTemporaryDir home_;
   files::Settings settings_;
-  std::unique_ptr<TForm1> window_;
+  std::unique_ptr<TableWindow> window_;
 };
 
 TEST_F(TableWindow, APracticeShotByPressHoldAndReleaseRunsToRest) {

@@ -1,4 +1,4 @@
-// TForm6: the settings dialog ("Nustatymai"). It edits the lobby's settings
+// SettingsDialog: the settings dialog ("Nustatymai"). It edits the lobby's settings
 // record: "Gerai" stores every control and saves the file, "Atšaukti"
 // leaves the record as it was.
 #pragma once
@@ -16,12 +16,12 @@ class QTabWidget;
 
 namespace qv::lobby {
 
-class TForm3;
+class LobbyWindow;
 
-class TForm6 : public QDialog {
+class SettingsDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TForm6(TForm3& lobby);
+  explicit SettingsDialog(LobbyWindow& lobby);
 
   // Sets every control from the settings and shows the dialog (modal, not blocking).
   void openDialog();
@@ -38,7 +38,7 @@ class TForm6 : public QDialog {
   void storeControls();
   void enableDependentControls();
 
-  TForm3& lobby_;
+  LobbyWindow& lobby_;
   ui::CaptionBinder captions_{"TForm6"};
   QTabWidget* pages_ = nullptr;
 

@@ -1,4 +1,4 @@
-#include "web/ui/tform7.h"
+#include "web/ui/player_info_window.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,7 +17,7 @@
 
 namespace qv::web {
 
-TForm7::TForm7(ServiceLink& link, QWidget* lobby, QWidget* parent)
+PlayerInfoWindow::PlayerInfoWindow(ServiceLink& link, QWidget* lobby, QWidget* parent)
     : QDialog(parent), link_(link), lobby_(lobby) {
   setObjectName("TForm7");
   auto* outer = new QVBoxLayout(this);
@@ -96,23 +96,23 @@ TForm7::TForm7(ServiceLink& link, QWidget* lobby, QWidget* parent)
   resize(330, 520);
 }
 
-void TForm7::applyLanguage() {
+void PlayerInfoWindow::applyLanguage() {
   captions_.apply(text::language());
   showBalanceCaption();
   if (hasData_) showPhotoState();
 }
 
-void TForm7::showBalanceCaption() {
+void PlayerInfoWindow::showBalanceCaption() {
   balanceCaption_->setText(
       ui::messageText(link_.gameChoice() == GameChoice::Snooker ? kMsgScoreBalance : kMsgBallBalance));
 }
 
-void TForm7::showPhotoState() {
+void PlayerInfoWindow::showPhotoState() {
   photo_->setText(ui::messageText(photoPresent_ ? kMsgPhotoPresent : kMsgPhotoAbsent));
   viewPhotoButton_->setEnabled(hasData_ && photoPresent_);
 }
 
-void TForm7::clearValues() {
+void PlayerInfoWindow::clearValues() {
   for (QLabel* value : {rating_, winPercent_, balance_, wonLost_, accuracy_, pottedShots_, streak_, lastGame_,
                         registration_, tournamentWonLost_, tournamentsWon_, personName_, age_, place_, comment_,
                         photo_})
@@ -122,7 +122,7 @@ void TForm7::clearValues() {
   viewPhotoButton_->setEnabled(false);
 }
 
-void TForm7::fill(const PlayerInfoView& view) {
+void PlayerInfoWindow::fill(const PlayerInfoView& view) {
   rating_->setText(ui::toQString(view.rating));
   winPercent_->setText(ui::toQString(view.winPercent));
   balance_->setText(ui::toQString(view.balancePerGame));
@@ -143,7 +143,7 @@ void TForm7::fill(const PlayerInfoView& view) {
   showPhotoState();
 }
 
-void TForm7::showInformation(const std::string& nameOrNick, QWidget* returnTo) {
+void PlayerInfoWindow::showInformation(const std::string& nameOrNick, QWidget* returnTo) {
   // A photo of the previous player must not stay up over the new one.
   closePhotoWindow();
   playerName_ = playerNameOf(nameOrNick);
@@ -163,9 +163,9 @@ void TForm7::showInformation(const std::string& nameOrNick, QWidget* returnTo) {
   if (record) fill(playerInfoView(*record));
 }
 
-PhotoWindow* TForm7::viewPhoto() { return web::viewPhoto(link_, playerName_, this); }
+PhotoWindow* PlayerInfoWindow::viewPhoto() { return web::viewPhoto(link_, playerName_, this); }
 
-void TForm7::done(int result) {
+void PlayerInfoWindow::done(int result) {
   closePhotoWindow();
   QDialog::done(result);
   if (lobby_) lobby_->setEnabled(true);

@@ -1,4 +1,4 @@
-#include "files/ui/tform5.h"
+#include "files/ui/saved_games_browser.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,7 +14,7 @@
 
 #include "files/game_record.h"
 #include "files/home.h"
-#include "render/tform1.h"
+#include "render/table_window.h"
 #include "text/captions.h"
 #include "text/cp1257.h"
 #include "text/messages.h"
@@ -31,7 +31,7 @@ QString caption(const char* lithuanian) {
 
 }  // namespace
 
-TForm5::TForm5(Settings& settings, render::TForm1& table, QWidget* parent)
+SavedGamesBrowser::SavedGamesBrowser(Settings& settings, render::TableWindow& table, QWidget* parent)
     : QDialog(parent), settings_(settings), table_(table) {
   setObjectName(QStringLiteral("TForm5"));
   resize(520, 420);
@@ -62,13 +62,13 @@ TForm5::TForm5(Settings& settings, render::TForm1& table, QWidget* parent)
   closeButton_->setGeometry(410, 382, 100, 28);
   applyLanguage();
 
-  connect(folderButton_, &QToolButton::clicked, this, &TForm5::chooseFolder);
+  connect(folderButton_, &QToolButton::clicked, this, &SavedGamesBrowser::chooseFolder);
   connect(files_, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { selectFile(folder_ / item->text().toStdString()); });
   connect(files_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) {
     if (viewButton_->isEnabled()) view();
   });
-  connect(viewButton_, &QPushButton::clicked, this, &TForm5::view);
+  connect(viewButton_, &QPushButton::clicked, this, &SavedGamesBrowser::view);
   connect(closeButton_, &QPushButton::clicked, this, &QDialog::close);
   connect(info_, &QPlainTextEdit::copyAvailable, this, [this](bool any) {
     // A selection in the info box goes to the clipboard at once.
@@ -82,7 +82,7 @@ TForm5::TForm5(Settings& settings, render::TForm1& table, QWidget* parent)
   viewButton_->setEnabled(false);
 }
 
-void TForm5::applyLanguage() {
+void SavedGamesBrowser::applyLanguage() {
   setWindowTitle(caption("Partijų peržiūra"));
   folderButton_->setToolTip(caption("Parinkti žaistų partijų katalogą"));
   if (auto* g = findChild<QGroupBox*>(QStringLiteral("GroupBox1"))) g->setTitle(caption("Informacija apie žaidimą:"));
@@ -90,13 +90,13 @@ void TForm5::applyLanguage() {
   closeButton_->setText(caption("Uždaryti"));
 }
 
-void TForm5::setFolder(const std::filesystem::path& dir) {
+void SavedGamesBrowser::setFolder(const std::filesystem::path& dir) {
   folder_ = dir;
   folderLabel_->setText(QString::fromStdString(dir.string()));
   refreshList();
 }
 
-void TForm5::refreshList() {
+void SavedGamesBrowser::refreshList() {
   files_->clear();
   std::vector<std::string> names;
   std::error_code ec;
@@ -109,7 +109,7 @@ void TForm5::refreshList() {
   files_->scrollToBottom();
 }
 
-void TForm5::showEvent(QShowEvent* e) {
+void SavedGamesBrowser::showEvent(QShowEvent* e) {
   if (parentWidget()) parentWidget()->setEnabled(false);
   std::error_code ec;
   std::filesystem::create_directories(gamesDir(), ec);
@@ -121,12 +121,12 @@ void TForm5::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
 }
 
-void TForm5::closeEvent(QCloseEvent* e) {
+void SavedGamesBrowser::closeEvent(QCloseEvent* e) {
   if (parentWidget()) parentWidget()->setEnabled(true);
   QDialog::closeEvent(e);
 }
 
-void TForm5::readInfo(const std::filesystem::path& path) {
+void SavedGamesBrowser::readInfo(const std::filesystem::path& path) {
   info_->clear();
   const RecordReadResult r = readGameRecord(path, ReadMode::Info);
   info_->setPlainText(ui::toQString(r.infoText));
@@ -134,7 +134,7 @@ void TForm5::readInfo(const std::filesystem::path& path) {
   info_->moveCursor(QTextCursor::Start);
 }
 
-bool TForm5::selectFile(const std::filesystem::path& path) {
+bool SavedGamesBrowser::selectFile(const std::filesystem::path& path) {
   if (table_.busyWithGame()) {
     ui::showMessage(181, ui::DialogIcon::Warning);
     return false;
@@ -146,7 +146,7 @@ bool TForm5::selectFile(const std::filesystem::path& path) {
   return viewButton_->isEnabled();
 }
 
-bool TForm5::view() {
+bool SavedGamesBrowser::view() {
   if (table_.busyWithGame()) {
     ui::showMessage(181, ui::DialogIcon::Warning);
     return false;
@@ -163,14 +163,14 @@ bool TForm5::view() {
   return true;
 }
 
-void TForm5::openFromCommandLine(const std::filesystem::path& path) {
+void SavedGamesBrowser::openFromCommandLine(const std::filesystem::path& path) {
   folder_ = path.parent_path().empty() ? std::filesystem::current_path() : path.parent_path();
   folderLabel_->setText(QString::fromStdString(folder_.string()));
   refreshList();
   if (selectFile(path)) view();
 }
 
-void TForm5::chooseFolder() {
+void SavedGamesBrowser::chooseFolder() {
   const QString dir = QFileDialog::getExistingDirectory(this, ui::messageText(183), QString::fromStdString(folder_.string()));
   if (dir.isEmpty()) return;
   setFolder(dir.toStdString());
@@ -181,7 +181,7 @@ void TForm5::chooseFolder() {
   info_->clear();
 }
 
-QString TForm5::infoText() const { return info_->toPlainText(); }
-bool TForm5::viewEnabled() const { return viewButton_->isEnabled(); }
+QString SavedGamesBrowser::infoText() const { return info_->toPlainText(); }
+bool SavedGamesBrowser::viewEnabled() const { return viewButton_->isEnabled(); }
 
 }  // namespace qv::files

@@ -1,4 +1,4 @@
-#include "web/ui/tform4.h"
+#include "web/ui/connect_dialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -55,14 +55,14 @@ std::string textOf(const QLineEdit* edit) { return ui::fromQString(edit->text())
 
 }  // namespace
 
-TForm4::TForm4(Account& account, AccountHost& host, CredentialStore* keyring, QWidget* lobby)
+ConnectDialog::ConnectDialog(Account& account, AccountHost& host, CredentialStore* keyring, QWidget* lobby)
     : QDialog(nullptr), account_(account), host_(host), keyring_(keyring), lobby_(lobby) {
   setObjectName("TForm4");
   build();
   showNarrow();
 }
 
-void TForm4::build() {
+void ConnectDialog::build() {
   captions_.windowTitle(this, "Jungimasis/registracija");
 
   auto* gameGroup = new QGroupBox(this);
@@ -128,34 +128,34 @@ void TForm4::build() {
   captions_.text(Button3, "Ištrinti");
   captions_.toolTip(Button3, "Ištrina žaidėją iš duomenų bazės");
 
-  connect(Button2, &QPushButton::clicked, this, &TForm4::connectClicked);
-  connect(Button1, &QPushButton::clicked, this, &TForm4::toggleRegistration);
-  connect(Button8, &QPushButton::clicked, this, &TForm4::registerClicked);
-  connect(Button3, &QPushButton::clicked, this, &TForm4::deleteClicked);
+  connect(Button2, &QPushButton::clicked, this, &ConnectDialog::connectClicked);
+  connect(Button1, &QPushButton::clicked, this, &ConnectDialog::toggleRegistration);
+  connect(Button8, &QPushButton::clicked, this, &ConnectDialog::registerClicked);
+  connect(Button3, &QPushButton::clicked, this, &ConnectDialog::deleteClicked);
   for (QLineEdit* e : {Edit2, Edit3, ComboBox1->lineEdit()})
-    connect(e, &QLineEdit::returnPressed, this, &TForm4::connectClicked);
+    connect(e, &QLineEdit::returnPressed, this, &ConnectDialog::connectClicked);
   for (QLineEdit* e : {Edit5, Edit6, Edit7})
-    connect(e, &QLineEdit::returnPressed, this, &TForm4::registerClicked);
+    connect(e, &QLineEdit::returnPressed, this, &ConnectDialog::registerClicked);
 }
 
-void TForm4::applyLanguage() {
+void ConnectDialog::applyLanguage() {
   captions_.apply(text::language());
   Button1->setText(ui::messageText(kMsgRegistration) + (registrationShown_ ? " <<" : " >>"));
 }
 
-void TForm4::setGroupsEnabled(bool enabled) {
+void ConnectDialog::setGroupsEnabled(bool enabled) {
   loginGroup_->setEnabled(enabled);
   registrationGroup_->setEnabled(enabled && registrationShown_);
 }
 
-void TForm4::showNarrow() {
+void ConnectDialog::showNarrow() {
   registrationShown_ = false;
   setFixedSize(kNarrowWidth, kHeight);
   registrationGroup_->setEnabled(false);
   Button1->setText(ui::messageText(kMsgRegistration) + " >>");
 }
 
-void TForm4::toggleRegistration() {
+void ConnectDialog::toggleRegistration() {
   if (registrationShown_) {
     showNarrow();
     Edit2->setFocus();
@@ -168,14 +168,14 @@ void TForm4::toggleRegistration() {
   Edit5->setFocus();
 }
 
-void TForm4::chooseGame(GameChoice game) {
+void ConnectDialog::chooseGame(GameChoice game) {
   (game == GameChoice::Snooker ? snookerButton_ : poolButton_)->setChecked(true);
   if (files::Settings* settings = host_.settings()) settings->gameChoice = static_cast<std::int32_t>(game);
   account_.link().setGameChoice(game);
   host_.gameChoiceChanged(game);
 }
 
-std::string TForm4::rememberedPassword(const std::string& name) {
+std::string ConnectDialog::rememberedPassword(const std::string& name) {
   const std::string legacy = host_.takeLegacyPassword();
   if (!legacy.empty()) {
     // A password from an old settings file moves into the keyring; the next
@@ -188,7 +188,7 @@ std::string TForm4::rememberedPassword(const std::string& name) {
   return {};
 }
 
-void TForm4::openDialog() {
+void ConnectDialog::openDialog() {
   if (lobby_) lobby_->setEnabled(false);
   showNarrow();
   const files::Settings* settings = host_.settings();
@@ -213,29 +213,29 @@ void TForm4::openDialog() {
   Edit2->setFocus();
 }
 
-void TForm4::connectAtStart() {
+void ConnectDialog::connectAtStart() {
   openDialog();
   connectClicked();
 }
 
-void TForm4::closeEvent(QCloseEvent* event) {
+void ConnectDialog::closeEvent(QCloseEvent* event) {
   finishClose();
   QDialog::closeEvent(event);
 }
 
-void TForm4::reject() {
+void ConnectDialog::reject() {
   finishClose();
   QDialog::reject();
 }
 
-void TForm4::finishClose() {
+void ConnectDialog::finishClose() {
   if (closing_) return;
   closing_ = true;
   if (lobby_) lobby_->setEnabled(true);
   rememberLogin();
 }
 
-void TForm4::rememberLogin() {
+void ConnectDialog::rememberLogin() {
   files::Settings* settings = host_.settings();
   if (!settings) return;
   const std::string name = textOf(Edit2);
@@ -258,7 +258,7 @@ void TForm4::rememberLogin() {
   host_.saveSettings();
 }
 
-void TForm4::connectClicked() {
+void ConnectDialog::connectClicked() {
   const std::string name = textOf(Edit2);
   const std::string password = textOf(Edit3);
   if (loginCheckMessage(name, password)) {
@@ -312,7 +312,7 @@ void TForm4::connectClicked() {
   host_.scrollLobbyChatToEnd();
 }
 
-void TForm4::registerClicked() {
+void ConnectDialog::registerClicked() {
   const std::string name = textOf(Edit5);
   const std::string password = textOf(Edit6);
   if (const std::optional<int> message = registrationCheckMessage(name, password, textOf(Edit7))) {
@@ -352,7 +352,7 @@ void TForm4::registerClicked() {
   setGroupsEnabled(true);
 }
 
-void TForm4::deleteClicked() {
+void ConnectDialog::deleteClicked() {
   const std::string name = textOf(Edit5);
   const std::string password = textOf(Edit6);
   if (const std::optional<int> message = deletionCheckMessage(name, password, textOf(Edit7))) {

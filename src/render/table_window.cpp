@@ -1,4 +1,4 @@
-#include "render/tform1.h"
+#include "render/table_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -55,8 +55,8 @@ void waitProcessingEvents(int ms) {
 
 }  // namespace
 
-struct TForm1::Impl final : public sim::ShotListener {
-  TForm1* q;
+struct TableWindow::Impl final : public sim::ShotListener {
+  TableWindow* q;
   files::Settings& settings;
   sim::TableState state;
   SoftwareRenderer renderer;
@@ -96,7 +96,7 @@ struct TForm1::Impl final : public sim::ShotListener {
   std::optional<std::pair<sim::Point, sim::Point>> shotLine;
   float wobbleDivisor = 3000.0f;
 
-  Impl(TForm1* owner, files::Settings& s) : q(owner), settings(s), sounds(s) {}
+  Impl(TableWindow* owner, files::Settings& s) : q(owner), settings(s), sounds(s) {}
 
   int random(int n) { return n > 0 ? static_cast<int>(QRandomGenerator::global()->bounded(n)) : 0; }
 
@@ -306,7 +306,7 @@ struct TForm1::Impl final : public sim::ShotListener {
   }
 };
 
-TForm1::TForm1(files::Settings& settings, QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>(this, settings)) {
+TableWindow::TableWindow(files::Settings& settings, QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>(this, settings)) {
   setObjectName(QStringLiteral("TForm1"));
   setFixedSize(884, 648);
   setMouseTracking(true);
@@ -344,13 +344,13 @@ TForm1::TForm1(files::Settings& settings, QWidget* parent) : QWidget(parent), d_
   connect(d_->exitButton, &QPushButton::clicked, this, &QWidget::close);
   connect(&d_->aimTimer, &QTimer::timeout, this, [this] { d_->tick(); });
   connect(d_->replayScroll, &QScrollBar::valueChanged, this, [this] { d_->refreshReplay(); });
-  connect(d_->replayButtons[0], &QPushButton::clicked, this, &TForm1::replayToStart);
-  connect(d_->replayButtons[1], &QPushButton::clicked, this, &TForm1::replayBack);
-  connect(d_->replayButtons[2], &QPushButton::clicked, this, &TForm1::replayPlay);
-  connect(d_->replayButtons[3], &QPushButton::clicked, this, &TForm1::replayForward);
-  connect(d_->replayButtons[4], &QPushButton::clicked, this, &TForm1::replayToEnd);
-  connect(d_->replaySpeed, &QSlider::valueChanged, this, &TForm1::setReplaySpeed);
-  connect(d_->openAnother, &QToolButton::clicked, this, &TForm1::openAnotherGameRequested);
+  connect(d_->replayButtons[0], &QPushButton::clicked, this, &TableWindow::replayToStart);
+  connect(d_->replayButtons[1], &QPushButton::clicked, this, &TableWindow::replayBack);
+  connect(d_->replayButtons[2], &QPushButton::clicked, this, &TableWindow::replayPlay);
+  connect(d_->replayButtons[3], &QPushButton::clicked, this, &TableWindow::replayForward);
+  connect(d_->replayButtons[4], &QPushButton::clicked, this, &TableWindow::replayToEnd);
+  connect(d_->replaySpeed, &QSlider::valueChanged, this, &TableWindow::setReplaySpeed);
+  connect(d_->openAnother, &QToolButton::clicked, this, &TableWindow::openAnotherGameRequested);
 
   // A table to show before any game: the eight-ball rack.
   d_->state.stepsPerPause = 30;
@@ -358,13 +358,13 @@ TForm1::TForm1(files::Settings& settings, QWidget* parent) : QWidget(parent), d_
   d_->state.myTurn = false;
 }
 
-TForm1::~TForm1() = default;
+TableWindow::~TableWindow() = default;
 
-sim::TableState& TForm1::tableState() { return d_->state; }
+sim::TableState& TableWindow::tableState() { return d_->state; }
 
-QPoint TForm1::spinPoint() const { return {d_->spinPoint.x, d_->spinPoint.y}; }
+QPoint TableWindow::spinPoint() const { return {d_->spinPoint.x, d_->spinPoint.y}; }
 
-void TForm1::applyLanguage() {
+void TableWindow::applyLanguage() {
   const text::Language lang = text::language();
   auto caption = [&](const char* lithuanian) {
     return QString::fromStdString(std::string(text::captionFor(lang, "TForm1", lithuanian)));
@@ -385,7 +385,7 @@ void TForm1::applyLanguage() {
   d_->refreshStatus();
 }
 
-void TForm1::startPractice(sim::GameKind kind) {
+void TableWindow::startPractice(sim::GameKind kind) {
   if (d_->state.shotRunning) return;
   sim::TableState& s = d_->state;
   s.onlineGame = false;
@@ -405,7 +405,7 @@ void TForm1::startPractice(sim::GameKind kind) {
   d_->aimTimer.start(20);
 }
 
-void TForm1::runSpeedCalibration() {
+void TableWindow::runSpeedCalibration() {
   sim::TableState& s = d_->state;
   // The other windows stay out of the way while the table is measured.
   QList<QWidget*> hidden;
@@ -455,7 +455,7 @@ void TForm1::runSpeedCalibration() {
   s.myTurn = false;
 }
 
-void TForm1::paintEvent(QPaintEvent*) {
+void TableWindow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().window());
   d_->renderer.presentBackBuffer(p);
@@ -472,7 +472,7 @@ void TForm1::paintEvent(QPaintEvent*) {
                                                              d_->settings.aimSpread);
 }
 
-void TForm1::mousePressEvent(QMouseEvent* e) {
+void TableWindow::mousePressEvent(QMouseEvent* e) {
   const QPointF pos = e->position();
   const float x = static_cast<float>(pos.x()), y = static_cast<float>(pos.y());
   sim::TableState& s = d_->state;
@@ -501,7 +501,7 @@ void TForm1::mousePressEvent(QMouseEvent* e) {
   }
 }
 
-void TForm1::mouseMoveEvent(QMouseEvent* e) {
+void TableWindow::mouseMoveEvent(QMouseEvent* e) {
   const QPointF pos = e->position();
   const float x = static_cast<float>(pos.x()), y = static_cast<float>(pos.y());
   sim::TableState& s = d_->state;
@@ -536,7 +536,7 @@ void TForm1::mouseMoveEvent(QMouseEvent* e) {
   }
 }
 
-void TForm1::mouseReleaseEvent(QMouseEvent*) {
+void TableWindow::mouseReleaseEvent(QMouseEvent*) {
   sim::TableState& s = d_->state;
   if (d_->dragging) {
     d_->dragging = false;
@@ -568,7 +568,7 @@ void TForm1::mouseReleaseEvent(QMouseEvent*) {
   }
 }
 
-void TForm1::closeEvent(QCloseEvent* e) {
+void TableWindow::closeEvent(QCloseEvent* e) {
   // A shot in progress stops where it is; its end still runs.
   d_->state.shotRunning = false;
   d_->aimTimer.stop();
@@ -586,9 +586,9 @@ void TForm1::closeEvent(QCloseEvent* e) {
 
 namespace qv::render {
 
-bool TForm1::busyWithGame() const { return d_->state.onlineGame || !d_->state.opponentNick.empty() || d_->state.observing; }
+bool TableWindow::busyWithGame() const { return d_->state.onlineGame || !d_->state.opponentNick.empty() || d_->state.observing; }
 
-void TForm1::openReplay(files::RecordReadResult record, const std::string& infoText) {
+void TableWindow::openReplay(files::RecordReadResult record, const std::string& infoText) {
   sim::TableState& s = d_->state;
   if (s.shotRunning) return;
   const auto kind = record.gameKind == 2 ? sim::GameKind::Snooker : sim::GameKind::EightBall;
@@ -614,17 +614,17 @@ void TForm1::openReplay(files::RecordReadResult record, const std::string& infoT
   d_->moveReplayTo(1);
 }
 
-int TForm1::replayPosition() const { return d_->replay.position(); }
-int TForm1::replayCount() const { return d_->replay.count(); }
+int TableWindow::replayPosition() const { return d_->replay.position(); }
+int TableWindow::replayCount() const { return d_->replay.count(); }
 
-void TForm1::replayToStart() {
+void TableWindow::replayToStart() {
   d_->stopAllBalls();
   if (d_->state.shotRunning) d_->advanceAfterPlay = false;
   d_->state.shotRunning = false;
   d_->moveReplayTo(1);
 }
 
-void TForm1::replayBack() {
+void TableWindow::replayBack() {
   d_->stopAllBalls();
   sim::TableState& s = d_->state;
   if (s.shotRunning && d_->replay.position() == 1) {
@@ -639,21 +639,21 @@ void TForm1::replayBack() {
   d_->refreshSuppressed = false;
 }
 
-void TForm1::replayPlay() { d_->play(); }
+void TableWindow::replayPlay() { d_->play(); }
 
-void TForm1::replayForward() {
+void TableWindow::replayForward() {
   d_->stopAllBalls();
   // During a shot the interrupted play advances to the position after it.
   if (!d_->state.shotRunning) d_->moveReplayTo(d_->replay.position() + 1);
   d_->state.shotRunning = false;
 }
 
-void TForm1::replayToEnd() {
+void TableWindow::replayToEnd() {
   d_->stopAllBalls();
   d_->moveReplayTo(d_->replay.count());
 }
 
-void TForm1::setReplaySpeed(int speed) {
+void TableWindow::setReplaySpeed(int speed) {
   if (!d_->state.replayMode) return;
   const files::ReplayPacing pace =
       files::replayPacing(speed, d_->settings.stepsPerFrameSetting, d_->settings.pauseMsSetting);

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "recording_host.h"
-#include "web/ui/tform4.h"
+#include "web/ui/connect_dialog.h"
 #include "web_ui_fixture.h"
 
 namespace qv::web::testing {
@@ -21,7 +21,7 @@ class ConnectDialogTest : public WebUiTest {
     lobby_.show();
     setWaitBoxMainWindow(&lobby_);
     account_ = std::make_unique<Account>(*link_, host_);
-    dialog_ = std::make_unique<TForm4>(*account_, host_, nullptr, &lobby_);
+    dialog_ = std::make_unique<ConnectDialog>(*account_, host_, nullptr, &lobby_);
   }
   void TearDown() override {
     dialog_.reset();
@@ -48,7 +48,7 @@ class ConnectDialogTest : public WebUiTest {
   RecordingHost host_;
   QWidget lobby_;
   std::unique_ptr<Account> account_;
-  std::unique_ptr<TForm4> dialog_;
+  std::unique_ptr<ConnectDialog> dialog_;
 };
 
 TEST_F(ConnectDialogTest, LoginConnectsUnderTheOwnNickWithTheNews) {
@@ -105,7 +105,7 @@ TEST_F(ConnectDialogTest, LoginFailuresShowTheirOneMessage) {
     requests_.clear();
     auto link = makeLink(c.reachable ? root_ : unreachableServiceRoot());
     Account account(*link, host_);
-    TForm4 dialog(account, host_, nullptr, &lobby_);
+    ConnectDialog dialog(account, host_, nullptr, &lobby_);
     dialog.openDialog();
     dialog.findChild<QLineEdit*>("Edit2")->setText(QString::fromStdString(c.name));
     dialog.findChild<QLineEdit*>("Edit3")->setText(QString::fromStdString(c.password));
@@ -156,7 +156,7 @@ TEST_F(ConnectDialogTest, RegistrationStoresTheTemplateAndFillsTheLogin) {
   const std::string name = uniqueName("newbie");
   dialog_->openDialog();
   dialog_->toggleRegistration();
-  EXPECT_EQ(dialog_->width(), TForm4::kWideWidth);
+  EXPECT_EQ(dialog_->width(), ConnectDialog::kWideWidth);
   fillRegistration(name, "pw", "pw");
   dialog_->registerClicked();
   EXPECT_EQ(shownMessages(), std::vector<int>{kMsgRegistered});
@@ -164,7 +164,7 @@ TEST_F(ConnectDialogTest, RegistrationStoresTheTemplateAndFillsTheLogin) {
   EXPECT_EQ(edit("Edit2")->text().toStdString(), name);
   EXPECT_EQ(edit("Edit3")->text(), QString("pw"));
   EXPECT_TRUE(edit("Edit5")->text().isEmpty());
-  EXPECT_EQ(dialog_->width(), TForm4::kNarrowWidth);
+  EXPECT_EQ(dialog_->width(), ConnectDialog::kNarrowWidth);
   // The wait boxes came and went; the lobby stays disabled while the dialog is up.
   EXPECT_FALSE(lobby_.isEnabled());
   const PlayerRecord record = readRecord(*link_, name);
@@ -186,7 +186,7 @@ TEST_F(ConnectDialogTest, AComputerThatRegisteredBeforeGetsHostas) {
   auto link = makeLink(root_);
   for (int i = 0; i < 3; ++i) registerPlayer(*link, uniqueName("host"), "pw");
   Account account(*link, host_);
-  TForm4 dialog(account, host_, nullptr, &lobby_);
+  ConnectDialog dialog(account, host_, nullptr, &lobby_);
   dialog.openDialog();
   dialog.toggleRegistration();
   const std::string fourth = uniqueName("host");

@@ -1,4 +1,4 @@
-#include "lobby/tform6.h"
+#include "lobby/settings_dialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -14,8 +14,8 @@
 
 #include "text/ui/message_dialog.h"
 #include "text/ui/qt_text.h"
-#include "lobby/tform3.h"
-#include "render/tform1.h"
+#include "lobby/lobby_window.h"
+#include "render/table_window.h"
 
 namespace qv::lobby {
 namespace {
@@ -53,7 +53,7 @@ int turnNotifyFromBoxes(bool beep, bool flash) {
 bool turnNotifyBeeps(int turnNotify) { return turnNotify == 1 || turnNotify == 2; }
 bool turnNotifyFlashes(int turnNotify) { return turnNotify == 1 || turnNotify == 3; }
 
-TForm6::TForm6(TForm3& lobby) : QDialog(&lobby), lobby_(lobby) {
+SettingsDialog::SettingsDialog(LobbyWindow& lobby) : QDialog(&lobby), lobby_(lobby) {
   setObjectName("TForm6");
   setWindowModality(Qt::ApplicationModal);
   captions_.windowTitle(this, "Nustatymai");
@@ -81,7 +81,7 @@ TForm6::TForm6(TForm3& lobby) : QDialog(&lobby), lobby_(lobby) {
   auto* autoButton = new QPushButton(drawing);
   autoButton->setObjectName("calibrateButton");
   captions_.text(autoButton, "Nustatyti automatiškai");
-  connect(autoButton, &QPushButton::clicked, this, &TForm6::calibrate);
+  connect(autoButton, &QPushButton::clicked, this, &SettingsDialog::calibrate);
   pacing->addWidget(autoButton, 2, 0);
   dl->addLayout(pacing);
   fastDrawing_ = checkBox(drawing, "fastDrawing");
@@ -133,7 +133,7 @@ TForm6::TForm6(TForm3& lobby) : QDialog(&lobby), lobby_(lobby) {
   captions_.text(secondsLabel, "sekundžių");
   noObservers_ = checkBox(observers, "noObservers");
   captions_.text(noObservers_, "Neleidžiu stebėtojams stebėti");
-  connect(noObservers_, &QCheckBox::toggled, this, &TForm6::enableDependentControls);
+  connect(noObservers_, &QCheckBox::toggled, this, &SettingsDialog::enableDependentControls);
   ol->addWidget(kickLabel, 0, 0);
   ol->addWidget(observerKickSeconds_, 0, 1);
   ol->addWidget(secondsLabel, 0, 2);
@@ -166,7 +166,7 @@ TForm6::TForm6(TForm3& lobby) : QDialog(&lobby), lobby_(lobby) {
   auto* pl = new QGridLayout(proxy);
   useProxy_ = checkBox(proxy, "useProxy");
   captions_.text(useProxy_, "Naudoti HTTP proxy serverį");
-  connect(useProxy_, &QCheckBox::toggled, this, &TForm6::enableDependentControls);
+  connect(useProxy_, &QCheckBox::toggled, this, &SettingsDialog::enableDependentControls);
   auto* hostLabel = new QLabel(proxy);
   captions_.text(hostLabel, "Adresas:");
   proxyHost_ = new QLineEdit(proxy);
@@ -238,16 +238,16 @@ TForm6::TForm6(TForm3& lobby) : QDialog(&lobby), lobby_(lobby) {
   auto* cancel = new QPushButton(this);
   cancel->setObjectName("cancelButton");
   captions_.text(cancel, "Atšaukti");
-  connect(ok_, &QPushButton::clicked, this, &TForm6::accept);
-  connect(cancel, &QPushButton::clicked, this, &TForm6::reject);
+  connect(ok_, &QPushButton::clicked, this, &SettingsDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &SettingsDialog::reject);
   buttons->addWidget(ok_);
   buttons->addWidget(cancel);
   outer->addLayout(buttons);
 }
 
-void TForm6::applyLanguage() { captions_.apply(text::language()); }
+void SettingsDialog::applyLanguage() { captions_.apply(text::language()); }
 
-void TForm6::openDialog() {
+void SettingsDialog::openDialog() {
   loadControls();
   show();
   raise();
@@ -255,7 +255,7 @@ void TForm6::openDialog() {
   ok_->setFocus();
 }
 
-void TForm6::loadControls() {
+void SettingsDialog::loadControls() {
   const files::Settings& s = lobby_.settings();
   pauseMs_->setValue(s.pauseMsSetting);
   stepsPerFrame_->setValue(s.stepsPerFrameSetting);
@@ -286,13 +286,13 @@ void TForm6::loadControls() {
   enableDependentControls();
 }
 
-void TForm6::enableDependentControls() {
+void SettingsDialog::enableDependentControls() {
   observerKickSeconds_->setEnabled(!noObservers_->isChecked());
   proxyHost_->setEnabled(useProxy_->isChecked());
   proxyPort_->setEnabled(useProxy_->isChecked());
 }
 
-void TForm6::storeControls() {
+void SettingsDialog::storeControls() {
   files::Settings& s = lobby_.settings();
   s.pauseMsSetting = pauseMs_->value();
   s.stepsPerFrameSetting = stepsPerFrame_->value();
@@ -322,10 +322,10 @@ void TForm6::storeControls() {
   s.tournamentNotices = tournamentNotices_->isChecked() ? 1 : 0;
 }
 
-void TForm6::accept() {
+void SettingsDialog::accept() {
   storeControls();
   files::Settings& s = lobby_.settings();
-  if (render::TForm1* table = lobby_.tableWindow()) {
+  if (render::TableWindow* table = lobby_.tableWindow()) {
     table->tableState().pauseMs = s.pauseMsSetting;
     table->tableState().stepsPerFrame = s.stepsPerFrameSetting;
   }
@@ -336,10 +336,10 @@ void TForm6::accept() {
   QDialog::accept();
 }
 
-void TForm6::reject() { QDialog::reject(); }
+void SettingsDialog::reject() { QDialog::reject(); }
 
-void TForm6::calibrate() {
-  render::TForm1* table = lobby_.tableWindow();
+void SettingsDialog::calibrate() {
+  render::TableWindow* table = lobby_.tableWindow();
   if (!table) return;
   if (table->isVisible()) {
     ui::showMessage(MsgNoTestWhileTableOpen, ui::DialogIcon::Warning);

@@ -1,4 +1,4 @@
-#include "lobby/tform18.h"
+#include "lobby/ignore_list_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -12,7 +12,7 @@
 
 namespace qv::lobby {
 
-TForm18::TForm18(QWidget* parent) : QDialog(parent) {
+IgnoreListDialog::IgnoreListDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("TForm18");
   setWindowModality(Qt::ApplicationModal);
   captions_.windowTitle(this, "Ignoruojamų sąrašas");
@@ -38,12 +38,12 @@ TForm18::TForm18(QWidget* parent) : QDialog(parent) {
   remove->setObjectName("deleteButton");
   remove->setAutoDefault(false);
   captions_.text(remove, "Trinti");
-  connect(remove, &QPushButton::clicked, this, &TForm18::deleteSelected);
+  connect(remove, &QPushButton::clicked, this, &IgnoreListDialog::deleteSelected);
   auto* ok = new QPushButton(this);
   ok->setObjectName("okButton");
   ok->setAutoDefault(false);
   captions_.text(ok, "Gerai");
-  connect(ok, &QPushButton::clicked, this, &TForm18::accept);
+  connect(ok, &QPushButton::clicked, this, &IgnoreListDialog::accept);
   auto* cancel = new QPushButton(this);
   cancel->setObjectName("cancelButton");
   cancel->setAutoDefault(false);
@@ -57,14 +57,14 @@ TForm18::TForm18(QWidget* parent) : QDialog(parent) {
   resize(260, 320);
 }
 
-void TForm18::applyLanguage() { captions_.apply(text::language()); }
+void IgnoreListDialog::applyLanguage() { captions_.apply(text::language()); }
 
-void TForm18::load() {
+void IgnoreListDialog::load() {
   list_->clear();
   for (const std::string& name : files::loadIgnoreList(files::ignoreListPath())) list_->addItem(ui::toQString(name));
 }
 
-void TForm18::openDialog() {
+void IgnoreListDialog::openDialog() {
   load();
   show();
   raise();
@@ -72,22 +72,22 @@ void TForm18::openDialog() {
   entry_->setFocus();
 }
 
-std::vector<std::string> TForm18::names() const {
+std::vector<std::string> IgnoreListDialog::names() const {
   std::vector<std::string> out;
   for (int i = 0; i < list_->count(); ++i) out.push_back(ui::fromQString(list_->item(i)->text()));
   return out;
 }
 
-void TForm18::addName(const QString& name) {
+void IgnoreListDialog::addName(const QString& name) {
   // A line break or blank inside a name would break the one-name-per-line file.
   const QString clean = name.simplified().remove(' ');
   if (clean.isEmpty() || !list_->findItems(clean, Qt::MatchExactly).isEmpty()) return;
   list_->addItem(clean);
 }
 
-void TForm18::deleteSelected() { qDeleteAll(list_->selectedItems()); }
+void IgnoreListDialog::deleteSelected() { qDeleteAll(list_->selectedItems()); }
 
-void TForm18::accept() {
+void IgnoreListDialog::accept() {
   if (!files::saveIgnoreList(files::ignoreListPath(), names())) {
     // Keep the dialog open so the edits are not lost.
     ui::showMessageDialog(ui::fromQString(files::ignoreListPath().c_str()), "", ui::DialogIcon::Error, ui::DialogButtons::Ok);

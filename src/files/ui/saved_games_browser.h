@@ -1,4 +1,4 @@
-// TForm5: the saved-games browser. Lists the record files of a folder, shows
+// SavedGamesBrowser: the saved-games browser. Lists the record files of a folder, shows
 // a record's statistics and opens it in the table window as a replay.
 #pragma once
 
@@ -15,15 +15,15 @@ class QPushButton;
 class QToolButton;
 
 namespace qv::render {
-class TForm1;
+class TableWindow;
 }
 
 namespace qv::files {
 
-class TForm5 : public QDialog {
+class SavedGamesBrowser : public QDialog {
   Q_OBJECT
  public:
-  TForm5(Settings& settings, render::TForm1& table, QWidget* parent = nullptr);
+  SavedGamesBrowser(Settings& settings, render::TableWindow& table, QWidget* parent = nullptr);
 
   // The folder shown: the settings' record folder, or games/ in the home
   // folder when that can't be listed.
@@ -51,7 +51,7 @@ class TForm5 : public QDialog {
   void readInfo(const std::filesystem::path& path);
 
   Settings& settings_;
-  render::TForm1& table_;
+  render::TableWindow& table_;
   std::filesystem::path folder_;
   std::filesystem::path selected_;
   QLabel* folderLabel_ = nullptr;

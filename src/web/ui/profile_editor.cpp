@@ -1,4 +1,4 @@
-#include "web/ui/tform8.h"
+#include "web/ui/profile_editor.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -60,7 +60,7 @@ void reportNotCompleted(const ServiceLink& link) {
 
 }  // namespace
 
-TForm8::TForm8(ServiceLink& link, const AccountSession& session, QWidget* lobby, QWidget* parent)
+ProfileEditor::ProfileEditor(ServiceLink& link, const AccountSession& session, QWidget* lobby, QWidget* parent)
     : QDialog(parent), link_(link), session_(session), lobby_(lobby), chooseFile_(choosePhotoFile) {
   setObjectName("TForm8");
   captions_.windowTitle(this, "Asmeninės informacijos redagavimas");
@@ -108,7 +108,7 @@ TForm8::TForm8(ServiceLink& link, const AccountSession& session, QWidget* lobby,
   send_ = button(photo, "sendButton");
   captions_.text(send_, "Išsiųsti");
   captions_.toolTip(send_, "Išsiunčia norimą nuotrauką");
-  connect(send_, &QPushButton::clicked, this, &TForm8::sendPhoto);
+  connect(send_, &QPushButton::clicked, this, &ProfileEditor::sendPhoto);
   view_ = button(photo, "viewButton");
   captions_.text(view_, "Peržiūrėti");
   captions_.toolTip(view_, "Peržiūrėti nuotrauką");
@@ -140,19 +140,19 @@ TForm8::TForm8(ServiceLink& link, const AccountSession& session, QWidget* lobby,
   resize(360, 300);
 }
 
-void TForm8::applyLanguage() {
+void ProfileEditor::applyLanguage() {
   captions_.apply(text::language());
   showPhotoState(photoPresent_);
 }
 
-void TForm8::setEditable(bool editable) {
+void ProfileEditor::setEditable(bool editable) {
   loaded_ = editable;
   for (QWidget* box : std::initializer_list<QWidget*>{personName_, age_, place_, comment_})
     box->setEnabled(editable);
   save_->setEnabled(false);
 }
 
-void TForm8::showPhotoState(bool present) {
+void ProfileEditor::showPhotoState(bool present) {
   photoPresent_ = present;
   photoState_->setText(ui::messageText(present ? kMsgPhotoStatePresent : kMsgPhotoStateAbsent));
   send_->setEnabled(loaded_ && !present);
@@ -160,9 +160,9 @@ void TForm8::showPhotoState(bool present) {
   delete_->setEnabled(loaded_ && present);
 }
 
-std::optional<PlayerRecord> TForm8::readOwnRecord() { return readPlayerRecord(link_, session_.name); }
+std::optional<PlayerRecord> ProfileEditor::readOwnRecord() { return readPlayerRecord(link_, session_.name); }
 
-void TForm8::loadRecord(const PlayerRecord& record) {
+void ProfileEditor::loadRecord(const PlayerRecord& record) {
   setEditable(true);
   personName_->setText(ui::toQString(editablePersonalText(record.at(field::PersonName))));
   age_->setText(ui::toQString(editablePersonalText(record.at(field::Age))));
@@ -175,7 +175,7 @@ void TForm8::loadRecord(const PlayerRecord& record) {
   showPhotoState(record.at(field::PhotoFlag) == "1");
 }
 
-void TForm8::openEditor() {
+void ProfileEditor::openEditor() {
   closePhotoWindow();
   setEditable(false);
   personName_->clear();
@@ -200,7 +200,7 @@ void TForm8::openEditor() {
   loadRecord(*record);
 }
 
-bool TForm8::save() {
+bool ProfileEditor::save() {
   if (!loaded_) return false;
   const std::array<QString, 4> typed = {personName_->text(), age_->text(), place_->text(),
                                         comment_->toPlainText()};
@@ -231,12 +231,12 @@ bool TForm8::save() {
   return true;
 }
 
-void TForm8::sendPhoto() {
+void ProfileEditor::sendPhoto() {
   if (!chooseFile_) return;
   if (const std::optional<std::filesystem::path> file = chooseFile_(this)) sendPhotoFile(*file);
 }
 
-bool TForm8::sendPhotoFile(const std::filesystem::path& file) {
+bool ProfileEditor::sendPhotoFile(const std::filesystem::path& file) {
   if (!loaded_) return false;
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(file, error);
@@ -276,7 +276,7 @@ bool TForm8::sendPhotoFile(const std::filesystem::path& file) {
   return true;
 }
 
-bool TForm8::deletePhoto() {
+bool ProfileEditor::deletePhoto() {
   if (!loaded_) return false;
   if (ui::showMessage(kMsgConfirmPhotoDelete, ui::DialogIcon::Confirmation, ui::DialogButtons::YesNo) !=
       ui::DialogResult::Yes)
@@ -294,9 +294,9 @@ bool TForm8::deletePhoto() {
   return true;
 }
 
-PhotoWindow* TForm8::viewPhoto() { return web::viewPhoto(link_, session_.name, this); }
+PhotoWindow* ProfileEditor::viewPhoto() { return web::viewPhoto(link_, session_.name, this); }
 
-void TForm8::done(int result) {
+void ProfileEditor::done(int result) {
   closePhotoWindow();
   QDialog::done(result);
   if (lobby_) lobby_->setEnabled(true);

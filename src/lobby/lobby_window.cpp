@@ -1,8 +1,8 @@
-#include "lobby/tform3.h"
+#include "lobby/lobby_window.h"
 #include "lobby/web_session.h"
-#include "web/ui/tform4.h"
-#include "web/ui/tform7.h"
-#include "web/ui/tform8.h"
+#include "web/ui/connect_dialog.h"
+#include "web/ui/player_info_window.h"
+#include "web/ui/profile_editor.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -39,10 +39,10 @@
 #include "text/ui/message_dialog.h"
 #include "lobby/player_list_view.h"
 #include "text/ui/qt_text.h"
-#include "lobby/tform18.h"
-#include "lobby/tform6.h"
-#include "lobby/tform9.h"
-#include "render/tform1.h"
+#include "lobby/ignore_list_dialog.h"
+#include "lobby/settings_dialog.h"
+#include "lobby/about_box.h"
+#include "render/table_window.h"
 #include "text/captions.h"
 
 namespace qv::lobby {
@@ -88,7 +88,7 @@ QToolButton* actionButton(QWidget* parent, const QString& glyph) {
 
 }  // namespace
 
-TForm3::TForm3(files::Settings settings, files::DeveloperFlags flags, QWidget* parent)
+LobbyWindow::LobbyWindow(files::Settings settings, files::DeveloperFlags flags, QWidget* parent)
     : QMainWindow(parent), settings_(std::move(settings)), flags_(flags) {
   setObjectName("TForm3");
   setWindowTitle(ui::captionText(text::MainWindowTitle));
@@ -102,7 +102,7 @@ TForm3::TForm3(files::Settings settings, files::DeveloperFlags flags, QWidget* p
 
   blinkTimer_ = new QTimer(this);
   blinkTimer_->setInterval(500);
-  connect(blinkTimer_, &QTimer::timeout, this, &TForm3::blinkTick);
+  connect(blinkTimer_, &QTimer::timeout, this, &LobbyWindow::blinkTick);
   // Started with the table window; its duties (observers, flood credit,
   // inactivity, idle disconnect) all need a connection.
   secondTimer_ = new QTimer(this);
@@ -119,7 +119,7 @@ TForm3::TForm3(files::Settings settings, files::DeveloperFlags flags, QWidget* p
   refreshLobbyButtons();
 }
 
-TForm3::~TForm3() {
+LobbyWindow::~LobbyWindow() {
   // Children are deleted after this body; their last signals must not reach
   // a lobby that is half gone.
   for (QObject* c : findChildren<QObject*>()) QObject::disconnect(c, nullptr, this, nullptr);
@@ -127,13 +127,13 @@ TForm3::~TForm3() {
   table_.reset();
 }
 
-bool TForm3::saveSettings() {
+bool LobbyWindow::saveSettings() {
   // The settings dialog saves through here: a changed proxy applies at once.
   web_->applyProxySettings();
   return files::saveSettings(files::settingsPath(), settings_);
 }
 
-void TForm3::buildMenus() {
+void LobbyWindow::buildMenus() {
   QMenuBar* bar = menuBar();
   QMenu* game = bar->addMenu(QString());
   captions_.title(game, "Žaidimas");
@@ -166,7 +166,7 @@ void TForm3::buildMenus() {
   QAction* watchGames = game->addAction(QString());
   captions_.text(watchGames, "Peržiūrėti partijas...");
   watchGames->setShortcut(Qt::Key_F4);
-  connect(watchGames, &QAction::triggered, this, &TForm3::openSavedGames);
+  connect(watchGames, &QAction::triggered, this, &LobbyWindow::openSavedGames);
   game->addSeparator();
   QAction* exitAction = game->addAction(QString());
   captions_.text(exitAction, "Išeiti", 1);
@@ -252,7 +252,7 @@ void TForm3::buildMenus() {
   });
 }
 
-void TForm3::buildToolbar() {
+void LobbyWindow::buildToolbar() {
   QToolBar* bar = addToolBar("toolbar");
   bar->setObjectName("lobbyToolbar");
   bar->setMovable(false);
@@ -293,7 +293,7 @@ void TForm3::buildToolbar() {
   tournament->setEnabled(false);
   QAction* watch = bar->addAction(st->standardIcon(QStyle::SP_DirOpenIcon), QString());
   captions_.toolTip(watch, "Peržiūrėti žaistas partijas");
-  connect(watch, &QAction::triggered, this, &TForm3::openSavedGames);
+  connect(watch, &QAction::triggered, this, &LobbyWindow::openSavedGames);
   QAction* settingsButton = bar->addAction(st->standardIcon(QStyle::SP_FileDialogDetailedView), QString());
   settingsButton->setObjectName("toolbarSettings");
   captions_.toolTip(settingsButton, "Nustatymai", 0);
@@ -321,7 +321,7 @@ void TForm3::buildToolbar() {
   bar->addWidget(logo);
 }
 
-void TForm3::buildCentral() {
+void LobbyWindow::buildCentral() {
   auto* central = new QWidget(this);
   auto* columns = new QHBoxLayout(central);
   columns->setContentsMargins(2, 2, 2, 2);
@@ -460,7 +460,7 @@ void TForm3::buildCentral() {
   ignoringOnAction_->setObjectName("menuIgnoringOn");
   captions_.text(ignoringOnAction_, "Ignoruoti žaidėjus sąraše");
   ignoringOnAction_->setCheckable(true);
-  connect(ignoringOnAction_, &QAction::triggered, this, &TForm3::toggleIgnoring);
+  connect(ignoringOnAction_, &QAction::triggered, this, &LobbyWindow::toggleIgnoring);
   ignoreButton_->setMenu(ignoreMenu);
   // Offers, observing and player information all go over IRC or the web
   // service; the buttons follow the selection rules but do nothing yet.
@@ -531,7 +531,7 @@ void TForm3::buildCentral() {
   otherLayout->addStretch(1);
   offerPages_->addTab(other, QString());
   captions_.tab(offerPages_, 2, "Kita");
-  connect(offerPages_, &QTabWidget::currentChanged, this, &TForm3::offerPageChanged);
+  connect(offerPages_, &QTabWidget::currentChanged, this, &LobbyWindow::offerPageChanged);
   listColumn->addWidget(offerPages_, 1);
 
   ratingFilterBox_->setChecked(settings_.ratingFilterOn != 0);
@@ -545,7 +545,7 @@ void TForm3::buildCentral() {
   });
 }
 
-void TForm3::placeFromSettings() {
+void LobbyWindow::placeFromSettings() {
   const files::WindowRect& r = settings_.lobbyRect;
   resize(std::max(r.width, minimumWidth()), std::max(r.height, minimumHeight()));
   QPoint at(r.left, r.top);
@@ -555,45 +555,45 @@ void TForm3::placeFromSettings() {
   if (settings_.lobbyMaximized) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-void TForm3::rememberGeometry() {
+void LobbyWindow::rememberGeometry() {
   settings_.lobbyMaximized = isMaximized() ? 1 : 0;
   if (isMaximized() || isMinimized()) return;
   settings_.lobbyRect = {pos().x(), pos().y(), width(), height()};
 }
 
-void TForm3::applyFlagsToMenus() {
+void LobbyWindow::applyFlagsToMenus() {
   const bool english = settings_.language == static_cast<int>(text::Language::English);
   (english ? englishAction_ : lithuanianAction_)->setChecked(true);
   (settings_.useOpenGL && !flags_.forceSoftDraw ? openGlAction_ : simpleDrawAction_)->setChecked(true);
   ignoringOnAction_->setChecked(settings_.ignoreListOn != 0);
 }
 
-void TForm3::setTableWindow(std::unique_ptr<render::TForm1> window) {
+void LobbyWindow::setTableWindow(std::unique_ptr<render::TableWindow> window) {
   table_ = std::move(window);
   secondTimer_->start();
 }
 
-void TForm3::setSettingsDialog(TForm6* dialog) { settingsDialog_ = dialog; }
+void LobbyWindow::setSettingsDialog(SettingsDialog* dialog) { settingsDialog_ = dialog; }
 
-void TForm3::setSavedGamesBrowser(files::TForm5* browser) {
+void LobbyWindow::setSavedGamesBrowser(files::SavedGamesBrowser* browser) {
   savedGames_ = browser;
-  if (table_) connect(table_.get(), &render::TForm1::openAnotherGameRequested, this, &TForm3::openSavedGames);
+  if (table_) connect(table_.get(), &render::TableWindow::openAnotherGameRequested, this, &LobbyWindow::openSavedGames);
 }
 
-void TForm3::openSavedGames() {
+void LobbyWindow::openSavedGames() {
   if (!savedGames_) return;
   savedGames_->setWindowModality(Qt::ApplicationModal);
   savedGames_->show();
   savedGames_->raise();
   savedGames_->activateWindow();
 }
-void TForm3::setAboutBox(TForm9* dialog) { aboutBox_ = dialog; }
-void TForm3::setIgnoreListDialog(TForm18* dialog) { ignoreListDialog_ = dialog; }
-TForm6* TForm3::settingsDialog() const { return settingsDialog_; }
-TForm9* TForm3::aboutBox() const { return aboutBox_; }
-TForm18* TForm3::ignoreListDialog() const { return ignoreListDialog_; }
+void LobbyWindow::setAboutBox(AboutBox* dialog) { aboutBox_ = dialog; }
+void LobbyWindow::setIgnoreListDialog(IgnoreListDialog* dialog) { ignoreListDialog_ = dialog; }
+SettingsDialog* LobbyWindow::settingsDialog() const { return settingsDialog_; }
+AboutBox* LobbyWindow::aboutBox() const { return aboutBox_; }
+IgnoreListDialog* LobbyWindow::ignoreListDialog() const { return ignoreListDialog_; }
 
-void TForm3::switchLanguage(text::Language lang) {
+void LobbyWindow::switchLanguage(text::Language lang) {
   settings_.language = static_cast<std::int32_t>(lang);
   (lang == text::Language::English ? englishAction_ : lithuanianAction_)->setChecked(true);
   text::setLanguage(lang);
@@ -601,7 +601,7 @@ void TForm3::switchLanguage(text::Language lang) {
   saveSettings();
 }
 
-void TForm3::applyLanguageEverywhere() {
+void LobbyWindow::applyLanguageEverywhere() {
   const text::Language lang = text::language();
   captions_.apply(lang);
   setWindowTitle(ui::captionText(text::MainWindowTitle));
@@ -613,7 +613,7 @@ void TForm3::applyLanguageEverywhere() {
   web_->applyLanguage();
 }
 
-void TForm3::startPracticeGame(sim::GameKind kind) {
+void LobbyWindow::startPracticeGame(sim::GameKind kind) {
   if (!table_) return;
   if (table_->isVisible()) {
     table_->raise();
@@ -623,22 +623,22 @@ void TForm3::startPracticeGame(sim::GameKind kind) {
   table_->startPractice(kind);
 }
 
-void TForm3::scrollChatToEnd() { chat_->moveCursor(QTextCursor::End); }
+void LobbyWindow::scrollChatToEnd() { chat_->moveCursor(QTextCursor::End); }
 
-void TForm3::appendChatLine(const QString& line, const QColor& colour) {
+void LobbyWindow::appendChatLine(const QString& line, const QColor& colour) {
   chat_->append(QStringLiteral("<span style=\"color:%1\">%2</span>")
                     .arg(colour.name(), line.toHtmlEscaped()));
 }
 
-SortMode TForm3::sortMode() const { return sortModeFromCode(settings_.lobbyListOrder); }
+SortMode LobbyWindow::sortMode() const { return sortModeFromCode(settings_.lobbyListOrder); }
 
-void TForm3::showSortCaptions() {
+void LobbyWindow::showSortCaptions() {
   const SortButtonCaptions c = sortButtonCaptions(sortMode());
   sortByNameButton_->setText(ui::toQString(c.nameButton));
   sortByRatingButton_->setText(ui::toQString(c.ratingButton));
 }
 
-void TForm3::sortButtonClicked(bool nameButton) {
+void LobbyWindow::sortButtonClicked(bool nameButton) {
   const SortMode mode = nameButton ? afterNameButton(sortMode()) : afterRatingButton(sortMode());
   settings_.lobbyListOrder = static_cast<std::int32_t>(mode);
   showSortCaptions();
@@ -648,13 +648,13 @@ void TForm3::sortButtonClicked(bool nameButton) {
   saveSettings();
 }
 
-std::vector<std::string> TForm3::playerItems() const {
+std::vector<std::string> LobbyWindow::playerItems() const {
   std::vector<std::string> items;
   for (int i = 0; i < players_->count(); ++i) items.push_back(ui::fromQString(players_->item(i)->text()));
   return items;
 }
 
-void TForm3::rebuildPlayerList(const std::vector<std::string>& items) {
+void LobbyWindow::rebuildPlayerList(const std::vector<std::string>& items) {
   const QString selected = players_->currentItem() ? players_->currentItem()->text() : QString();
   players_->setUpdatesEnabled(false);
   players_->clear();
@@ -669,7 +669,7 @@ void TForm3::rebuildPlayerList(const std::vector<std::string>& items) {
   refreshLobbyButtons();
 }
 
-void TForm3::insertPlayer(std::string_view nickWithoutSuffix) {
+void LobbyWindow::insertPlayer(std::string_view nickWithoutSuffix) {
   std::string item = itemForNick(nickWithoutSuffix);
   if (item.empty()) return;
   std::vector<std::string> items = playerItems();
@@ -678,7 +678,7 @@ void TForm3::insertPlayer(std::string_view nickWithoutSuffix) {
   rebuildPlayerList(items);
 }
 
-void TForm3::removePlayer(std::string_view nickWithoutSuffix) {
+void LobbyWindow::removePlayer(std::string_view nickWithoutSuffix) {
   std::vector<std::string> items = playerItems();
   if (!removePlayerItem(items, nickWithoutSuffix)) return;
   const int scroll = players_->verticalScrollBar()->value();
@@ -686,9 +686,9 @@ void TForm3::removePlayer(std::string_view nickWithoutSuffix) {
   players_->verticalScrollBar()->setValue(scroll);
 }
 
-void TForm3::clearPlayers() { rebuildPlayerList({}); }
+void LobbyWindow::clearPlayers() { rebuildPlayerList({}); }
 
-void TForm3::openPrivateChat(const QString& baseName) {
+void LobbyWindow::openPrivateChat(const QString& baseName) {
   for (int i = 1; i < chatTabs_->count(); ++i) {
     if (chatTabs_->tabText(i) == baseName) {
       chatTabs_->setCurrentIndex(i);
@@ -701,7 +701,7 @@ void TForm3::openPrivateChat(const QString& baseName) {
   input_->setFocus();
 }
 
-std::string TForm3::refreshLobbyButtons() {
+std::string LobbyWindow::refreshLobbyButtons() {
   LobbySelection s;
   s.focus = focusedList_;
   QListWidget* focused = focusedList_ == FocusedList::Players    ? players_
@@ -738,7 +738,7 @@ std::string TForm3::refreshLobbyButtons() {
   return s.item;
 }
 
-void TForm3::offerPageChanged(int index) {
+void LobbyWindow::offerPageChanged(int index) {
   blinkTimer_->stop();
   resetOfferPageCaptions();
   QListWidget* list = index == 0 ? offersToMe_ : index == 1 ? myOffers_ : nullptr;
@@ -749,17 +749,17 @@ void TForm3::offerPageChanged(int index) {
   refreshLobbyButtons();
 }
 
-void TForm3::resetOfferPageCaptions() {
+void LobbyWindow::resetOfferPageCaptions() {
   offerPages_->setTabText(0, ui::messageText(MsgOffersToMe) + " ");
   offerPages_->setTabText(1, ui::messageText(MsgMyOffers) + " ");
 }
 
-void TForm3::startBlink(int code) {
+void LobbyWindow::startBlink(int code) {
   blinkCode_ = code;
   blinkTimer_->start();
 }
 
-void TForm3::blinkTick() {
+void LobbyWindow::blinkTick() {
   blinkPhase_ = !blinkPhase_;
   auto blink = [this](int tab, int messageIndex) {
     const QString name = ui::messageText(messageIndex);
@@ -776,14 +776,14 @@ void TForm3::blinkTick() {
   }
 }
 
-void TForm3::deferInputAction(int code) {
+void LobbyWindow::deferInputAction(int code) {
   QTimer::singleShot(0, this, [this, code] {
     if (code == 8) input_->clear();
     if (code == 9) input_->end(false);
   });
 }
 
-void TForm3::ignoreSelected(bool add) {
+void LobbyWindow::ignoreSelected(bool add) {
   const std::string item = refreshLobbyButtons();
   if (item.empty()) return;
   const std::string name = baseNameOfItem(item);
@@ -796,14 +796,14 @@ void TForm3::ignoreSelected(bool add) {
   }
 }
 
-void TForm3::toggleIgnoring() {
+void LobbyWindow::toggleIgnoring() {
   settings_.ignoreListOn = settings_.ignoreListOn ? 0 : 1;
   ignoringOnAction_->setChecked(settings_.ignoreListOn != 0);
   saveSettings();
   appendChatLine(ui::messageText(settings_.ignoreListOn ? MsgIgnoringOn : MsgIgnoringOff), ChatRed);
 }
 
-void TForm3::chooseRenderer(bool openGl) {
+void LobbyWindow::chooseRenderer(bool openGl) {
   if (table_ && table_->isVisible()) {
     ui::showMessage(MsgNotWhileTableOpen, ui::DialogIcon::Warning);
     applyFlagsToMenus();  // put the tick back where it was
@@ -814,22 +814,22 @@ void TForm3::chooseRenderer(bool openGl) {
   saveSettings();
 }
 
-QString TForm3::siteBaseUrl() {
+QString LobbyWindow::siteBaseUrl() {
   QString base = qEnvironmentVariable("QUORVANTA_SERVICE_URL");
   if (base.isEmpty()) base = "http://127.0.0.1:8080/";
   if (!base.endsWith('/')) base += '/';
   return base;
 }
 
-void TForm3::openSitePage(const QString& path) { QDesktopServices::openUrl(QUrl(siteBaseUrl() + path)); }
+void LobbyWindow::openSitePage(const QString& path) { QDesktopServices::openUrl(QUrl(siteBaseUrl() + path)); }
 
-void TForm3::completeNick() {
+void LobbyWindow::completeNick() {
   const std::string completed = lobby::completeNick(ui::fromQString(input_->text()), playerItems());
   input_->setText(ui::toQString(completed));
   input_->end(false);
 }
 
-void TForm3::applyHintSetting() {
+void LobbyWindow::applyHintSetting() {
   if (settings_.showHints) {
     delete hintFilter_;
     hintFilter_ = nullptr;
@@ -839,7 +839,7 @@ void TForm3::applyHintSetting() {
   }
 }
 
-bool TForm3::eventFilter(QObject* watched, QEvent* event) {
+bool LobbyWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
     if (watched == tabNickButton_) {
       input_->setFocus();
@@ -856,7 +856,7 @@ bool TForm3::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm3::closeEvent(QCloseEvent* event) {
+void LobbyWindow::closeEvent(QCloseEvent* event) {
   // Disabled while a game result is being reported: that must finish first.
   if (!isEnabled()) {
     event->ignore();

@@ -1,4 +1,4 @@
-// TForm4: the connect dialog. Chooses the game, logs in, registers a new
+// ConnectDialog: the connect dialog. Chooses the game, logs in, registers a new
 // player or deletes one, and remembers the login (the password in the
 // keyring, never in a file).
 #pragma once
@@ -26,7 +26,7 @@ inline constexpr int kMsgConnectingLine = 170;
 inline constexpr int kMsgRegistration = 176;
 inline constexpr int kMsgPasswordNotRemembered = 273;
 
-class TForm4 : public QDialog {
+class ConnectDialog : public QDialog {
   Q_OBJECT
  public:
   static constexpr int kNarrowWidth = 196;
@@ -34,7 +34,7 @@ class TForm4 : public QDialog {
 
   // `lobby` is disabled while the dialog is up; `keyring` may be null (then
   // nothing is remembered).
-  TForm4(Account& account, AccountHost& host, CredentialStore* keyring, QWidget* lobby);
+  ConnectDialog(Account& account, AccountHost& host, CredentialStore* keyring, QWidget* lobby);
 
   // Show: settings read, game choice applied, the remembered login filled in.
   void openDialog();

@@ -1,4 +1,4 @@
-// TForm9: the about box ("Apie"): the version, the web site and a contact
+// AboutBox: the about box ("Apie"): the version, the web site and a contact
 // address, both as links.
 #pragma once
 
@@ -18,10 +18,10 @@ std::string versionText(int version);
 
 inline constexpr const char* ContactMailAddress = "info@quorvanta.example";
 
-class TForm9 : public QDialog {
+class AboutBox : public QDialog {
   Q_OBJECT
  public:
-  explicit TForm9(QWidget* parent);
+  explicit AboutBox(QWidget* parent);
   void openDialog();
   void applyLanguage();
   QString versionLabelText() const;

@@ -1,4 +1,4 @@
-#include "lobby/tform9.h"
+#include "lobby/about_box.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QUrl>
 
 #include "text/ui/qt_text.h"
-#include "lobby/tform3.h"
+#include "lobby/lobby_window.h"
 #include "text/captions.h"
 #include "text/messages.h"
 
@@ -20,7 +20,7 @@ std::string versionText(int version) {
   return digits.substr(0, 1) + "." + digits.substr(1);
 }
 
-TForm9::TForm9(QWidget* parent) : QDialog(parent) {
+AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName("TForm9");
   setWindowModality(Qt::ApplicationModal);
   captions_.windowTitle(this, "Apie");
@@ -41,7 +41,7 @@ TForm9::TForm9(QWidget* parent) : QDialog(parent) {
 
   auto* webCaption = new QLabel(this);
   captions_.text(webCaption, "Internete:");
-  const QString site = TForm3::siteBaseUrl();
+  const QString site = LobbyWindow::siteBaseUrl();
   auto* web = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(site.toHtmlEscaped()), this);
   web->setObjectName("webLink");
   web->setOpenExternalLinks(true);
@@ -66,22 +66,22 @@ TForm9::TForm9(QWidget* parent) : QDialog(parent) {
   showVersion();
 }
 
-void TForm9::showVersion() {
+void AboutBox::showVersion() {
   version_->setText(ui::toQString(text::message(MsgVersion) + versionText(ProgramVersion)));
 }
 
-void TForm9::openDialog() {
+void AboutBox::openDialog() {
   showVersion();
   show();
   raise();
   activateWindow();
 }
 
-void TForm9::applyLanguage() {
+void AboutBox::applyLanguage() {
   captions_.apply(text::language());
   showVersion();
 }
 
-QString TForm9::versionLabelText() const { return version_->text(); }
+QString AboutBox::versionLabelText() const { return version_->text(); }
 
 }  // namespace qv::lobby
