@@ -29,7 +29,7 @@ void BM_DrawTable(benchmark::State& state) {
   }
   state.SetLabel(kind == GameKind::Snooker ? "snooker, 22 balls" : "eight-ball, 16 balls");
 }
-BENCHMARK(BM_DrawTable)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawTable)->Arg(1)->Arg(2)->Unit(benchmark::Microsecond);
 
 void BM_DrawShotFrame(benchmark::State& state) {
   const auto kind = static_cast<GameKind>(state.range(0));
@@ -46,12 +46,12 @@ void BM_DrawShotFrame(benchmark::State& state) {
   }
   state.SetLabel(kind == GameKind::Snooker ? "snooker, 22 balls" : "eight-ball, 16 balls");
 }
-BENCHMARK(BM_DrawShotFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawShotFrame)->Arg(1)->Arg(2)->Unit(benchmark::Microsecond);
 // Exactly 100 snooker shot frames, for counting instructions per frame:
 //   valgrind --tool=callgrind --toggle-collect='qv::render::SoftwareRenderer::drawShotFrame*'
 //     render_bench --benchmark_filter=BM_ShotFrames100
 void BM_ShotFrames100(benchmark::State& state) { BM_DrawShotFrame(state); }
-BENCHMARK(BM_ShotFrames100)->Arg(2)->Iterations(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShotFrames100)->Arg(2)->Iterations(100)->Unit(benchmark::Microsecond);
 
 // The pictures are built once at start.
 void BM_BuildPictures(benchmark::State& state) {
@@ -60,7 +60,7 @@ void BM_BuildPictures(benchmark::State& state) {
     benchmark::DoNotOptimize(pictures.topRail.constBits());
   }
 }
-BENCHMARK(BM_BuildPictures)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildPictures)->Unit(benchmark::Millisecond)->Iterations(3);
 
 }  // namespace
 

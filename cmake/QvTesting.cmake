@@ -47,11 +47,11 @@ endfunction()
 
 # qv_keyring_session(<test target>)
 # Runs the target's tests, and their discovery, inside
-# tests/web_keyring/keyring_session.sh: a private session bus with an unlocked
+# tests/web/keyring/keyring_session.sh: a private session bus with an unlocked
 # throw-away keyring, so no test touches (or waits for) the user's own.
 # CTest puts a target's CROSSCOMPILING_EMULATOR in front of its command, and
 # qv_gtest's discovery does the same for the listing run and every test.
 function(qv_keyring_session target)
   set_target_properties(${target} PROPERTIES
-    CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/web_keyring/keyring_session.sh")
+    CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/web/keyring/keyring_session.sh")
 endfunction()

@@ -22,7 +22,7 @@ fi
 if [ -x "$top/build/quorvanta" ]; then
   "$top/build/quorvanta" "$@"
 else
-  # The desktop client is not part of this build yet: show the simulation.
+  # A build without the desktop client: show the simulation.
   "$top/build/quorvanta-sim" rack --game pool --seed 1
   "$top/build/quorvanta-sim" shots --game pool --seed 1 651.232.95.490.485.
 fi

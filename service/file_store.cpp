@@ -14,12 +14,12 @@ namespace qv::service {
 namespace {
 
 std::string hexOf(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
+  static constexpr char Digits[] = "0123456789abcdef";
   std::string hex;
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    hex.push_back(kDigits[byte >> 4]);
-    hex.push_back(kDigits[byte & 15]);
+    hex.push_back(Digits[byte >> 4]);
+    hex.push_back(Digits[byte & 15]);
   }
   return hex;
 }
@@ -63,7 +63,7 @@ std::optional<std::string> readWhole(const std::string& path, std::uint64_t maxB
   return bytes;
 }
 
-constexpr std::uint64_t kMaxProgramBytes = 512ull * 1024 * 1024;
+constexpr std::uint64_t MaxProgramBytes = 512ull * 1024 * 1024;
 
 }  // namespace
 
@@ -146,7 +146,7 @@ std::string DiskFileStore::storeArchive(Game game, std::string_view bytes) {
 }
 
 std::optional<std::string> DiskFileStore::readProgramFile(bool signature) {
-  return readWhole(signature ? programFile_ + ".sig" : programFile_, kMaxProgramBytes);
+  return readWhole(signature ? programFile_ + ".sig" : programFile_, MaxProgramBytes);
 }
 
 std::optional<std::uint64_t> DiskFileStore::programSize() {

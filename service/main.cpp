@@ -174,7 +174,7 @@ int run(const ServiceConfig& config, const std::optional<std::string>& readyFile
   HttpServer server;
   const auto threads = static_cast<std::size_t>(config.threads);
   server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  server.set_payload_max_length(kMaxBodyBytes);
+  server.set_payload_max_length(MaxBodyBytes);
   server.set_keep_alive_max_count(100000);
   server.set_keep_alive_timeout(5);
   server.set_read_timeout(10);
@@ -212,7 +212,7 @@ int run(const ServiceConfig& config, const std::optional<std::string>& readyFile
     bool refused = false;
     auto take = [&](std::string& into, const char* data, std::size_t length) {
       total += length;
-      if (total > kMaxBodyBytes) {
+      if (total > MaxBodyBytes) {
         refused = true;
         return false;
       }
@@ -238,8 +238,8 @@ int run(const ServiceConfig& config, const std::optional<std::string>& readyFile
       // Too large (counted here, or refused by httplib from Content-Length), or a broken body.
       const bool tooLarge = refused || response.status == 413;
       response.status = tooLarge ? 413 : 400;
-      response.set_content(std::string(tooLarge ? reply::kTooLarge : reply::kBadFile),
-                           std::string(kProtocolType).c_str());
+      response.set_content(std::string(tooLarge ? reply::TooLarge : reply::BadFile),
+                           std::string(ProtocolType).c_str());
       return;
     }
     respond(request, response, std::move(in));
@@ -248,10 +248,10 @@ int run(const ServiceConfig& config, const std::optional<std::string>& readyFile
   server.Post(R"(/php-(pool|snooker)/foto/uploadfoto\.php)", upload);
   server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
     if (response.body.empty()) {
-      const std::string_view body = response.status == 413 ? reply::kTooLarge
-                                    : response.status == 404 ? reply::kNotFound
-                                                             : reply::kMalformed;
-      response.set_content(std::string(body), std::string(kProtocolType).c_str());
+      const std::string_view body = response.status == 413 ? reply::TooLarge
+                                    : response.status == 404 ? reply::NotFound
+                                                             : reply::Malformed;
+      response.set_content(std::string(body), std::string(ProtocolType).c_str());
     }
   });
   server.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr thrown) {
@@ -263,7 +263,7 @@ int run(const ServiceConfig& config, const std::optional<std::string>& readyFile
       std::fputs("quorvanta-service: request failed\n", stderr);
     }
     response.status = 500;
-    response.set_content(std::string(reply::kInternal), std::string(kProtocolType).c_str());
+    response.set_content(std::string(reply::Internal), std::string(ProtocolType).c_str());
   });
 
   int port = config.port;

@@ -12,12 +12,12 @@
 namespace qv::service {
 namespace {
 
-constexpr int kReaderCount = 4;
+constexpr int ReaderCount = 4;
 // WAL frames (pages, 4 KiB each, so 32 MiB) after which the WAL is made to start
 // over: rare enough that its short pause of the writes seldom shows.
-constexpr int kWalRestartFrames = 8192;
+constexpr int WalRestartFrames = 8192;
 
-constexpr const char* kSchema = R"(
+constexpr const char* Schema = R"(
 CREATE TABLE IF NOT EXISTS players(
   name_key        BLOB PRIMARY KEY,
   name            BLOB NOT NULL,
@@ -88,8 +88,8 @@ class Statement {
 
   Statement& blob(int index, std::string_view value) {
     // Empty blobs would bind as NULL with a null pointer; give SQLite a valid one.
-    static const char kEmpty = 0;
-    if (sqlite3_bind_blob(statement_, index, value.empty() ? &kEmpty : value.data(),
+    static const char Empty = 0;
+    if (sqlite3_bind_blob(statement_, index, value.empty() ? &Empty : value.data(),
                           static_cast<int>(value.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
       fail(db_, "bind");
     }
@@ -245,10 +245,10 @@ SqliteStore::SqliteStore(const std::string& dataDir, bool synchronousFull, std::
     execute(database->writer, synchronous);
     execute(database->writer, "PRAGMA wal_autocheckpoint=0");
     execute(database->writer, "PRAGMA journal_size_limit=67108864");
-    execute(database->writer, kSchema);
+    execute(database->writer, Schema);
     database->checkpointer = openConnection(path);
     execute(database->checkpointer, synchronous);
-    for (int i = 0; i < kReaderCount; ++i) {
+    for (int i = 0; i < ReaderCount; ++i) {
       sqlite3* reader = openConnection(path);
       database->allReaders.push_back(reader);
       database->idleReaders.push_back(reader);
@@ -280,7 +280,7 @@ void SqliteStore::checkpointLoop() {
       // Under unbroken load readers never leave the WAL, so it is never
       // started over and keeps growing. Past a bound, RESTART waits for the
       // readers, holds writes back for that moment and lets the WAL restart.
-      if (walFrames > kWalRestartFrames) {
+      if (walFrames > WalRestartFrames) {
         sqlite3_wal_checkpoint_v2(database->checkpointer, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
       }
     }

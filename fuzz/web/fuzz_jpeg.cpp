@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   const auto image = qv::web::decodeJpeg(bytes, &error);
   if (image) {
-    if (image->width < 1 || image->height < 1 || image->width > qv::web::kMaxPhotoSide ||
-        image->height > qv::web::kMaxPhotoSide ||
+    if (image->width < 1 || image->height < 1 || image->width > qv::web::MaxPhotoSide ||
+        image->height > qv::web::MaxPhotoSide ||
         image->rgb.size() != static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 3)
       __builtin_trap();
   } else if (error.empty()) {

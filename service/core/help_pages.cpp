@@ -3,7 +3,7 @@
 namespace qv::service {
 namespace {
 
-constexpr std::string_view kRulesPage = R"(<!DOCTYPE html>
+constexpr std::string_view RulesPage = R"(<!DOCTYPE html>
 <html lang="lt"><head><meta charset="utf-8"><title>Quorvanta – pagalba / help</title></head>
 <body>
 <h1 id="bendra">Quorvanta: pagalba</h1>
@@ -65,7 +65,7 @@ penalty points; a potted cue ball is placed in the “D”.</li>
 </body></html>
 )";
 
-constexpr std::string_view kTournamentPage = R"(<!DOCTYPE html>
+constexpr std::string_view TournamentPage = R"(<!DOCTYPE html>
 <html lang="lt"><head><meta charset="utf-8"><title>Quorvanta – turnyrai / tournaments</title></head>
 <body>
 <h1>Turnyrai</h1>
@@ -88,8 +88,8 @@ finish a round early.</p>
 }  // namespace
 
 std::optional<std::string_view> helpPage(std::string_view name) {
-  if (name == "pagalba.htm" || name == "index.htm" || name == "help.htm") return kRulesPage;
-  if (name == "trnhelp.htm") return kTournamentPage;
+  if (name == "pagalba.htm" || name == "index.htm" || name == "help.htm") return RulesPage;
+  if (name == "trnhelp.htm") return TournamentPage;
   return std::nullopt;
 }
 

@@ -3,15 +3,15 @@
 namespace qv::service {
 
 std::string playerRecordTemplate() {
-  static constexpr std::string_view kFirstFields[] = {"1500", "0-0", "------", "[0", "data_cia", "0-0",
+  static constexpr std::string_view FirstFields[] = {"1500", "0-0", "------", "[0", "data_cia", "0-0",
                                                       "-",    "-",   "-",      "-",  "0",        "0"};
   std::string record;
-  for (const auto field : kFirstFields) {
+  for (const auto field : FirstFields) {
     record += field;
-    record.push_back(kFieldSeparator);
+    record.push_back(FieldSeparator);
   }
-  for (std::size_t i = std::size(kFirstFields); i < kRecordFieldCount; ++i) {
-    record.push_back(kFieldSeparator);
+  for (std::size_t i = std::size(FirstFields); i < RecordFieldCount; ++i) {
+    record.push_back(FieldSeparator);
   }
   return record;
 }
@@ -47,13 +47,13 @@ std::size_t countOf(std::string_view text, char c) {
 }
 
 std::optional<std::vector<std::string>> splitRecord(std::string_view record) {
-  if (record.empty() || record.back() != kFieldSeparator) return std::nullopt;
-  if (countOf(record, kFieldSeparator) != kRecordFieldCount) return std::nullopt;
+  if (record.empty() || record.back() != FieldSeparator) return std::nullopt;
+  if (countOf(record, FieldSeparator) != RecordFieldCount) return std::nullopt;
   std::vector<std::string> fields;
-  fields.reserve(kRecordFieldCount);
+  fields.reserve(RecordFieldCount);
   std::size_t start = 0;
-  for (std::size_t i = 0; i < kRecordFieldCount; ++i) {
-    const std::size_t end = record.find(kFieldSeparator, start);
+  for (std::size_t i = 0; i < RecordFieldCount; ++i) {
+    const std::size_t end = record.find(FieldSeparator, start);
     fields.emplace_back(record.substr(start, end - start));
     start = end + 1;
   }
@@ -64,17 +64,17 @@ std::string joinRecord(const std::vector<std::string>& fields) {
   std::string record;
   for (const auto& field : fields) {
     record += field;
-    record.push_back(kFieldSeparator);
+    record.push_back(FieldSeparator);
   }
   return record;
 }
 
 std::optional<std::string> recordProblem(std::string_view record) {
-  if (record.size() > kMaxRecordBytes) return "record too long";
+  if (record.size() > MaxRecordBytes) return "record too long";
   const auto fields = splitRecord(record);
   if (!fields) return "record must be 24 fields each ended by a backquote";
   for (const auto& field : *fields) {
-    if (field.size() > kMaxRecordFieldBytes) return "field too long";
+    if (field.size() > MaxRecordFieldBytes) return "field too long";
     for (const char c : field) {
       const auto byte = static_cast<unsigned char>(c);
       if (byte < 0x20 || byte == 0x7F) return "control character in a field";
@@ -90,7 +90,7 @@ std::optional<std::string> recordProblem(std::string_view record) {
 }
 
 bool isValidPlayerName(std::string_view name) {
-  if (name.size() < kMinNameLength || name.size() > kMaxNameLength) return false;
+  if (name.size() < MinNameLength || name.size() > MaxNameLength) return false;
   for (const char c : name) {
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     const bool digit = c >= '0' && c <= '9';
@@ -102,7 +102,7 @@ bool isValidPlayerName(std::string_view name) {
 }
 
 bool isValidPassword(std::string_view password) {
-  if (password.empty() || password.size() > kMaxPasswordLength) return false;
+  if (password.empty() || password.size() > MaxPasswordLength) return false;
   for (const char c : password) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) return false;

@@ -11,21 +11,21 @@
 
 namespace qv::service {
 
-inline constexpr std::size_t kRecordFieldCount = 24;
-inline constexpr char kFieldSeparator = '`';
-inline constexpr std::size_t kMaxRecordBytes = 1024;
-inline constexpr std::size_t kMaxRecordFieldBytes = 160;
-inline constexpr std::size_t kMinNameLength = 3;
-inline constexpr std::size_t kMaxNameLength = 16;
-inline constexpr std::size_t kMaxPasswordLength = 30;
+inline constexpr std::size_t RecordFieldCount = 24;
+inline constexpr char FieldSeparator = '`';
+inline constexpr std::size_t MaxRecordBytes = 1024;
+inline constexpr std::size_t MaxRecordFieldBytes = 160;
+inline constexpr std::size_t MinNameLength = 3;
+inline constexpr std::size_t MaxNameLength = 16;
+inline constexpr std::size_t MaxPasswordLength = 30;
 
 // 1-based field numbers the service itself looks at.
-inline constexpr std::size_t kFieldLastGameDate = 3;
-inline constexpr std::size_t kFieldRegistrationDate = 5;
-inline constexpr std::size_t kFieldPhotoFlag = 11;
+inline constexpr std::size_t FieldLastGameDate = 3;
+inline constexpr std::size_t FieldRegistrationDate = 5;
+inline constexpr std::size_t FieldPhotoFlag = 11;
 
 // What the client writes where the service is to put today's date.
-inline constexpr std::string_view kDatePlaceholder = "data_cia";
+inline constexpr std::string_view DatePlaceholder = "data_cia";
 
 // The record of a new player, with the date placeholder in field 5.
 std::string playerRecordTemplate();
@@ -38,7 +38,7 @@ std::string tokenOf(std::string_view text, char sep, std::size_t k);
 // How many times c occurs in text.
 std::size_t countOf(std::string_view text, char c);
 
-// Splits a record into exactly kRecordFieldCount fields; nothing when the text
+// Splits a record into exactly RecordFieldCount fields; nothing when the text
 // is not exactly that many fields each ended by the separator.
 std::optional<std::vector<std::string>> splitRecord(std::string_view record);
 std::string joinRecord(const std::vector<std::string>& fields);

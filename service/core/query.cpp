@@ -57,7 +57,7 @@ std::optional<QueryParams> parseQuery(std::string_view query) {
     auto key = percentDecode(piece.substr(0, eq), true);
     auto value = percentDecode(eq == std::string_view::npos ? std::string_view{} : piece.substr(eq + 1), true);
     if (!key || !value || key->empty()) return std::nullopt;
-    if (params.size() == kMaxQueryParams) return std::nullopt;
+    if (params.size() == MaxQueryParams) return std::nullopt;
     if (!params.add(std::move(*key), std::move(*value))) return std::nullopt;
   }
   return params;

@@ -14,7 +14,7 @@
 namespace qv::service {
 
 // At most this many key=value pairs in one query.
-inline constexpr std::size_t kMaxQueryParams = 32;
+inline constexpr std::size_t MaxQueryParams = 32;
 
 // Decodes %XX escapes (hex digits in either case) to bytes; with plusIsSpace a
 // raw "+" becomes a space, as HTML forms encode it. A "%" not followed by two

@@ -19,8 +19,8 @@ HttpReply text(std::string_view body, int status = 200) {
   return reply;
 }
 
-HttpReply malformed() { return text(reply::kMalformed, 400); }
-HttpReply notFound() { return text(reply::kNotFound, 404); }
+HttpReply malformed() { return text(reply::Malformed, 400); }
+HttpReply notFound() { return text(reply::NotFound, 404); }
 
 // The "crc" of a write must be present, well-formed and equal to the check
 // over the parts the request carries.
@@ -76,15 +76,15 @@ class Handler {
     const bool store = *operation == "rasyti";
     if (!store && *operation != "trinti") return malformed();
     if (store && request_.method != "POST") return malformed();
-    if (!checkMatches(query_.find("crc"), *name, *password)) return text(reply::kBadCheck);
+    if (!checkMatches(query_.find("crc"), *name, *password)) return text(reply::BadCheck);
 
     std::string_view jpeg;
     if (store) {
       const auto file = uploadedFile();
-      if (!file) return text(reply::kBadFile);
-      if (file->size() < kPhotoMinBytes || file->size() > kPhotoMaxBytes) return text(reply::kTooLarge);
+      if (!file) return text(reply::BadFile);
+      if (file->size() < PhotoMinBytes || file->size() > PhotoMaxBytes) return text(reply::TooLarge);
       // Only JPEG streams are kept: the files are served as image/jpeg.
-      if (file->substr(0, 3) != std::string_view("\xFF\xD8\xFF", 3)) return text(reply::kBadFile);
+      if (file->substr(0, 3) != std::string_view("\xFF\xD8\xFF", 3)) return text(reply::BadFile);
       jpeg = *file;
     }
     const auto [player, refusal] = authenticate(game, *name, *password, true);
@@ -96,7 +96,7 @@ class Handler {
       ports_.files.deletePhoto(game, key);
     }
     setPhotoFlag(game, key, store);
-    return text(reply::kOk);
+    return text(reply::Ok);
   }
 
   HttpReply journal(Game game) const {
@@ -104,11 +104,11 @@ class Handler {
     const std::string* operation = query_.find("a");
     const std::string* name = query_.find("l");
     if (operation == nullptr || *operation != "t" || name == nullptr) return malformed();
-    if (!isValidPlayerName(*name)) return text(reply::kNoRecord);
+    if (!isValidPlayerName(*name)) return text(reply::NoRecord);
     const std::string key = nameKey(*name);
-    if (!ports_.players.findPlayer(game, key)) return text(reply::kNoRecord);
+    if (!ports_.players.findPlayer(game, key)) return text(reply::NoRecord);
     ports_.players.addJournalEntry(game, key, "t");
-    return text(reply::kOk);
+    return text(reply::Ok);
   }
 
   HttpReply archiveUpload(Game game) const {
@@ -130,15 +130,15 @@ class Handler {
         players.emplace(winnerKey, loserKey);
       }
     }
-    if (!players) return text(reply::kBadName);
+    if (!players) return text(reply::BadName);
     const auto file = uploadedFile();
-    if (!file) return text(reply::kBadFile);
-    if (file->size() < kArchiveMinBytes || file->size() > kArchiveMaxBytes) return text(reply::kTooLarge);
-    if (ports_.players.archiveCount(game) >= config_.archiveMaxFiles) return text(reply::kArchiveFull, 507);
+    if (!file) return text(reply::BadFile);
+    if (file->size() < ArchiveMinBytes || file->size() > ArchiveMaxBytes) return text(reply::TooLarge);
+    if (ports_.players.archiveCount(game) >= config_.archiveMaxFiles) return text(reply::ArchiveFull, 507);
     const std::string fileName = ports_.files.storeArchive(game, *file);
     ports_.players.addArchiveEntry(game, fileName, players->first, players->second, file->size(),
                                    request_.clientAddress);
-    return text(reply::kOk);
+    return text(reply::Ok);
   }
 
   HttpReply version() const {
@@ -169,17 +169,17 @@ class Handler {
   // before any hashing.
   Authenticated authenticate(Game game, std::string_view name, std::string_view password,
                              bool mayUseRecent) const {
-    if (!isValidPlayerName(name)) return {std::nullopt, text(reply::kNoRecord)};
+    if (!isValidPlayerName(name)) return {std::nullopt, text(reply::NoRecord)};
     const std::string key = nameKey(name);
     auto player = ports_.players.findPlayer(game, key);
-    if (!player) return {std::nullopt, text(reply::kNoRecord)};
+    if (!player) return {std::nullopt, text(reply::NoRecord)};
     if (!loginGuard_.allowed(request_.clientAddress, ports_.clock.now())) {
-      return {std::nullopt, text(reply::kTooManyFailures, 429)};
+      return {std::nullopt, text(reply::TooManyFailures, 429)};
     }
-    if (password.empty() || password.size() > kMaxPasswordLength ||
+    if (password.empty() || password.size() > MaxPasswordLength ||
         !ports_.passwords.verifyPassword(key, password, player->passwordHash, mayUseRecent)) {
       loginGuard_.failed(request_.clientAddress, ports_.clock.now());
-      return {std::nullopt, text(reply::kWrongPassword)};
+      return {std::nullopt, text(reply::WrongPassword)};
     }
     return {std::move(player), {}};
   }
@@ -190,43 +190,43 @@ class Handler {
     if (name == nullptr || password == nullptr) return malformed();
     // A login always verifies in full; it is what lets later writes skip it.
     auto [player, refusal] = authenticate(game, *name, *password, false);
-    return player ? text(reply::kOk) : refusal;
+    return player ? text(reply::Ok) : refusal;
   }
 
   HttpReply readRecord(Game game) const {
     const std::string* name = query_.find("l");
     if (name == nullptr) return malformed();
-    if (!isValidPlayerName(*name)) return text(reply::kNoRecord);
+    if (!isValidPlayerName(*name)) return text(reply::NoRecord);
     const auto player = ports_.players.findPlayer(game, nameKey(*name));
-    return text(player ? std::string_view(player->record) : reply::kNoRecord);
+    return text(player ? std::string_view(player->record) : reply::NoRecord);
   }
 
   HttpReply registerPlayer(Game game) const {
     const std::string* name = query_.find("l");
     const std::string* password = query_.find("p");
     if (name == nullptr || password == nullptr) return malformed();
-    if (!checkMatches(query_.find("crc"), *name, *password)) return text(reply::kBadCheck);
-    if (!isValidPlayerName(*name)) return text(reply::kBadName);
-    if (!isValidPassword(*password)) return text(reply::kBadPassword);
+    if (!checkMatches(query_.find("crc"), *name, *password)) return text(reply::BadCheck);
+    if (!isValidPlayerName(*name)) return text(reply::BadName);
+    if (!isValidPassword(*password)) return text(reply::BadPassword);
     const std::string key = nameKey(*name);
-    if (ports_.players.findPlayer(game, key)) return text(reply::kNameTaken);
+    if (ports_.players.findPlayer(game, key)) return text(reply::NameTaken);
 
     auto hash = ports_.passwords.hashPassword(*password);
-    if (!hash) return text(reply::kInternal, 503);
+    if (!hash) return text(reply::Internal, 503);
     auto fields = *splitRecord(playerRecordTemplate());
-    fields[kFieldRegistrationDate - 1] = ports_.clock.today();
+    fields[FieldRegistrationDate - 1] = ports_.clock.today();
     const StoredPlayer player{*name, *hash, joinRecord(fields)};
     switch (ports_.players.createPlayer(game, key, player, request_.clientAddress,
                                         config_.registrationsPerAddress)) {
       case CreateOutcome::created:
         ports_.passwords.remember(key, *password, *hash);
-        return text(reply::kOk);
+        return text(reply::Ok);
       case CreateOutcome::nameTaken:
-        return text(reply::kNameTaken);
+        return text(reply::NameTaken);
       case CreateOutcome::addressLimit:
-        return text(reply::kHostLimit);
+        return text(reply::HostLimit);
     }
-    return text(reply::kInternal, 500);
+    return text(reply::Internal, 500);
   }
 
   HttpReply writeRecord(Game game) const {
@@ -234,29 +234,29 @@ class Handler {
     const std::string* password = query_.find("p");
     const std::string* record = query_.find("i");
     if (name == nullptr || password == nullptr || record == nullptr) return malformed();
-    if (!checkMatches(query_.find("crc"), *name, *password, *record)) return text(reply::kBadCheck);
-    if (recordProblem(*record)) return text(reply::kBadRecord);
+    if (!checkMatches(query_.find("crc"), *name, *password, *record)) return text(reply::BadCheck);
+    if (recordProblem(*record)) return text(reply::BadRecord);
     const auto [player, refusal] = authenticate(game, *name, *password, true);
     if (!player) return refusal;
 
     auto fields = *splitRecord(*record);
-    if (fields[kFieldLastGameDate - 1] == kDatePlaceholder) fields[kFieldLastGameDate - 1] = ports_.clock.today();
+    if (fields[FieldLastGameDate - 1] == DatePlaceholder) fields[FieldLastGameDate - 1] = ports_.clock.today();
     const bool written = ports_.players.updateRecord(game, nameKey(*name), [&](const std::string& current) {
       // The registration date and the photo flag are the service's facts, not the client's.
       if (const auto stored = splitRecord(current)) {
-        fields[kFieldRegistrationDate - 1] = (*stored)[kFieldRegistrationDate - 1];
-        fields[kFieldPhotoFlag - 1] = (*stored)[kFieldPhotoFlag - 1];
+        fields[FieldRegistrationDate - 1] = (*stored)[FieldRegistrationDate - 1];
+        fields[FieldPhotoFlag - 1] = (*stored)[FieldPhotoFlag - 1];
       }
       return joinRecord(fields);
     });
-    return text(written ? reply::kOk : reply::kNoRecord);
+    return text(written ? reply::Ok : reply::NoRecord);
   }
 
   HttpReply deletePlayer(Game game) const {
     const std::string* name = query_.find("l");
     const std::string* password = query_.find("p");
     if (name == nullptr || password == nullptr) return malformed();
-    if (!checkMatches(query_.find("crc"), *name, *password)) return text(reply::kBadCheck);
+    if (!checkMatches(query_.find("crc"), *name, *password)) return text(reply::BadCheck);
     // Deleting is for good: always verify the password in full.
     const auto [player, refusal] = authenticate(game, *name, *password, false);
     if (!player) return refusal;
@@ -266,14 +266,14 @@ class Handler {
     ports_.files.deletePhoto(game, key);
     ports_.players.deletePlayer(game, key);
     ports_.passwords.forget(key);
-    return text(reply::kOk);
+    return text(reply::Ok);
   }
 
   void setPhotoFlag(Game game, const std::string& key, bool present) const {
     ports_.players.updateRecord(game, key, [&](const std::string& current) {
       auto fields = splitRecord(current);
       if (!fields) return current;
-      (*fields)[kFieldPhotoFlag - 1] = present ? "1" : "0";
+      (*fields)[FieldPhotoFlag - 1] = present ? "1" : "0";
       return joinRecord(*fields);
     });
   }
@@ -307,19 +307,19 @@ HttpReply ServiceCore::handle(const HttpRequest& request) const {
   try {
     return route(request);
   } catch (const Overloaded&) {
-    return text(reply::kOverloaded, 503);
+    return text(reply::Overloaded, 503);
   } catch (const std::exception& error) {
     if (ports_.reportError) ports_.reportError(error.what());
-    return text(reply::kInternal, 500);
+    return text(reply::Internal, 500);
   }
 }
 
 HttpReply ServiceCore::route(const HttpRequest& request) const {
   std::size_t bodyBytes = request.body.size();
   for (const auto& part : request.formParts) bodyBytes += part.second.size();
-  if (bodyBytes > kMaxBodyBytes) return text(reply::kTooLarge, 413);
+  if (bodyBytes > MaxBodyBytes) return text(reply::TooLarge, 413);
   const bool readOnly = request.method == "GET" || request.method == "HEAD";
-  if (!readOnly && request.method != "POST") return text(reply::kMalformed, 405);
+  if (!readOnly && request.method != "POST") return text(reply::Malformed, 405);
   const auto target = parseRequestTarget(request.target);
   if (!target) return malformed();
   const auto query = parseQuery(target->query);

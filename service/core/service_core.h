@@ -16,35 +16,35 @@ namespace qv::service {
 // Reply texts. The first three are the client's vocabulary; the "klaida:"
 // texts are ours (every one is "not PR0" to the client).
 namespace reply {
-inline constexpr std::string_view kOk = "PR0";
-inline constexpr std::string_view kNoRecord = "PR1";
-inline constexpr std::string_view kHostLimit = "hostas";
-inline constexpr std::string_view kMalformed = "klaida:uzklausa";       // cannot be read as an operation
-inline constexpr std::string_view kWrongPassword = "klaida:slaptazodis";
-inline constexpr std::string_view kBadCheck = "klaida:crc";             // requestCheck does not match
-inline constexpr std::string_view kBadName = "klaida:vardas";           // name breaks the name rule
-inline constexpr std::string_view kBadPassword = "klaida:netinkamas";   // password breaks the password rule
-inline constexpr std::string_view kBadRecord = "klaida:irasas";         // record refused
-inline constexpr std::string_view kNameTaken = "klaida:uzimtas";        // registration: name exists
-inline constexpr std::string_view kBadFile = "klaida:failas";           // upload refused
-inline constexpr std::string_view kTooLarge = "klaida:dydis";
-inline constexpr std::string_view kNotFound = "klaida:nerasta";
-inline constexpr std::string_view kArchiveFull = "klaida:vieta";
-inline constexpr std::string_view kInternal = "klaida:vidine";
-inline constexpr std::string_view kTooManyFailures = "klaida:per_daug";  // too many wrong passwords; wait
-inline constexpr std::string_view kOverloaded = "klaida:perkrauta";       // try again later
+inline constexpr std::string_view Ok = "PR0";
+inline constexpr std::string_view NoRecord = "PR1";
+inline constexpr std::string_view HostLimit = "hostas";
+inline constexpr std::string_view Malformed = "klaida:uzklausa";       // cannot be read as an operation
+inline constexpr std::string_view WrongPassword = "klaida:slaptazodis";
+inline constexpr std::string_view BadCheck = "klaida:crc";             // requestCheck does not match
+inline constexpr std::string_view BadName = "klaida:vardas";           // name breaks the name rule
+inline constexpr std::string_view BadPassword = "klaida:netinkamas";   // password breaks the password rule
+inline constexpr std::string_view BadRecord = "klaida:irasas";         // record refused
+inline constexpr std::string_view NameTaken = "klaida:uzimtas";        // registration: name exists
+inline constexpr std::string_view BadFile = "klaida:failas";           // upload refused
+inline constexpr std::string_view TooLarge = "klaida:dydis";
+inline constexpr std::string_view NotFound = "klaida:nerasta";
+inline constexpr std::string_view ArchiveFull = "klaida:vieta";
+inline constexpr std::string_view Internal = "klaida:vidine";
+inline constexpr std::string_view TooManyFailures = "klaida:per_daug";  // too many wrong passwords; wait
+inline constexpr std::string_view Overloaded = "klaida:perkrauta";       // try again later
 }  // namespace reply
 
-inline constexpr std::string_view kProtocolType = "text/plain; charset=windows-1257";
+inline constexpr std::string_view ProtocolType = "text/plain; charset=windows-1257";
 
 // Size bounds of uploads (the file part, not the whole body).
-inline constexpr std::size_t kArchiveMinBytes = 1300;
-inline constexpr std::size_t kArchiveMaxBytes = 80000;
-inline constexpr std::size_t kPhotoMinBytes = 100;
-inline constexpr std::size_t kPhotoMaxBytes = 52000;
+inline constexpr std::size_t ArchiveMinBytes = 1300;
+inline constexpr std::size_t ArchiveMaxBytes = 80000;
+inline constexpr std::size_t PhotoMinBytes = 100;
+inline constexpr std::size_t PhotoMaxBytes = 52000;
 // Largest request body accepted at all (the largest file plus the form around it);
 // also the bound on the bytes of all form parts together.
-inline constexpr std::size_t kMaxBodyBytes = 96 * 1024;
+inline constexpr std::size_t MaxBodyBytes = 96 * 1024;
 
 struct HttpRequest {
   std::string method;         // "GET", "POST", "HEAD"
@@ -58,7 +58,7 @@ struct HttpRequest {
 
 struct HttpReply {
   int status = 200;
-  std::string contentType = std::string(kProtocolType);
+  std::string contentType = std::string(ProtocolType);
   std::string body;
 };
 

@@ -462,8 +462,7 @@ void LobbyWindow::buildCentral() {
   ignoringOnAction_->setCheckable(true);
   connect(ignoringOnAction_, &QAction::triggered, this, &LobbyWindow::toggleIgnoring);
   ignoreButton_->setMenu(ignoreMenu);
-  // Offers, observing and player information all go over IRC or the web
-  // service; the buttons follow the selection rules but do nothing yet.
+  // The buttons follow the selection rules of the player list.
   for (QToolButton* b : {offerButton_, takeBackButton_, acceptButton_, refuseButton_, privateChatButton_,
                          playerInfoButton_, observeButton_, ignoreButton_})
     buttonRow->addWidget(b);
@@ -540,9 +539,6 @@ void LobbyWindow::buildCentral() {
 
   columns->addLayout(listColumn, 2);
   setCentralWidget(central);
-  connect(input_, &QLineEdit::returnPressed, this, [] {
-    // Chat lines go to IRC, which is not wired yet.
-  });
 }
 
 void LobbyWindow::placeFromSettings() {

@@ -1,8 +1,7 @@
 // LobbyWindow: the lobby, the program's main window. Closing it ends the program.
 //
 // It owns the in-memory settings record; every other window reads and writes
-// settings through it. The network side (connecting, offers, chat, observing)
-// is not wired yet: those controls stay disabled.
+// settings through it.
 #pragma once
 
 #include "files/ui/saved_games_browser.h"

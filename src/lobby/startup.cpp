@@ -43,7 +43,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
-// There is no OpenGL renderer yet, so a new settings file chooses simple drawing.
+// A new settings file chooses simple drawing.
 bool openGlAvailable() { return false; }
 
 }  // namespace
@@ -159,7 +159,6 @@ StartedProgram startProgram(const ProgramEnvironment& env) {
   lobby->web().personalEditor();
   // 8. About box.
   lobby->setAboutBox(new AboutBox(lobby.get()));
-  // 9-14. Tournament windows (TForm11 ... TForm16): not built yet.
   // 15. Ignore-list dialog.
   lobby->setIgnoreListDialog(new IgnoreListDialog(lobby.get()));
 

@@ -21,12 +21,12 @@ std::string orDash(std::string_view text) { return text.empty() ? std::string("-
 
 }  // namespace
 
-bool photoSizeAccepted(std::uintmax_t bytes) { return bytes >= kPhotoMinBytes && bytes <= kPhotoMaxBytes; }
+bool photoSizeAccepted(std::uintmax_t bytes) { return bytes >= PhotoMinBytes && bytes <= PhotoMaxBytes; }
 
 std::string fixedThreeDecimals(double value) {
   char text[64];
   const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3);
-  if (ec != std::errc{}) return std::string(kNoGamesText);
+  if (ec != std::errc{}) return std::string(NoGamesText);
   return std::string(text, end);
 }
 
@@ -45,8 +45,8 @@ PlayerInfoView playerInfoView(const PlayerRecord& record) {
     view.winPercent = fixedThreeDecimals(static_cast<double>(wins) * 100.0 / gamesPlayed) + "%";
     view.balancePerGame = fixedThreeDecimals(static_cast<double>(signedCount(record.at(field::Balance))) / gamesPlayed);
   } else {
-    view.winPercent = std::string(kNoGamesText);
-    view.balancePerGame = std::string(kNoGamesText);
+    view.winPercent = std::string(NoGamesText);
+    view.balancePerGame = std::string(NoGamesText);
   }
 
   const auto [potted, shots] = parseCountPair(record.at(field::PottedShots));
@@ -95,7 +95,7 @@ std::string editablePersonalText(std::string_view stored) {
 bool hasForbiddenPersonalCharacter(std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == kSubFieldSeparator || c == kListSeparator || c == kFieldSeparator || c == '&' || c == '#' ||
+    if (c == SubFieldSeparator || c == ListSeparator || c == FieldSeparator || c == '&' || c == '#' ||
         c == '+' || c == '<' || c == '>' || byte < 0x20 || byte == 0x7F)
       return true;
   }

@@ -13,30 +13,30 @@
 namespace qv::web {
 
 // Message numbers of the two windows and the photo viewer.
-inline constexpr int kMsgReceivingData = 24;
-inline constexpr int kMsgBallBalance = 185;   // eight-ball
-inline constexpr int kMsgScoreBalance = 186;  // snooker
-inline constexpr int kMsgPhotoAbsent = 187;   // information window
-inline constexpr int kMsgPhotoPresent = 188;
-inline constexpr int kMsgReceivingPhoto = 189;
-inline constexpr int kMsgPhotoNotReceived = 190;
-inline constexpr int kMsgPhotoStateAbsent = 191;  // editor
-inline constexpr int kMsgPhotoStatePresent = 192;
-inline constexpr int kMsgConfirmPhotoDelete = 193;
-inline constexpr int kMsgPhotoSize = 194;
-inline constexpr int kMsgSendingPhoto = 195;
+inline constexpr int MsgReceivingData = 24;
+inline constexpr int MsgBallBalance = 185;   // eight-ball
+inline constexpr int MsgScoreBalance = 186;  // snooker
+inline constexpr int MsgPhotoAbsent = 187;   // information window
+inline constexpr int MsgPhotoPresent = 188;
+inline constexpr int MsgReceivingPhoto = 189;
+inline constexpr int MsgPhotoNotReceived = 190;
+inline constexpr int MsgPhotoStateAbsent = 191;  // editor
+inline constexpr int MsgPhotoStatePresent = 192;
+inline constexpr int MsgConfirmPhotoDelete = 193;
+inline constexpr int MsgPhotoSize = 194;
+inline constexpr int MsgSendingPhoto = 195;
 
 // The photo sizes the editor accepts before it tries to send a file.
-inline constexpr std::uintmax_t kPhotoMinBytes = 1000;
-inline constexpr std::uintmax_t kPhotoMaxBytes = 52000;
+inline constexpr std::uintmax_t PhotoMinBytes = 1000;
+inline constexpr std::uintmax_t PhotoMaxBytes = 52000;
 bool photoSizeAccepted(std::uintmax_t bytes);
 
 // The editor's box limits (characters).
-inline constexpr int kPersonalLineMaxLength = 20;  // name, age, place
-inline constexpr int kCommentMaxLength = 120;
+inline constexpr int PersonalLineMaxLength = 20;  // name, age, place
+inline constexpr int CommentMaxLength = 120;
 
 // Shown in place of a ratio when the player has no games.
-inline constexpr std::string_view kNoGamesText = "------";
+inline constexpr std::string_view NoGamesText = "------";
 
 // The texts of the information window for one record.
 struct PlayerInfoView {
@@ -68,7 +68,7 @@ std::string fixedThreeDecimals(double value);
 std::string playerNameOf(std::string_view nameOrNick);
 
 // The four personal fields (name, age, place, comment) in editor order.
-inline constexpr std::array<int, 4> kPersonalFields = {field::PersonName, field::Age, field::Place,
+inline constexpr std::array<int, 4> PersonalFields = {field::PersonName, field::Age, field::Place,
                                                         field::Comment};
 
 // How a personal text is stored: an empty text becomes "-", and each space,

@@ -24,9 +24,9 @@ std::int64_t leadingCount(std::string_view text) {
   const auto* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   (void)ptr;
-  if (ec == std::errc::result_out_of_range) return kMaxRecordCount;
+  if (ec == std::errc::result_out_of_range) return MaxRecordCount;
   if (ec != std::errc{} || value < 0) return 0;
-  return value < kMaxRecordCount ? value : kMaxRecordCount;
+  return value < MaxRecordCount ? value : MaxRecordCount;
 }
 
 bool isNameCharacter(char c) {
@@ -38,19 +38,19 @@ bool isNameCharacter(char c) {
 
 std::string playerRecordTemplate() {
   std::string text = "1500`0-0`------`[0`data_cia`0-0`-`-`-`-`0`0`";
-  text.append(12, kFieldSeparator);
+  text.append(12, FieldSeparator);
   return text;
 }
 
 RecordRead parsePlayerRecord(std::string_view reply) {
-  if (reply == kReplyNoRecord) return {std::nullopt, RecordReadError::NoSuchPlayer};
+  if (reply == ReplyNoRecord) return {std::nullopt, RecordReadError::NoSuchPlayer};
   const RecordRead malformed{std::nullopt, RecordReadError::Malformed};
-  if (reply.empty() || reply.back() != kFieldSeparator ||
-      countOf(reply, kFieldSeparator) != static_cast<std::size_t>(kRecordFieldCount))
+  if (reply.empty() || reply.back() != FieldSeparator ||
+      countOf(reply, FieldSeparator) != static_cast<std::size_t>(RecordFieldCount))
     return malformed;
 
   PlayerRecord record;
-  for (int k = 1; k <= kRecordFieldCount; ++k) record.at(k) = std::string(fieldOf(reply, kFieldSeparator, k));
+  for (int k = 1; k <= RecordFieldCount; ++k) record.at(k) = std::string(fieldOf(reply, FieldSeparator, k));
   // Ratings are at most four digits; five leaves room without risking overflow.
   if (!isDecimal(record.at(field::Rating)) || record.at(field::Rating).size() > 5) return malformed;
   return {std::move(record), RecordReadError::None};
@@ -60,7 +60,7 @@ std::string formatPlayerRecord(const PlayerRecord& record) {
   std::string text;
   for (const auto& value : record.fields) {
     text += value;
-    text += kFieldSeparator;
+    text += FieldSeparator;
   }
   return text;
 }
@@ -75,9 +75,9 @@ int parseStreak(std::string_view text) {
   }
   int value = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec == std::errc::result_out_of_range && ptr == text.data() + text.size()) value = kMaxStreak;
+  if (ec == std::errc::result_out_of_range && ptr == text.data() + text.size()) value = MaxStreak;
   else if (ec != std::errc{} || ptr != text.data() + text.size() || value < 0) return 0;
-  if (value > kMaxStreak) value = kMaxStreak;  // one more game still fits an int
+  if (value > MaxStreak) value = MaxStreak;  // one more game still fits an int
   return negative ? -value : value;
 }
 
@@ -96,25 +96,25 @@ std::string formatCountPair(std::int64_t first, std::int64_t second) {
 }
 
 std::optional<int> nameRuleMessage(std::string_view name) {
-  if (name.size() < 3) return kMsgNameTooShort;
-  if (name.size() > kMaxNameLength) return kMsgNameBadCharacters;
+  if (name.size() < 3) return MsgNameTooShort;
+  if (name.size() > MaxNameLength) return MsgNameBadCharacters;
   for (const char c : name)
-    if (!isNameCharacter(c)) return kMsgNameBadCharacters;
-  if (isDigit(name.front()) || name.front() == '-' || name.back() == '_') return kMsgNameBadCharacters;
+    if (!isNameCharacter(c)) return MsgNameBadCharacters;
+  if (isDigit(name.front()) || name.front() == '-' || name.back() == '_') return MsgNameBadCharacters;
   return std::nullopt;
 }
 
 std::optional<int> passwordRuleMessage(std::string_view password) {
   for (const char c : password) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '*' || c == '|' || c == '#' || c == '+' || c == kFieldSeparator || byte < 0x20 || byte == 0x7F)
-      return kMsgPasswordBadCharacters;
+    if (c == '*' || c == '|' || c == '#' || c == '+' || c == FieldSeparator || byte < 0x20 || byte == 0x7F)
+      return MsgPasswordBadCharacters;
   }
   return std::nullopt;
 }
 
 std::optional<int> loginCheckMessage(std::string_view name, std::string_view password) {
-  if (name.empty() || password.empty()) return kMsgEmptyFields;
+  if (name.empty() || password.empty()) return MsgEmptyFields;
   return std::nullopt;
 }
 
@@ -126,15 +126,15 @@ std::optional<int> registrationCheckMessage(std::string_view name, std::string_v
 
 std::optional<int> deletionCheckMessage(std::string_view name, std::string_view password,
                                         std::string_view passwordAgain) {
-  if (name.empty() || password.empty() || passwordAgain.empty()) return kMsgEmptyFields;
+  if (name.empty() || password.empty() || passwordAgain.empty()) return MsgEmptyFields;
   if (auto problem = nameRuleMessage(name)) return problem;
-  if (password != passwordAgain) return kMsgPasswordsDiffer;
+  if (password != passwordAgain) return MsgPasswordsDiffer;
   return std::nullopt;
 }
 
 RegistrationReply classifyRegistrationReply(std::string_view reply) {
-  if (reply == kReplySuccess) return RegistrationReply::Accepted;
-  if (reply == kReplyHostKnown) return RegistrationReply::HostKnown;
+  if (reply == ReplySuccess) return RegistrationReply::Accepted;
+  if (reply == ReplyHostKnown) return RegistrationReply::HostKnown;
   return RegistrationReply::Refused;
 }
 

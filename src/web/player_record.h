@@ -10,7 +10,7 @@
 
 namespace qv::web {
 
-inline constexpr int kRecordFieldCount = 24;
+inline constexpr int RecordFieldCount = 24;
 
 // 1-based numbers of the fields the client reads or writes.
 namespace field {
@@ -31,10 +31,10 @@ inline constexpr int TournamentsWon = 20;
 }  // namespace field
 
 // Written where the service is to put today's date.
-inline constexpr std::string_view kDatePlaceholder = "data_cia";
+inline constexpr std::string_view DatePlaceholder = "data_cia";
 
 struct PlayerRecord {
-  std::array<std::string, kRecordFieldCount> fields;
+  std::array<std::string, RecordFieldCount> fields;
 
   // Field k, 1-based (1 ... 24).
   const std::string& at(int k) const { return fields.at(static_cast<std::size_t>(k - 1)); }
@@ -66,8 +66,8 @@ std::string formatPlayerRecord(const PlayerRecord& record);
 
 // Largest count and streak read from a record; larger numbers read as these,
 // so a record with absurd figures can still be updated without overflow.
-inline constexpr std::int64_t kMaxRecordCount = 1'000'000'000'000'000;
-inline constexpr int kMaxStreak = 1'000'000'000;
+inline constexpr std::int64_t MaxRecordCount = 1'000'000'000'000'000;
+inline constexpr int MaxStreak = 1'000'000'000;
 
 // The streak field: positive = consecutive wins, negative = losses; "[" stands
 // for "+" (a raw "+" is not allowed in a record). Unreadable text counts as 0.
@@ -82,19 +82,19 @@ std::string formatCountPair(std::int64_t first, std::int64_t second);
 
 // Rule checks of the connect dialog. Each gives the number of the message to
 // show as an error, or nothing when the entries pass.
-inline constexpr int kMsgEmptyFields = 168;
-inline constexpr int kMsgWrongLogin = 169;
-inline constexpr int kMsgNameTooShort = 171;
-inline constexpr int kMsgNameBadCharacters = 172;
-inline constexpr int kMsgPasswordsDiffer = 173;
-inline constexpr int kMsgPasswordBadCharacters = 174;
-inline constexpr int kMsgRegisteredBefore = 175;  // warning
-inline constexpr int kMsgRegistered = 177;        // information
-inline constexpr int kMsgNameTaken = 178;
-inline constexpr int kMsgDeleted = 179;  // information
+inline constexpr int MsgEmptyFields = 168;
+inline constexpr int MsgWrongLogin = 169;
+inline constexpr int MsgNameTooShort = 171;
+inline constexpr int MsgNameBadCharacters = 172;
+inline constexpr int MsgPasswordsDiffer = 173;
+inline constexpr int MsgPasswordBadCharacters = 174;
+inline constexpr int MsgRegisteredBefore = 175;  // warning
+inline constexpr int MsgRegistered = 177;        // information
+inline constexpr int MsgNameTaken = 178;
+inline constexpr int MsgDeleted = 179;  // information
 
-inline constexpr std::size_t kMaxNameLength = 16;
-inline constexpr std::size_t kMaxPasswordLength = 30;
+inline constexpr std::size_t MaxNameLength = 16;
+inline constexpr std::size_t MaxPasswordLength = 30;
 
 // The name rule: at least 3 characters (171); only a-z A-Z 0-9 - [ ] \ { } _,
 // not starting with a digit or "-", not ending with "_", at most 16 (172).

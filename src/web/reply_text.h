@@ -8,15 +8,15 @@
 
 namespace qv::web {
 
-inline constexpr std::string_view kReplySuccess = "PR0";     // check or action succeeded
-inline constexpr std::string_view kReplyNoRecord = "PR1";    // no such player / tournament
-inline constexpr std::string_view kReplyHostKnown = "hostas";  // registration refused for this computer
+inline constexpr std::string_view ReplySuccess = "PR0";     // check or action succeeded
+inline constexpr std::string_view ReplyNoRecord = "PR1";    // no such player / tournament
+inline constexpr std::string_view ReplyHostKnown = "hostas";  // registration refused for this computer
 // Never sent by the service: the result a worker job carries when its request failed.
-inline constexpr std::string_view kJobFailed = "klaida:?";
+inline constexpr std::string_view JobFailed = "klaida:?";
 
-inline constexpr char kFieldSeparator = '`';
-inline constexpr char kListSeparator = '*';
-inline constexpr char kSubFieldSeparator = '|';
+inline constexpr char FieldSeparator = '`';
+inline constexpr char ListSeparator = '*';
+inline constexpr char SubFieldSeparator = '|';
 
 // Field k (1-based) of `text`: the text between the (k-1)-th and the k-th
 // separator (or the end of the text). Empty fields count; k below 1 or past

@@ -6,14 +6,14 @@ std::uint32_t requestCheckUpdate(std::uint32_t sum, std::string_view bytes) noex
   for (const char c : bytes) {
     // char -> int8 -> int32 sign-extends; the conversion to uint32 is modular.
     const auto value = static_cast<std::int32_t>(static_cast<std::int8_t>(c));
-    sum = sum * kRequestCheckFactor + static_cast<std::uint32_t>(value);
+    sum = sum * RequestCheckFactor + static_cast<std::uint32_t>(value);
   }
   return sum;
 }
 
 std::int32_t requestCheck(std::string_view name, std::string_view password,
                           std::string_view record) noexcept {
-  std::uint32_t sum = kRequestCheckSeed;
+  std::uint32_t sum = RequestCheckSeed;
   sum = requestCheckUpdate(sum, name);
   sum = requestCheckUpdate(sum, password);
   sum = requestCheckUpdate(sum, record);
@@ -21,7 +21,7 @@ std::int32_t requestCheck(std::string_view name, std::string_view password,
 }
 
 std::int32_t requestCheckOf(std::string_view text) noexcept {
-  return static_cast<std::int32_t>(requestCheckUpdate(kRequestCheckSeed, text));
+  return static_cast<std::int32_t>(requestCheckUpdate(RequestCheckSeed, text));
 }
 
 std::string requestCheckText(std::int32_t value) { return std::to_string(value); }

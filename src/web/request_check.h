@@ -13,9 +13,9 @@
 namespace qv::web {
 
 // Starting value of the running sum; part of the wire contract.
-inline constexpr std::uint32_t kRequestCheckSeed = 7919;
+inline constexpr std::uint32_t RequestCheckSeed = 7919;
 // Factor applied to the sum before each byte is added; part of the wire contract.
-inline constexpr std::uint32_t kRequestCheckFactor = 31;
+inline constexpr std::uint32_t RequestCheckFactor = 31;
 
 // Continues a running check over more bytes. Each byte is taken as a signed
 // 8-bit value (so bytes 0x80..0xFF count negative) and added to the sum after

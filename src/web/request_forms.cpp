@@ -20,7 +20,7 @@ int hexValue(char c) {
 }  // namespace
 
 std::string percentEncode(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr char Hex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(bytes.size() * 3);
   for (const char c : bytes) {
@@ -29,8 +29,8 @@ std::string percentEncode(std::string_view bytes) {
       out.push_back(c);
     } else {
       out.push_back('%');
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 0x0F]);
+      out.push_back(Hex[byte >> 4]);
+      out.push_back(Hex[byte & 0x0F]);
     }
   }
   return out;

@@ -12,8 +12,8 @@ int newRating(int ownRating, int opponentRating, bool won) {
   const float w = won ? 1.0f : 0.0f;
   float x = a + (w - expected) * 30.0f;
   // "not at least 1001" also catches a NaN from absurd inputs.
-  if (!(x >= static_cast<float>(kMinRating)) || x > static_cast<float>(kMaxRating))
-    x = static_cast<float>(kResetRating);
+  if (!(x >= static_cast<float>(MinRating)) || x > static_cast<float>(MaxRating))
+    x = static_cast<float>(ResetRating);
   return static_cast<int>(x);
 }
 
@@ -64,7 +64,7 @@ ResultPlan planResult(const PlayerRecord& ownRecordAsRead, const FinishedGame& g
   if (game.kind == ResultKind::Draw) return plan;
 
   const bool won = game.kind == ResultKind::Won;
-  if (game.shotsWithPower < kMinRatedShots) {
+  if (game.shotsWithPower < MinRatedShots) {
     plan.tooFewShots = true;
     return plan;
   }
@@ -77,7 +77,7 @@ ResultPlan planResult(const PlayerRecord& ownRecordAsRead, const FinishedGame& g
   record.at(field::Rating) = std::to_string(plan.rating);
 
   addToCountPair(record.at(field::WonLost), won, 1);
-  record.at(field::LastGameDate) = std::string(kDatePlaceholder);
+  record.at(field::LastGameDate) = std::string(DatePlaceholder);
 
   const int streak = parseStreak(record.at(field::Streak));
   const int newStreak = won ? (streak > 0 ? streak + 1 : 1) : (streak >= 0 ? -1 : streak - 1);
@@ -144,7 +144,7 @@ bool keepReportingPendingLosses(ReportOutcome outcome) {
 }
 
 bool appendPendingLossOnShot(bool onlineGame, int shotsWithPowerSoFar) {
-  return onlineGame && shotsWithPowerSoFar == kMinRatedShots;
+  return onlineGame && shotsWithPowerSoFar == MinRatedShots;
 }
 
 bool isReportablePendingLoss(std::string_view entry) { return entry.size() > 5; }

@@ -10,16 +10,16 @@
 
 namespace qv::web {
 
-inline constexpr int kMinRating = 1001;
-inline constexpr int kMaxRating = 3000;
+inline constexpr int MinRating = 1001;
+inline constexpr int MaxRating = 3000;
 // Where a rating that leaves the range starts again (not the bound it crossed).
-inline constexpr int kResetRating = 1300;
+inline constexpr int ResetRating = 1300;
 
 // Fewer shots with power than this leave both ratings unchanged.
-inline constexpr int kMinRatedShots = 3;
+inline constexpr int MinRatedShots = 3;
 
-inline constexpr int kMsgResultNotScored = 75;  // warning dialog
-inline constexpr int kMsgTooFewTurns = 76;      // game chat, teal
+inline constexpr int MsgResultNotScored = 75;  // warning dialog
+inline constexpr int MsgTooFewTurns = 76;      // game chat, teal
 
 // e = 1 / (10^((b - a) / 400) + 1); x = a + (w - e) * 30 in single precision;
 // x below 1001 or above 3000 becomes 1300; the result is x truncated.

@@ -35,28 +35,28 @@ std::optional<float> parseDecimal(std::string_view text) {
 std::optional<IrcServer> parseAlternativeServer(std::string_view text) {
   if (text.size() <= 1) return std::nullopt;
   const std::size_t space = text.find(' ');
-  if (space == std::string_view::npos) return IrcServer{std::string(text), kDefaultIrcPort};
+  if (space == std::string_view::npos) return IrcServer{std::string(text), DefaultIrcPort};
   if (space == 0 || text.find(' ', space + 1) != std::string_view::npos) return std::nullopt;
   const auto port = parseWhole(text.substr(space + 1));
   const bool usable = port && *port >= 1 && *port <= 65535;
-  return IrcServer{std::string(text.substr(0, space)), usable ? *port : kDefaultIrcPort};
+  return IrcServer{std::string(text.substr(0, space)), usable ? *port : DefaultIrcPort};
 }
 
 std::optional<ServerSettings> parseServerSettings(std::string_view reply) {
-  const std::size_t star = reply.find(kListSeparator);
+  const std::size_t star = reply.find(ListSeparator);
   const std::string_view fields = reply.substr(0, star);
-  if (countOf(fields, kFieldSeparator) < 7) return std::nullopt;
+  if (countOf(fields, FieldSeparator) < 7) return std::nullopt;
 
   ServerSettings settings;
   float* numbers[] = {&settings.rollingDecay, &settings.slidingStep, &settings.aimSpread,
                       &settings.aimWobbleDivisor, &settings.spinGain};
   for (int k = 1; k <= 5; ++k) {
-    const auto value = parseDecimal(fieldOf(fields, kFieldSeparator, k));
+    const auto value = parseDecimal(fieldOf(fields, FieldSeparator, k));
     if (!value) return std::nullopt;
     *numbers[k - 1] = *value;
   }
 
-  const std::string_view server = fieldOf(fields, kFieldSeparator, 6);
+  const std::string_view server = fieldOf(fields, FieldSeparator, 6);
   const std::size_t space = server.find(' ');
   if (space == std::string_view::npos || space == 0) return std::nullopt;
   const auto port = parseWhole(server.substr(space + 1));
@@ -64,7 +64,7 @@ std::optional<ServerSettings> parseServerSettings(std::string_view reply) {
   settings.ircHost = std::string(server.substr(0, space));
   settings.ircPort = *port;
 
-  const std::string_view thresholds = fieldOf(fields, kFieldSeparator, 7);
+  const std::string_view thresholds = fieldOf(fields, FieldSeparator, 7);
   const std::size_t dash = thresholds.find('-');
   if (dash == std::string_view::npos) return std::nullopt;
   const auto join = parseWhole(thresholds.substr(0, dash));

@@ -37,7 +37,7 @@ struct IrcServer {
   int port = 6667;
   bool operator==(const IrcServer&) const = default;
 };
-inline constexpr int kDefaultIrcPort = 6667;
+inline constexpr int DefaultIrcPort = 6667;
 
 // A text of more than one character: "host port" (exactly one space; a port
 // that is not a number from 1 to 65535 becomes 6667) or just "host" (port

@@ -47,7 +47,7 @@ ServiceUrls buildServiceUrls(std::string_view serviceRoot, GameChoice game) {
 }
 
 std::string serviceRootOr(std::string_view configured) {
-  return std::string(configured.empty() ? kDefaultServiceRoot : configured);
+  return std::string(configured.empty() ? DefaultServiceRoot : configured);
 }
 
 std::string_view lobbyChannel(GameChoice game) { return game == GameChoice::Snooker ? "#qvrtsn" : "#qvrtpl"; }

@@ -15,7 +15,7 @@ enum class GameChoice : int { Pool = 1, Snooker = 2 };
 std::string_view lobbyChannel(GameChoice game);
 
 // The version this client reports to the version check.
-inline constexpr int kOwnVersion = 151;
+inline constexpr int OwnVersion = 151;
 
 // What users see for a version number: its first digit, a point and the rest
 // (151 -> "1.51").
@@ -39,7 +39,7 @@ struct ServiceUrls {
   // serviceBase + "php/zurnalas.php?a=t&l=" + name; the name is percent-encoded.
   std::string journal(std::string_view name) const;
   // commonBase + "versija.php?versija=" + version
-  std::string versionCheck(int version = kOwnVersion) const;
+  std::string versionCheck(int version = OwnVersion) const;
   // commonBase + "../html/exedydis.php?a=baitais"
   std::string programSize() const;
   // commonBase + "Quorvanta.exe"
@@ -47,7 +47,7 @@ struct ServiceUrls {
 };
 
 // The default service root when none is configured.
-inline constexpr std::string_view kDefaultServiceRoot = "http://127.0.0.1:8080/";
+inline constexpr std::string_view DefaultServiceRoot = "http://127.0.0.1:8080/";
 
 // The table for a service root (e.g. "http://127.0.0.1:8080/"; a missing
 // trailing "/" is added) and a game choice.

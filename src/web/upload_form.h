@@ -9,10 +9,10 @@
 namespace qv::web {
 
 // Files outside this range are never sent.
-inline constexpr std::size_t kUploadMinBytes = 1300;
-inline constexpr std::size_t kUploadMaxBytes = 80000;
+inline constexpr std::size_t UploadMinBytes = 1300;
+inline constexpr std::size_t UploadMaxBytes = 80000;
 
-inline constexpr std::string_view kUploadContentType =
+inline constexpr std::string_view UploadContentType =
     "multipart/form-data; boundary=---------------------------114782935826962";
 
 bool uploadSizeAccepted(std::size_t bytes);

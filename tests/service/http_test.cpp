@@ -12,8 +12,8 @@
 namespace qv::service::testing {
 namespace {
 
-constexpr std::string_view kPool = "php-pool/";
-constexpr std::string_view kSnooker = "php-snooker/";
+constexpr std::string_view Pool = "php-pool/";
+constexpr std::string_view Snooker = "php-snooker/";
 
 // Names and client addresses unique to one test run, so tests can share the
 // fixture's service (and run in parallel) without meeting each other.
@@ -37,7 +37,7 @@ class ServiceTest : public ::testing::Test {
   std::string name(std::string_view prefix) const { return std::string(prefix) + uniqueSuffix(); }
 
   // A registered player of a base, as the client registers: "a=n", then "a=w" with the template.
-  std::string registered(std::string_view prefix, std::string_view password, std::string_view base = kPool) {
+  std::string registered(std::string_view prefix, std::string_view password, std::string_view base = Pool) {
     const std::string player = name(prefix);
     EXPECT_EQ(client_->registerName(base, player, password).body, "PR0");
     EXPECT_EQ(client_->write(base, player, password, playerRecordTemplate()).body, "PR0");
@@ -65,9 +65,9 @@ std::string jpegOf(std::size_t size) {
 
 TEST_F(ServiceTest, LoginAcceptsTheRightPasswordOnly) {
   const std::string player = registered("Login", "slapt1");
-  EXPECT_EQ(client_->login(kPool, player, "slapt1").body, "PR0");
+  EXPECT_EQ(client_->login(Pool, player, "slapt1").body, "PR0");
   // Names are found without regard to letter case.
-  EXPECT_EQ(client_->login(kPool, nameKey(player), "slapt1").body, "PR0");
+  EXPECT_EQ(client_->login(Pool, nameKey(player), "slapt1").body, "PR0");
 
   struct Case {
     std::string name;
@@ -83,12 +83,12 @@ TEST_F(ServiceTest, LoginAcceptsTheRightPasswordOnly) {
       {std::string(40, 'a'), "slapt1", "PR1"},
   };
   for (const auto& failure : failures) {
-    const Reply reply = client_->login(kPool, failure.name, failure.password);
+    const Reply reply = client_->login(Pool, failure.name, failure.password);
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, failure.reply) << failure.name << " / " << failure.password;
   }
   // The other game keeps its own players.
-  EXPECT_EQ(client_->login(kSnooker, player, "slapt1").body, "PR1");
+  EXPECT_EQ(client_->login(Snooker, player, "slapt1").body, "PR1");
   // A request that is not a login at all.
   const Reply missing = client_->get("php-pool/php/pool.php?a=c&l=" + player);
   EXPECT_EQ(missing.status, 400);
@@ -99,17 +99,17 @@ TEST_F(ServiceTest, PasswordsAreWindows1257Bytes) {
   // "slaptažodis" in Windows-1257: "ž" is the byte 0xFE.
   const std::string password = "slapta\xFE odis";
   const std::string player = registered("Baltic", password);
-  EXPECT_EQ(client_->login(kPool, player, password).body, "PR0");
-  EXPECT_EQ(client_->login(kPool, player, "slapta\xC5\xBE odis").body, "klaida:slaptazodis");  // the UTF-8 form
+  EXPECT_EQ(client_->login(Pool, player, password).body, "PR0");
+  EXPECT_EQ(client_->login(Pool, player, "slapta\xC5\xBE odis").body, "klaida:slaptazodis");  // the UTF-8 form
   // A "+" in a query is a space, as HTML forms send it.
   EXPECT_EQ(client_->get("php-pool/php/pool.php?a=c&l=" + player + "&p=slapta%FE+odis").body, "PR0");
 }
 
 TEST_F(ServiceTest, RegistrationCreatesTheTemplateRecordWithTheDate) {
   const std::string player = name("Reg");
-  EXPECT_EQ(client_->read(kPool, player).body, "PR1");
-  ASSERT_EQ(client_->registerName(kPool, player, "pw1234").body, "PR0");
-  const std::string record = client_->read(kPool, player).body;
+  EXPECT_EQ(client_->read(Pool, player).body, "PR1");
+  ASSERT_EQ(client_->registerName(Pool, player, "pw1234").body, "PR0");
+  const std::string record = client_->read(Pool, player).body;
   ASSERT_TRUE(splitRecord(record)) << record;
   EXPECT_EQ(fieldOf(record, '`', 1), "1500");
   EXPECT_EQ(fieldOf(record, '`', 3), "------");
@@ -118,9 +118,9 @@ TEST_F(ServiceTest, RegistrationCreatesTheTemplateRecordWithTheDate) {
   EXPECT_EQ(fieldOf(record, '`', 11), "0");
 
   // The name is taken, in any letter case.
-  EXPECT_EQ(client_->registerName(kPool, player, "pw1234").body, "klaida:uzimtas");
-  EXPECT_EQ(client_->registerName(kPool, nameKey(player), "other1").body, "klaida:uzimtas");
-  EXPECT_EQ(client_->login(kPool, player, "other1").body, "klaida:slaptazodis");
+  EXPECT_EQ(client_->registerName(Pool, player, "pw1234").body, "klaida:uzimtas");
+  EXPECT_EQ(client_->registerName(Pool, nameKey(player), "other1").body, "klaida:uzimtas");
+  EXPECT_EQ(client_->login(Pool, player, "other1").body, "klaida:slaptazodis");
 }
 
 TEST_F(ServiceTest, RegistrationRefusesBadRequestsAndWritesNothing) {
@@ -139,8 +139,8 @@ TEST_F(ServiceTest, RegistrationRefusesBadRequestsAndWritesNothing) {
       {"Tick" + uniqueSuffix(), "pw`1", "klaida:netinkamas"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(client_->registerName(kPool, c.name, c.password).body, c.reply) << c.name;
-    EXPECT_EQ(client_->read(kPool, c.name).body, "PR1") << c.name;
+    EXPECT_EQ(client_->registerName(Pool, c.name, c.password).body, c.reply) << c.name;
+    EXPECT_EQ(client_->read(Pool, c.name).body, "PR1") << c.name;
   }
   // A wrong requestCheck.
   const std::string player = name("Crc");
@@ -148,7 +148,7 @@ TEST_F(ServiceTest, RegistrationRefusesBadRequestsAndWritesNothing) {
   EXPECT_EQ(client_->get("php-pool/php/pool.php?a=n&l=" + player + "&p=pw1234&crc=" + badCheck).body,
             "klaida:crc");
   EXPECT_EQ(client_->get("php-pool/php/pool.php?a=n&l=" + player + "&p=pw1234").body, "klaida:crc");
-  EXPECT_EQ(client_->read(kPool, player).body, "PR1");
+  EXPECT_EQ(client_->read(Pool, player).body, "PR1");
 }
 
 TEST_F(ServiceTest, RegistrationsPerComputerAreLimited) {
@@ -156,21 +156,21 @@ TEST_F(ServiceTest, RegistrationsPerComputerAreLimited) {
   std::vector<std::string> players;
   for (int i = 0; i < 3; ++i) {
     players.push_back(name("Host"));
-    ASSERT_EQ(client_->registerName(kPool, players.back(), "pw1234").body, "PR0");
+    ASSERT_EQ(client_->registerName(Pool, players.back(), "pw1234").body, "PR0");
   }
   const std::string fourth = name("Host");
-  EXPECT_EQ(client_->registerName(kPool, fourth, "pw1234").body, "hostas");
-  EXPECT_EQ(client_->read(kPool, fourth).body, "PR1");
+  EXPECT_EQ(client_->registerName(Pool, fourth, "pw1234").body, "hostas");
+  EXPECT_EQ(client_->read(Pool, fourth).body, "PR1");
   // Each game counts its own players.
-  EXPECT_EQ(client_->registerName(kSnooker, fourth, "pw1234").body, "PR0");
+  EXPECT_EQ(client_->registerName(Snooker, fourth, "pw1234").body, "PR0");
   // Deleting a player frees its place.
-  ASSERT_EQ(client_->remove(kPool, players[0], "pw1234").body, "PR0");
-  EXPECT_EQ(client_->registerName(kPool, fourth, "pw1234").body, "PR0");
+  ASSERT_EQ(client_->remove(Pool, players[0], "pw1234").body, "PR0");
+  EXPECT_EQ(client_->registerName(Pool, fourth, "pw1234").body, "PR0");
 }
 
 TEST_F(ServiceTest, WriteStoresTheRecordAndFillsTheDate) {
   const std::string player = registered("Write", "pw1234");
-  const std::string before = client_->read(kPool, player).body;
+  const std::string before = client_->read(Pool, player).body;
   std::string record = withField(playerRecordTemplate(), 1, "1515");
   record = withField(record, 2, "1-0");
   record = withField(record, 3, "data_cia");
@@ -178,8 +178,8 @@ TEST_F(ServiceTest, WriteStoresTheRecordAndFillsTheDate) {
   record = withField(record, 5, "1999.01.01");  // the registration date is the service's
   record = withField(record, 11, "1");          // and so is the photo flag
   record = withField(record, 19, "1-0");
-  ASSERT_EQ(client_->write(kPool, player, "pw1234", record).body, "PR0");
-  const std::string after = client_->read(kPool, player).body;
+  ASSERT_EQ(client_->write(Pool, player, "pw1234", record).body, "PR0");
+  const std::string after = client_->read(Pool, player).body;
   EXPECT_EQ(fieldOf(after, '`', 1), "1515");
   EXPECT_EQ(fieldOf(after, '`', 2), "1-0");
   EXPECT_EQ(fieldOf(after, '`', 3), fieldOf(before, '`', 5));  // today, as at registration
@@ -191,10 +191,10 @@ TEST_F(ServiceTest, WriteStoresTheRecordAndFillsTheDate) {
 
 TEST_F(ServiceTest, WriteIsRefusedWithoutThePasswordOrCheckAndChangesNothing) {
   const std::string player = registered("Guard", "pw1234");
-  const std::string before = client_->read(kPool, player).body;
+  const std::string before = client_->read(Pool, player).body;
   const std::string record = withField(playerRecordTemplate(), 1, "2999");
 
-  EXPECT_EQ(client_->write(kPool, player, "wrong1", record).body, "klaida:slaptazodis");
+  EXPECT_EQ(client_->write(Pool, player, "wrong1", record).body, "klaida:slaptazodis");
   const std::string crc = web::requestCheckText(web::requestCheck(player, "pw1234", record) ^ 1);
   EXPECT_EQ(client_->get("php-pool/php/pool.php?a=w&l=" + player + "&p=pw1234&i=" + percentEncode(record) +
                          "&crc=" + crc)
@@ -206,8 +206,8 @@ TEST_F(ServiceTest, WriteIsRefusedWithoutThePasswordOrCheckAndChangesNothing) {
                          percentEncode(withField(record, 1, "3000")) + "&crc=" + goodCrc)
                 .body,
             "klaida:crc");
-  EXPECT_EQ(client_->write(kPool, "Ghost" + uniqueSuffix(), "pw1234", record).body, "PR1");
-  EXPECT_EQ(client_->read(kPool, player).body, before);
+  EXPECT_EQ(client_->write(Pool, "Ghost" + uniqueSuffix(), "pw1234", record).body, "PR1");
+  EXPECT_EQ(client_->read(Pool, player).body, before);
 }
 
 TEST_F(ServiceTest, RecordTextsAreStoredVerbatimOrRefused) {
@@ -216,11 +216,11 @@ TEST_F(ServiceTest, RecordTextsAreStoredVerbatimOrRefused) {
   const std::string hostile = "Robert');_DROP_TABLE_players;--_\"x\"_%_\\_\xE0\xE8\xE6";
   std::string record = withField(playerRecordTemplate(), 7, hostile);
   record = withField(record, 10, "'_OR_'1'='1");
-  ASSERT_EQ(client_->write(kPool, player, "pw1234", record).body, "PR0");
-  const std::string stored = client_->read(kPool, player).body;
+  ASSERT_EQ(client_->write(Pool, player, "pw1234", record).body, "PR0");
+  const std::string stored = client_->read(Pool, player).body;
   EXPECT_EQ(fieldOf(stored, '`', 7), hostile);
   EXPECT_EQ(fieldOf(stored, '`', 10), "'_OR_'1'='1");
-  EXPECT_EQ(client_->login(kPool, player, "pw1234").body, "PR0");
+  EXPECT_EQ(client_->login(Pool, player, "pw1234").body, "PR0");
 
   const std::string refused[] = {
       withField(record, 10, "a*b"),                                 // list separator
@@ -234,28 +234,28 @@ TEST_F(ServiceTest, RecordTextsAreStoredVerbatimOrRefused) {
       std::string(2000, '`'),                                       // over-long record
   };
   for (const auto& bad : refused) {
-    EXPECT_EQ(client_->write(kPool, player, "pw1234", bad).body, "klaida:irasas") << bad.substr(0, 80);
+    EXPECT_EQ(client_->write(Pool, player, "pw1234", bad).body, "klaida:irasas") << bad.substr(0, 80);
   }
-  EXPECT_EQ(client_->read(kPool, player).body, stored);
+  EXPECT_EQ(client_->read(Pool, player).body, stored);
 }
 
 TEST_F(ServiceTest, DeleteNeedsThePasswordAndRemovesPlayerAndPhoto) {
   const std::string player = registered("Del", "pw1234");
-  ASSERT_EQ(client_->storePhoto(kPool, player, "pw1234", jpegOf(2000)).body, "PR0");
-  EXPECT_EQ(client_->remove(kPool, player, "wrong1").body, "klaida:slaptazodis");
+  ASSERT_EQ(client_->storePhoto(Pool, player, "pw1234", jpegOf(2000)).body, "PR0");
+  EXPECT_EQ(client_->remove(Pool, player, "wrong1").body, "klaida:slaptazodis");
   EXPECT_EQ(client_->get("php-pool/php/pool.php?a=t&l=" + player + "&p=pw1234&crc=1").body, "klaida:crc");
-  EXPECT_NE(client_->read(kPool, player).body, "PR1");
+  EXPECT_NE(client_->read(Pool, player).body, "PR1");
 
-  EXPECT_EQ(client_->remove(kPool, player, "pw1234").body, "PR0");
-  EXPECT_EQ(client_->read(kPool, player).body, "PR1");
-  EXPECT_EQ(client_->login(kPool, player, "pw1234").body, "PR1");
+  EXPECT_EQ(client_->remove(Pool, player, "pw1234").body, "PR0");
+  EXPECT_EQ(client_->read(Pool, player).body, "PR1");
+  EXPECT_EQ(client_->login(Pool, player, "pw1234").body, "PR1");
   EXPECT_EQ(client_->get("php-pool/foto/" + player + ".jpg").status, 404);
   // What the client sends next: the photo delete of a player that is gone.
-  EXPECT_EQ(client_->deletePhoto(kPool, player, "pw1234").body, "PR1");
+  EXPECT_EQ(client_->deletePhoto(Pool, player, "pw1234").body, "PR1");
   // The name is free again, with a new password; the old one no longer works.
-  EXPECT_EQ(client_->registerName(kPool, player, "newpw1").body, "PR0");
-  EXPECT_EQ(client_->write(kPool, player, "pw1234", playerRecordTemplate()).body, "klaida:slaptazodis");
-  EXPECT_EQ(client_->remove(kPool, player, "pw1234").body, "klaida:slaptazodis");
+  EXPECT_EQ(client_->registerName(Pool, player, "newpw1").body, "PR0");
+  EXPECT_EQ(client_->write(Pool, player, "pw1234", playerRecordTemplate()).body, "klaida:slaptazodis");
+  EXPECT_EQ(client_->remove(Pool, player, "pw1234").body, "klaida:slaptazodis");
 }
 
 TEST_F(ServiceTest, PhotoIsStoredServedAndDeleted) {
@@ -264,25 +264,25 @@ TEST_F(ServiceTest, PhotoIsStoredServedAndDeleted) {
   const std::string photoPath = "php-pool/foto/" + player + ".jpg";
   EXPECT_EQ(client_->get(photoPath).status, 404);
 
-  EXPECT_EQ(client_->storePhoto(kPool, player, "wrong1", jpeg).body, "klaida:slaptazodis");
-  EXPECT_EQ(client_->storePhoto(kPool, player, "pw1234", std::string(2000, 't')).body, "klaida:failas");
-  EXPECT_EQ(client_->storePhoto(kPool, player, "pw1234", jpegOf(52001)).body, "klaida:dydis");
+  EXPECT_EQ(client_->storePhoto(Pool, player, "wrong1", jpeg).body, "klaida:slaptazodis");
+  EXPECT_EQ(client_->storePhoto(Pool, player, "pw1234", std::string(2000, 't')).body, "klaida:failas");
+  EXPECT_EQ(client_->storePhoto(Pool, player, "pw1234", jpegOf(52001)).body, "klaida:dydis");
   EXPECT_EQ(client_->get(photoPath).status, 404);
-  EXPECT_EQ(fieldOf(client_->read(kPool, player).body, '`', 11), "0");
+  EXPECT_EQ(fieldOf(client_->read(Pool, player).body, '`', 11), "0");
 
-  ASSERT_EQ(client_->storePhoto(kPool, player, "pw1234", jpeg).body, "PR0");
+  ASSERT_EQ(client_->storePhoto(Pool, player, "pw1234", jpeg).body, "PR0");
   const Reply photo = client_->get(photoPath);
   EXPECT_EQ(photo.status, 200);
   EXPECT_EQ(photo.body, jpeg);
   EXPECT_EQ(client_->get("php-pool/foto/" + nameKey(player) + ".jpg").body, jpeg);
-  EXPECT_EQ(fieldOf(client_->read(kPool, player).body, '`', 11), "1");
+  EXPECT_EQ(fieldOf(client_->read(Pool, player).body, '`', 11), "1");
   EXPECT_EQ(client_->get("php-snooker/foto/" + player + ".jpg").status, 404);
 
-  EXPECT_EQ(client_->deletePhoto(kPool, player, "wrong1").body, "klaida:slaptazodis");
+  EXPECT_EQ(client_->deletePhoto(Pool, player, "wrong1").body, "klaida:slaptazodis");
   EXPECT_EQ(client_->get(photoPath).status, 200);
-  EXPECT_EQ(client_->deletePhoto(kPool, player, "pw1234").body, "PR0");
+  EXPECT_EQ(client_->deletePhoto(Pool, player, "pw1234").body, "PR0");
   EXPECT_EQ(client_->get(photoPath).status, 404);
-  EXPECT_EQ(fieldOf(client_->read(kPool, player).body, '`', 11), "0");
+  EXPECT_EQ(fieldOf(client_->read(Pool, player).body, '`', 11), "0");
 }
 
 TEST_F(ServiceTest, PathsOutsideTheServiceAreNotServed) {
@@ -304,27 +304,27 @@ TEST_F(ServiceTest, ArchiveUploadKeepsGamesOfKnownPlayersWithinBounds) {
   };
   const auto before = files();
   const std::string target = "php-pool/upload.php?zaide=" + winner + "-" + loser;
-  EXPECT_EQ(client_->post(target, clientUploadBody(std::string(1300, 'g')), kClientUploadType).body, "PR0");
-  EXPECT_EQ(client_->post(target, clientUploadBody(std::string(80000, 'g')), kClientUploadType).body, "PR0");
+  EXPECT_EQ(client_->post(target, clientUploadBody(std::string(1300, 'g')), ClientUploadType).body, "PR0");
+  EXPECT_EQ(client_->post(target, clientUploadBody(std::string(80000, 'g')), ClientUploadType).body, "PR0");
   EXPECT_EQ(files(), before + 2);
 
-  EXPECT_EQ(client_->post(target, clientUploadBody(std::string(1299, 'g')), kClientUploadType).body,
+  EXPECT_EQ(client_->post(target, clientUploadBody(std::string(1299, 'g')), ClientUploadType).body,
             "klaida:dydis");
-  EXPECT_EQ(client_->post(target, clientUploadBody(std::string(80001, 'g')), kClientUploadType).body,
+  EXPECT_EQ(client_->post(target, clientUploadBody(std::string(80001, 'g')), ClientUploadType).body,
             "klaida:dydis");
-  const Reply broken = client_->post(target, std::string(2000, 'g'), kClientUploadType);
+  const Reply broken = client_->post(target, std::string(2000, 'g'), ClientUploadType);
   EXPECT_EQ(broken.status, 400);
   EXPECT_EQ(broken.body, "klaida:failas");
   EXPECT_EQ(client_->post(target, std::string(2000, 'g'), "application/octet-stream").body, "klaida:failas");
   EXPECT_EQ(client_->post("php-pool/upload.php?zaide=" + winner + "-Nobody" + uniqueSuffix(),
-                          clientUploadBody(std::string(2000, 'g')), kClientUploadType)
+                          clientUploadBody(std::string(2000, 'g')), ClientUploadType)
                 .body,
             "klaida:vardas");
   EXPECT_EQ(client_->post("php-pool/upload.php?zaide=../../x", clientUploadBody(std::string(2000, 'g')),
-                          kClientUploadType)
+                          ClientUploadType)
                 .body,
             "klaida:vardas");
-  const Reply huge = client_->post(target, clientUploadBody(std::string(200000, 'g')), kClientUploadType);
+  const Reply huge = client_->post(target, clientUploadBody(std::string(200000, 'g')), ClientUploadType);
   EXPECT_EQ(huge.status, 413);
   EXPECT_EQ(files(), before + 2);
 }
@@ -378,21 +378,21 @@ TEST(ServiceCrashTest, AnAcknowledgedWriteSurvivesKill9) {
     ServiceProcess service(dataDir);
     ASSERT_TRUE(service.start());
     ServiceClient client(service.url());
-    ASSERT_EQ(client.registerName(kPool, player, "pw1234").body, "PR0");
-    ASSERT_EQ(client.storePhoto(kPool, player, "pw1234", jpegOf(3000)).body, "PR0");
-    ASSERT_EQ(client.write(kPool, player, "pw1234", record).body, "PR0");
+    ASSERT_EQ(client.registerName(Pool, player, "pw1234").body, "PR0");
+    ASSERT_EQ(client.storePhoto(Pool, player, "pw1234", jpegOf(3000)).body, "PR0");
+    ASSERT_EQ(client.write(Pool, player, "pw1234", record).body, "PR0");
     service.killHard();
   }
   {
     ServiceProcess service(dataDir);
     ASSERT_TRUE(service.start());
     ServiceClient client(service.url());
-    const std::string stored = client.read(kPool, player).body;
+    const std::string stored = client.read(Pool, player).body;
     EXPECT_EQ(fieldOf(stored, '`', 1), "1777");
     EXPECT_EQ(fieldOf(stored, '`', 10), "after_the_crash");
     EXPECT_EQ(fieldOf(stored, '`', 11), "1");
     EXPECT_EQ(client.get("php-pool/foto/" + player + ".jpg").body, jpegOf(3000));
-    EXPECT_EQ(client.login(kPool, player, "pw1234").body, "PR0");
+    EXPECT_EQ(client.login(Pool, player, "pw1234").body, "PR0");
     service.stop();
   }
   std::filesystem::remove_all(dataDir);

@@ -18,7 +18,7 @@ extern char** environ;
 namespace qv::service::testing {
 
 std::string percentEncode(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
+  static constexpr char Digits[] = "0123456789ABCDEF";
   std::string out;
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
@@ -29,8 +29,8 @@ std::string percentEncode(std::string_view bytes) {
       out.push_back(c);
     } else {
       out.push_back('%');
-      out.push_back(kDigits[byte >> 4]);
-      out.push_back(kDigits[byte & 15]);
+      out.push_back(Digits[byte >> 4]);
+      out.push_back(Digits[byte & 15]);
     }
   }
   return out;
@@ -106,7 +106,7 @@ Reply ServiceClient::storePhoto(std::string_view base, std::string_view name, st
                                 std::string_view jpeg) {
   return post(std::string(base) + "foto/uploadfoto.php?a=rasyti&user=" + percentEncode(name) +
                   "&p=" + percentEncode(password) + "&crc=" + crcOf(name, password),
-              clientUploadBody(jpeg), kClientUploadType);
+              clientUploadBody(jpeg), ClientUploadType);
 }
 
 Reply ServiceClient::deletePhoto(std::string_view base, std::string_view name, std::string_view password) {

@@ -16,7 +16,7 @@ std::string percentEncode(std::string_view bytes);
 
 // The multipart body the client builds around an uploaded file, and its type.
 std::string clientUploadBody(std::string_view fileBytes);
-inline constexpr const char* kClientUploadType =
+inline constexpr const char* ClientUploadType =
     "multipart/form-data; boundary=---------------------------114782935826962";
 
 struct Reply {

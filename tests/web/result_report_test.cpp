@@ -48,7 +48,7 @@ PlayerRecord recordOf(std::string_view text) {
 
 // A record as the service returns it after some games: every field distinct so
 // that a field copied from the wrong place shows.
-constexpr std::string_view kPlayed =
+constexpr std::string_view Played =
     "1500`12-7`2026.12.01`[3`2026.01.05`140-600`Jonas J`33`Vilnius`labas`1`-4`"
     "f13`f14`f15`f16`f17`f18`2-5`1`f21`f22`f23`f24`";
 
@@ -65,7 +65,7 @@ FinishedGame gameOf(ResultKind kind) {
 }
 
 TEST(PlanResult, WonGameWritesEveryFieldItShould) {
-  const ResultPlan plan = planResult(recordOf(kPlayed), gameOf(ResultKind::Won));
+  const ResultPlan plan = planResult(recordOf(Played), gameOf(ResultKind::Won));
   ASSERT_TRUE(plan.recordToWrite);
   EXPECT_EQ(formatPlayerRecord(*plan.recordToWrite),
             "1515`13-7`data_cia`[4`2026.01.05`146-613`Jonas J`33`Vilnius`labas`1`1`"
@@ -79,7 +79,7 @@ TEST(PlanResult, WonGameWritesEveryFieldItShould) {
 TEST(PlanResult, LostGameWritesEveryFieldItShould) {
   FinishedGame game = gameOf(ResultKind::Lost);
   game.balanceChange = -7;
-  const ResultPlan plan = planResult(recordOf(kPlayed), game);
+  const ResultPlan plan = planResult(recordOf(Played), game);
   ASSERT_TRUE(plan.recordToWrite);
   EXPECT_EQ(formatPlayerRecord(*plan.recordToWrite),
             "1485`12-8`data_cia`-1`2026.01.05`146-613`Jonas J`33`Vilnius`labas`1`-11`"
@@ -91,7 +91,7 @@ TEST(PlanResult, LostGameWritesEveryFieldItShould) {
 TEST(PlanResult, RatingComesFromTheRecordNotTheNick) {
   FinishedGame game = gameOf(ResultKind::Won);
   game.ownNickRating = 1700;  // a stale nick must not overrule the stored rating
-  EXPECT_EQ(planResult(recordOf(kPlayed), game).rating, 1515);
+  EXPECT_EQ(planResult(recordOf(Played), game).rating, 1515);
 }
 
 TEST(PlanResult, StreakTransitions) {
@@ -117,7 +117,7 @@ TEST(PlanResult, StreakTransitions) {
 TEST(PlanResult, AbsurdFiguresInARecordStayWithinRange) {
   // Anyone may store such figures in their own record; updating or showing
   // them must not overflow (the figures stop at the cap instead).
-  PlayerRecord record = recordOf(kPlayed);
+  PlayerRecord record = recordOf(Played);
   record.at(field::WonLost) = "9223372036854775807-99999999999999999999";
   record.at(field::Streak) = "[2147483647";
   record.at(field::PottedShots) = "9223372036854775807-5";
@@ -143,7 +143,7 @@ TEST(PlanResult, FewerThanThreeShotsWriteNothing) {
       game.shotsWithPower = shots;
       game.ownNickRating = 1623;
       game.tournamentPairing = true;
-      const ResultPlan plan = planResult(recordOf(kPlayed), game);
+      const ResultPlan plan = planResult(recordOf(Played), game);
       EXPECT_FALSE(plan.recordToWrite);
       EXPECT_TRUE(plan.tooFewShots);
       EXPECT_EQ(plan.rating, 1623);  // the rating in the own nick stays
@@ -153,7 +153,7 @@ TEST(PlanResult, FewerThanThreeShotsWriteNothing) {
   }
   FinishedGame three = gameOf(ResultKind::Won);
   three.shotsWithPower = 3;
-  EXPECT_TRUE(planResult(recordOf(kPlayed), three).recordToWrite);
+  EXPECT_TRUE(planResult(recordOf(Played), three).recordToWrite);
 }
 
 TEST(PlanResult, DrawChangesNothing) {
@@ -179,7 +179,7 @@ TEST(PlanResult, TournamentPairingCountsInField19) {
       {"2-5", ResultKind::Lost, "2-6"},
   };
   for (const auto& c : cases) {
-    PlayerRecord record = recordOf(kPlayed);
+    PlayerRecord record = recordOf(Played);
     record.at(field::TournamentWonLost) = std::string(c.before);
     FinishedGame game = gameOf(c.kind);
     game.tournamentPairing = true;
@@ -215,7 +215,7 @@ TEST(TournamentBonus, RaisesRatingAndCountsTheVictory) {
   };
   const Case cases[] = {{"", 10, 4, "1"}, {"1", 25, 10, "2"}, {"3", 2, 0, "4"}, {"", 5, 2, "1"}};
   for (const auto& c : cases) {
-    PlayerRecord record = recordOf(kPlayed);
+    PlayerRecord record = recordOf(Played);
     record.at(field::TournamentsWon) = std::string(c.tournamentsWon);
     const BonusPlan plan = planTournamentBonus(record, c.amount);
     EXPECT_EQ(plan.gain, c.gain) << c.amount;

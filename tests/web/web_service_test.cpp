@@ -82,8 +82,8 @@ TEST_F(WebServiceTest, RegisterLoginAndScoreAGame) {
             RegistrationReply::Refused);
   EXPECT_EQ(get(urls.journal(name)), "PR0");
 
-  EXPECT_EQ(get(urls.playerScript + loginQuery(name, password)), kReplySuccess);
-  EXPECT_NE(get(urls.playerScript + loginQuery(name, password + "x")), kReplySuccess);
+  EXPECT_EQ(get(urls.playerScript + loginQuery(name, password)), ReplySuccess);
+  EXPECT_NE(get(urls.playerScript + loginQuery(name, password + "x")), ReplySuccess);
 
   // A won game: read, plan, write, read back.
   RecordRead read = parsePlayerRecord(get(urls.playerScript + readQuery(name)));
@@ -125,11 +125,11 @@ TEST_F(WebServiceTest, RegisterLoginAndScoreAGame) {
   EXPECT_EQ(read.record->at(field::PottedShots), "14-12");
 
   // Deleting needs the password and the check; the record is gone afterwards.
-  EXPECT_NE(get(urls.playerScript + deleteQuery(name, "wrong")), kReplySuccess);
+  EXPECT_NE(get(urls.playerScript + deleteQuery(name, "wrong")), ReplySuccess);
   EXPECT_EQ(get(urls.photoScript + photoDeleteQuery(name, password)), "PR0");
-  EXPECT_EQ(get(urls.playerScript + deleteQuery(name, password)), kReplySuccess);
+  EXPECT_EQ(get(urls.playerScript + deleteQuery(name, password)), ReplySuccess);
   EXPECT_EQ(parsePlayerRecord(get(urls.playerScript + readQuery(name))).error, RecordReadError::NoSuchPlayer);
-  EXPECT_EQ(get(urls.playerScript + deleteQuery(opponent, password)), kReplySuccess);
+  EXPECT_EQ(get(urls.playerScript + deleteQuery(opponent, password)), ReplySuccess);
 }
 
 TEST_F(WebServiceTest, GamesHaveTheirOwnPlayers) {

@@ -42,10 +42,10 @@ DialogResult runBox(const MessageDialogRequest& request) {
   box.setPalette(pal);
   box.setAutoFillBackground(true);
 
-  constexpr int iconSize = 32;
+  constexpr int IconSize = 32;
   auto* icon = new QLabel(&box);
-  icon->setPixmap(box.style()->standardIcon(iconPixmap(request.icon)).pixmap(iconSize, iconSize));
-  icon->setGeometry(15, 12, iconSize, iconSize);
+  icon->setPixmap(box.style()->standardIcon(iconPixmap(request.icon)).pixmap(IconSize, IconSize));
+  icon->setGeometry(15, 12, IconSize, IconSize);
 
   auto* label = new QLabel(toQString(request.text), &box);
   label->setTextFormat(Qt::PlainText);
@@ -128,9 +128,9 @@ MessageDialogLayout layoutMessageDialog(int labelWidth, int labelHeight, int but
   MessageDialogLayout l;
   l.width = std::max(MessageDialogMinWidth, labelWidth + 80);
   l.height = std::max(MessageDialogMinHeight, labelHeight + 90);
-  constexpr int gap = 5;
+  constexpr int Gap = 5;
   for (int i = 0; i < buttonCount; ++i)
-    l.buttonLeft.push_back(gap / 2 + (l.width - buttonCount * (buttonWidth + gap)) / 2 + i * (buttonWidth + gap));
+    l.buttonLeft.push_back(Gap / 2 + (l.width - buttonCount * (buttonWidth + Gap)) / 2 + i * (buttonWidth + Gap));
   l.buttonTop = l.height - buttonHeight - 10;
   return l;
 }

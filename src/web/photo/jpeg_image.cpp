@@ -14,8 +14,8 @@ namespace {
 // A photo is at most 52 000 bytes; a progressive stream can still ask for an
 // endless number of scans or for huge coefficient buffers. These bound the
 // work a hostile file can cause.
-constexpr int kMaxScans = 500;
-constexpr long kMaxDecoderMemory = 192L * 1024 * 1024;
+constexpr int MaxScans = 500;
+constexpr long MaxDecoderMemory = 192L * 1024 * 1024;
 
 // libjpeg reports fatal errors through error_exit, which must not return:
 // jump back to the decode call instead of the library's exit().
@@ -49,7 +49,7 @@ void onMessage(j_common_ptr cinfo, int level) {
 
 void onProgress(j_common_ptr cinfo) {
   auto* decoder = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (decoder->input_scan_number > kMaxScans) {
+  if (decoder->input_scan_number > MaxScans) {
     auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
     manager->message = "too many scans";
     std::longjmp(manager->jump, 1);
@@ -70,7 +70,7 @@ bool decodeInto(Decoder& d, std::string_view bytes) {
   if (setjmp(d.errors.jump) != 0) return false;
 
   jpeg_create_decompress(&d.cinfo);
-  d.cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+  d.cinfo.mem->max_memory_to_use = MaxDecoderMemory;
   d.progress.progress_monitor = onProgress;
   d.cinfo.progress = &d.progress;
   jpeg_mem_src(&d.cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
@@ -79,9 +79,9 @@ bool decodeInto(Decoder& d, std::string_view bytes) {
 
   // Refuse before the decoder allocates anything sized by the picture.
   if (d.cinfo.image_width == 0 || d.cinfo.image_height == 0 ||
-      d.cinfo.image_width > static_cast<JDIMENSION>(kMaxPhotoSide) ||
-      d.cinfo.image_height > static_cast<JDIMENSION>(kMaxPhotoSide)) {
-    d.errors.message = "picture larger than " + std::to_string(kMaxPhotoSide) + " pixels a side";
+      d.cinfo.image_width > static_cast<JDIMENSION>(MaxPhotoSide) ||
+      d.cinfo.image_height > static_cast<JDIMENSION>(MaxPhotoSide)) {
+    d.errors.message = "picture larger than " + std::to_string(MaxPhotoSide) + " pixels a side";
     return false;
   }
   switch (d.cinfo.jpeg_color_space) {

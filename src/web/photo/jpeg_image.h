@@ -11,7 +11,7 @@ namespace qv::web {
 
 // Larger pictures are refused rather than decoded (a photo is at most
 // 52 000 bytes, but a tiny JPEG can declare a huge size).
-inline constexpr int kMaxPhotoSide = 4096;
+inline constexpr int MaxPhotoSide = 4096;
 
 struct DecodedImage {
   int width = 0;

@@ -15,8 +15,8 @@
 namespace qv::web {
 namespace {
 
-const QColor kNewsColour = Qt::black;
-const QColor kTealColour(0, 128, 128);
+const QColor NewsColour = Qt::black;
+const QColor TealColour(0, 128, 128);
 
 // Re-enables the windows whichever way a report ends.
 class WindowsDisabled {
@@ -65,7 +65,7 @@ void Account::setOwnRating(int rating) {
 }
 
 bool Account::fetchServerSettings(bool withNews) {
-  showWaitBoxMessage(kMsgReceivingSettings);
+  showWaitBoxMessage(MsgReceivingSettings);
   const std::string reply = link_.serviceGet(link_.urls().serverSettings(static_cast<int>(text::language())));
   const bool failed = link_.serviceFailed();
   if (!failed) reportPendingLosses();
@@ -76,7 +76,7 @@ bool Account::fetchServerSettings(bool withNews) {
   if (!parsed) return false;
   session_.serverSettings = *parsed;
   host_.applyServerSettings(*parsed);
-  if (withNews && !parsed->news.empty()) host_.appendLobbyChat(ui::toQString(parsed->news), kNewsColour);
+  if (withNews && !parsed->news.empty()) host_.appendLobbyChat(ui::toQString(parsed->news), NewsColour);
   if (files::Settings* settings = host_.settings()) {
     settings->aimSpread = parsed->aimSpread;
     host_.saveSettings();
@@ -121,7 +121,7 @@ ReportOutcome Account::reportResult(ResultKind kind, const GameInProgress& game)
   finished.tournamentPairing = game.tournamentPairing;
 
   if (kind == ResultKind::Won && game.tournamentPairing && !game.tournamentNumber.empty() &&
-      game.shotsWithPower >= kMinRatedShots) {
+      game.shotsWithPower >= MinRatedShots) {
     link_.serviceGet(link_.urls().tournamentScript +
                      tournamentReportQuery(game.tournamentNumber, session_.name, opponentName));
   }
@@ -134,7 +134,7 @@ ReportOutcome Account::reportResult(ResultKind kind, const GameInProgress& game)
     } else {
       const ResultPlan plan = planResult(*record, finished);
       if (plan.tooFewShots) {
-        host_.appendGameChat(ui::messageText(kMsgTooFewTurns), kTealColour);
+        host_.appendGameChat(ui::messageText(MsgTooFewTurns), TealColour);
       } else if (plan.recordToWrite) {
         if (writeOwnRecord(*plan.recordToWrite)) {
           outcome = ReportOutcome::Written;
@@ -147,7 +147,7 @@ ReportOutcome Account::reportResult(ResultKind kind, const GameInProgress& game)
       }
     }
     if (outcome == ReportOutcome::ReadFailed || outcome == ReportOutcome::WriteFailed)
-      ui::showMessage(kMsgResultNotScored, ui::DialogIcon::Warning);
+      ui::showMessage(MsgResultNotScored, ui::DialogIcon::Warning);
   }
   // The own nick is sent again after every game: it drops the playing mark.
   if (outcome != ReportOutcome::Written) host_.ownNickChanged(session_.ownNick, session_.ownNick);
@@ -176,7 +176,7 @@ void Account::applyBonusNow(int amount) {
   const BonusPlan plan = planTournamentBonus(*record, amount);
   // Announced only once stored, so the chat never shows a rise that did not happen.
   if (!writeOwnRecord(plan.recordToWrite)) return;
-  host_.appendLobbyChat(ui::messageText(kMsgRatingRises) + QString::number(plan.gain), Qt::darkGreen);
+  host_.appendLobbyChat(ui::messageText(MsgRatingRises) + QString::number(plan.gain), Qt::darkGreen);
   setOwnRating(plan.rating);
 }
 
@@ -186,7 +186,7 @@ std::string Account::archiveNamePair(std::string_view ownName, std::string_view 
 }
 
 bool Account::uploadRecord(const std::filesystem::path& scrambledCopy, const std::string& archiveName) {
-  showWaitBoxMessage(kMsgUploadingGame, kWaitBoxWidthLong);
+  showWaitBoxMessage(MsgUploadingGame, WaitBoxWidthLong);
   const bool sent = link_.postFileUpload(scrambledCopy, link_.urls().archiveUpload, archiveName);
   closeWaitBox();
   return sent;

@@ -29,11 +29,11 @@ namespace qv::web {
 
 class ServiceLink;
 
-inline constexpr int kMsgReceivingSettings = 1;
-inline constexpr int kMsgPleaseWait = 24;
-inline constexpr int kMsgUploadingGame = 70;
-inline constexpr int kMsgRatingRises = 146;
-inline constexpr int kMsgConnecting = 170;
+inline constexpr int MsgReceivingSettings = 1;
+inline constexpr int MsgPleaseWait = 24;
+inline constexpr int MsgUploadingGame = 70;
+inline constexpr int MsgRatingRises = 146;
+inline constexpr int MsgConnecting = 170;
 
 // What the account layer asks of the rest of the program. Every effect has a
 // default that does nothing, so a host implements only what it shows.

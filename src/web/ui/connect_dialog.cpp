@@ -26,7 +26,7 @@
 namespace qv::web {
 namespace {
 
-constexpr int kHeight = 330;
+constexpr int Height = 330;
 
 QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength, QRect at, bool masked = false) {
   auto* edit = new QLineEdit(parent);
@@ -88,9 +88,9 @@ void ConnectDialog::build() {
   loginGroup_->setGeometry(4, 54, 188, 236);
   captions_.title(loginGroup_, "Jungimasis");
   captions_.text(label(loginGroup_, QRect(8, 18, 172, 16)), "Vardas:", 1);
-  Edit2 = lineEdit(loginGroup_, "Edit2", static_cast<int>(kMaxNameLength), QRect(8, 34, 172, 22));
+  Edit2 = lineEdit(loginGroup_, "Edit2", static_cast<int>(MaxNameLength), QRect(8, 34, 172, 22));
   captions_.text(label(loginGroup_, QRect(8, 58, 172, 16)), "Slaptažodis:");
-  Edit3 = lineEdit(loginGroup_, "Edit3", static_cast<int>(kMaxPasswordLength), QRect(8, 74, 172, 22), true);
+  Edit3 = lineEdit(loginGroup_, "Edit3", static_cast<int>(MaxPasswordLength), QRect(8, 74, 172, 22), true);
   CheckBox1 = new QCheckBox(loginGroup_);
   CheckBox1->setObjectName("CheckBox1");
   CheckBox1->setGeometry(8, 98, 172, 20);
@@ -118,10 +118,10 @@ void ConnectDialog::build() {
   registrationGroup_->setGeometry(200, 2, 164, 288);
   captions_.title(registrationGroup_, "Naujų žaidėjų registracija");
   captions_.text(label(registrationGroup_, QRect(8, 18, 148, 16)), "Vardas:", 0);
-  Edit5 = lineEdit(registrationGroup_, "Edit5", static_cast<int>(kMaxNameLength), QRect(8, 34, 148, 22));
+  Edit5 = lineEdit(registrationGroup_, "Edit5", static_cast<int>(MaxNameLength), QRect(8, 34, 148, 22));
   captions_.text(label(registrationGroup_, QRect(8, 62, 148, 16)), "Slaptažodis(du kartus):");
-  Edit6 = lineEdit(registrationGroup_, "Edit6", static_cast<int>(kMaxPasswordLength), QRect(8, 78, 148, 22), true);
-  Edit7 = lineEdit(registrationGroup_, "Edit7", static_cast<int>(kMaxPasswordLength), QRect(8, 104, 148, 22), true);
+  Edit6 = lineEdit(registrationGroup_, "Edit6", static_cast<int>(MaxPasswordLength), QRect(8, 78, 148, 22), true);
+  Edit7 = lineEdit(registrationGroup_, "Edit7", static_cast<int>(MaxPasswordLength), QRect(8, 104, 148, 22), true);
   Button8 = button(registrationGroup_, "Button8", QRect(8, 140, 148, 28));
   captions_.text(Button8, "Registruotis");
   Button3 = button(registrationGroup_, "Button3", QRect(8, 176, 148, 28));
@@ -140,7 +140,7 @@ void ConnectDialog::build() {
 
 void ConnectDialog::applyLanguage() {
   captions_.apply(text::language());
-  Button1->setText(ui::messageText(kMsgRegistration) + (registrationShown_ ? " <<" : " >>"));
+  Button1->setText(ui::messageText(MsgRegistration) + (registrationShown_ ? " <<" : " >>"));
 }
 
 void ConnectDialog::setGroupsEnabled(bool enabled) {
@@ -150,9 +150,9 @@ void ConnectDialog::setGroupsEnabled(bool enabled) {
 
 void ConnectDialog::showNarrow() {
   registrationShown_ = false;
-  setFixedSize(kNarrowWidth, kHeight);
+  setFixedSize(NarrowWidth, Height);
   registrationGroup_->setEnabled(false);
-  Button1->setText(ui::messageText(kMsgRegistration) + " >>");
+  Button1->setText(ui::messageText(MsgRegistration) + " >>");
 }
 
 void ConnectDialog::toggleRegistration() {
@@ -162,9 +162,9 @@ void ConnectDialog::toggleRegistration() {
     return;
   }
   registrationShown_ = true;
-  setFixedSize(kWideWidth, kHeight);
+  setFixedSize(WideWidth, Height);
   registrationGroup_->setEnabled(true);
-  Button1->setText(ui::messageText(kMsgRegistration) + " <<");
+  Button1->setText(ui::messageText(MsgRegistration) + " <<");
   Edit5->setFocus();
 }
 
@@ -248,7 +248,7 @@ void ConnectDialog::rememberLogin() {
         keyring_ && !name.empty() ? keyring_->storePassword(name, password) : KeyringResult::Unavailable;
     if (stored != KeyringResult::Ok && !password.empty() && !toldNoKeyring_) {
       toldNoKeyring_ = true;
-      ui::showMessage(kMsgPasswordNotRemembered, ui::DialogIcon::Warning);
+      ui::showMessage(MsgPasswordNotRemembered, ui::DialogIcon::Warning);
     }
   } else {
     settings->rememberLogin = 0;
@@ -263,20 +263,20 @@ void ConnectDialog::connectClicked() {
   const std::string password = textOf(Edit3);
   if (loginCheckMessage(name, password)) {
     if (isVisible())
-      ui::showMessage(kMsgEmptyFields, ui::DialogIcon::Error);
+      ui::showMessage(MsgEmptyFields, ui::DialogIcon::Error);
     else
       openDialog();
     return;
   }
   ServiceLink& link = account_.link();
   setGroupsEnabled(false);
-  showWaitBoxMessage(kMsgPleaseWait);
+  showWaitBoxMessage(MsgPleaseWait);
   const std::string reply = link.serviceGet(link.urls().playerScript + loginQuery(name, password));
-  if (reply != kReplySuccess) {
+  if (reply != ReplySuccess) {
     closeWaitBox();
     setGroupsEnabled(true);
     if (!link.serviceFailed()) {
-      ui::showMessage(kMsgWrongLogin, ui::DialogIcon::Error);
+      ui::showMessage(MsgWrongLogin, ui::DialogIcon::Error);
       if (!isVisible()) openDialog();
     } else if (!isVisible() && lobby_) {
       lobby_->setEnabled(true);
@@ -288,14 +288,14 @@ void ConnectDialog::connectClicked() {
   if (!record) {
     // The login was accepted but the record cannot be read: nothing to play
     // under. A failed request has shown its message already.
-    if (!link.serviceFailed()) ui::showMessage(kMsgHttpProblem, ui::DialogIcon::Error);
+    if (!link.serviceFailed()) ui::showMessage(MsgHttpProblem, ui::DialogIcon::Error);
     setGroupsEnabled(true);
     return;
   }
   const int rating = std::stoi(record->at(field::Rating));
   account_.loggedIn(name, password, rating);
 
-  host_.appendLobbyChat(ui::messageText(kMsgConnectingLine), Qt::red);
+  host_.appendLobbyChat(ui::messageText(MsgConnectingLine), Qt::red);
   if (isVisible()) close();
   else finishClose();
 
@@ -321,7 +321,7 @@ void ConnectDialog::registerClicked() {
   }
   ServiceLink& link = account_.link();
   setGroupsEnabled(false);
-  showWaitBoxMessage(kMsgPleaseWait);
+  showWaitBoxMessage(MsgPleaseWait);
   const std::string reply = link.serviceGet(link.urls().playerScript + registerQuery(name, password));
   closeWaitBox();
   if (link.serviceFailed()) {
@@ -330,11 +330,11 @@ void ConnectDialog::registerClicked() {
   }
   switch (classifyRegistrationReply(reply)) {
     case RegistrationReply::HostKnown:
-      ui::showMessage(kMsgRegisteredBefore, ui::DialogIcon::Warning);
+      ui::showMessage(MsgRegisteredBefore, ui::DialogIcon::Warning);
       setGroupsEnabled(true);
       return;
     case RegistrationReply::Refused:
-      ui::showMessage(kMsgNameTaken, ui::DialogIcon::Error);
+      ui::showMessage(MsgNameTaken, ui::DialogIcon::Error);
       setGroupsEnabled(true);
       return;
     case RegistrationReply::Accepted:
@@ -348,7 +348,7 @@ void ConnectDialog::registerClicked() {
   Edit6->clear();
   Edit7->clear();
   showNarrow();
-  ui::showMessage(kMsgRegistered, ui::DialogIcon::Information);
+  ui::showMessage(MsgRegistered, ui::DialogIcon::Information);
   setGroupsEnabled(true);
 }
 
@@ -361,18 +361,18 @@ void ConnectDialog::deleteClicked() {
   }
   ServiceLink& link = account_.link();
   setGroupsEnabled(false);
-  showWaitBoxMessage(kMsgPleaseWait);
+  showWaitBoxMessage(MsgPleaseWait);
   const std::string reply = link.serviceGet(link.urls().playerScript + deleteQuery(name, password));
   closeWaitBox();
-  if (reply == kReplySuccess) {
+  if (reply == ReplySuccess) {
     // The service deletes the player's photo together with the player.
     Edit5->clear();
     Edit6->clear();
     Edit7->clear();
     if (keyring_) keyring_->removePassword(name);
-    ui::showMessage(kMsgDeleted, ui::DialogIcon::Information);
+    ui::showMessage(MsgDeleted, ui::DialogIcon::Information);
   } else if (!link.serviceFailed()) {
-    ui::showMessage(kMsgWrongLogin, ui::DialogIcon::Error);
+    ui::showMessage(MsgWrongLogin, ui::DialogIcon::Error);
   }
   setGroupsEnabled(true);
 }

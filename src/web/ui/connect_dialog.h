@@ -22,15 +22,15 @@ class Account;
 class AccountHost;
 class CredentialStore;
 
-inline constexpr int kMsgConnectingLine = 170;
-inline constexpr int kMsgRegistration = 176;
-inline constexpr int kMsgPasswordNotRemembered = 273;
+inline constexpr int MsgConnectingLine = 170;
+inline constexpr int MsgRegistration = 176;
+inline constexpr int MsgPasswordNotRemembered = 273;
 
 class ConnectDialog : public QDialog {
   Q_OBJECT
  public:
-  static constexpr int kNarrowWidth = 196;
-  static constexpr int kWideWidth = 368;
+  static constexpr int NarrowWidth = 196;
+  static constexpr int WideWidth = 368;
 
   // `lobby` is disabled while the dialog is up; `keyring` may be null (then
   // nothing is remembered).

@@ -29,7 +29,7 @@ QImage toQImage(const DecodedImage& decoded) {
 
 void photoNotReceived() {
   closeWaitBox();
-  ui::showMessage(kMsgPhotoNotReceived, ui::DialogIcon::Error);
+  ui::showMessage(MsgPhotoNotReceived, ui::DialogIcon::Error);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ void PhotoWindow::paintEvent(QPaintEvent*) {
 }
 
 PhotoWindow* viewPhoto(ServiceLink& link, const std::string& playerName, QWidget* parent) {
-  showWaitBoxMessage(kMsgReceivingPhoto, kWaitBoxWidthPhoto);
+  showWaitBoxMessage(MsgReceivingPhoto, WaitBoxWidthPhoto);
   // The bytes are decoded where they arrived: no temporary file is needed.
   const std::optional<std::string> bytes = link.fetchQuietly(link.urls().photoFile(playerName));
   if (!bytes) {

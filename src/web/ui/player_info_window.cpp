@@ -104,11 +104,11 @@ void PlayerInfoWindow::applyLanguage() {
 
 void PlayerInfoWindow::showBalanceCaption() {
   balanceCaption_->setText(
-      ui::messageText(link_.gameChoice() == GameChoice::Snooker ? kMsgScoreBalance : kMsgBallBalance));
+      ui::messageText(link_.gameChoice() == GameChoice::Snooker ? MsgScoreBalance : MsgBallBalance));
 }
 
 void PlayerInfoWindow::showPhotoState() {
-  photo_->setText(ui::messageText(photoPresent_ ? kMsgPhotoPresent : kMsgPhotoAbsent));
+  photo_->setText(ui::messageText(photoPresent_ ? MsgPhotoPresent : MsgPhotoAbsent));
   viewPhotoButton_->setEnabled(hasData_ && photoPresent_);
 }
 
@@ -155,7 +155,7 @@ void PlayerInfoWindow::showInformation(const std::string& nameOrNick, QWidget* r
   raise();
   if (lobby_) lobby_->setEnabled(false);
 
-  showWaitBoxMessage(kMsgReceivingData, kWaitBoxWidthNormal);
+  showWaitBoxMessage(MsgReceivingData, WaitBoxWidthNormal);
   const std::optional<PlayerRecord> record = readPlayerRecord(link_, playerName_);
   closeWaitBox();
   // A failed request, an unknown name ("PR1") or a damaged reply leaves the

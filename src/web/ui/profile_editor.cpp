@@ -28,10 +28,10 @@ namespace qv::web {
 namespace {
 
 // Shown as "*.jpg; *.jpeg"; the parenthesised part is what the dialog matches.
-constexpr const char* kPhotoFilter = "*.jpg; *.jpeg (*.jpg *.jpeg)";
+constexpr const char* PhotoFilter = "*.jpg; *.jpeg (*.jpg *.jpeg)";
 
 std::optional<std::filesystem::path> choosePhotoFile(QWidget* parent) {
-  const QString file = QFileDialog::getOpenFileName(parent, QString(), QString(), QString::fromLatin1(kPhotoFilter));
+  const QString file = QFileDialog::getOpenFileName(parent, QString(), QString(), QString::fromLatin1(PhotoFilter));
   if (file.isEmpty()) return std::nullopt;
   return std::filesystem::path(file.toStdString());
 }
@@ -39,7 +39,7 @@ std::optional<std::filesystem::path> choosePhotoFile(QWidget* parent) {
 QLineEdit* lineEdit(QWidget* parent, const char* name) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(name);
-  edit->setMaxLength(kPersonalLineMaxLength);
+  edit->setMaxLength(PersonalLineMaxLength);
   return edit;
 }
 
@@ -55,7 +55,7 @@ QPushButton* button(QWidget* parent, const char* name) {
 // a refusal or an unusable reply is reported here the same way).
 void reportNotCompleted(const ServiceLink& link) {
   closeWaitBox();
-  if (!link.serviceFailed()) ui::showMessage(kMsgHttpProblem, ui::DialogIcon::Error);
+  if (!link.serviceFailed()) ui::showMessage(MsgHttpProblem, ui::DialogIcon::Error);
 }
 
 }  // namespace
@@ -91,9 +91,9 @@ ProfileEditor::ProfileEditor(ServiceLink& link, const AccountSession& session, Q
   // Loading the record blocks this signal, so only the user's edits count.
   connect(comment_, &QPlainTextEdit::textChanged, this, [this] {
     const QString text = comment_->toPlainText();
-    if (text.size() > kCommentMaxLength) {
+    if (text.size() > CommentMaxLength) {
       const QSignalBlocker block(comment_);
-      comment_->setPlainText(text.left(kCommentMaxLength));
+      comment_->setPlainText(text.left(CommentMaxLength));
       comment_->moveCursor(QTextCursor::End);
     }
     save_->setEnabled(loaded_);
@@ -154,7 +154,7 @@ void ProfileEditor::setEditable(bool editable) {
 
 void ProfileEditor::showPhotoState(bool present) {
   photoPresent_ = present;
-  photoState_->setText(ui::messageText(present ? kMsgPhotoStatePresent : kMsgPhotoStateAbsent));
+  photoState_->setText(ui::messageText(present ? MsgPhotoStatePresent : MsgPhotoStateAbsent));
   send_->setEnabled(loaded_ && !present);
   view_->setEnabled(loaded_ && present);
   delete_->setEnabled(loaded_ && present);
@@ -190,7 +190,7 @@ void ProfileEditor::openEditor() {
   raise();
   if (lobby_) lobby_->setEnabled(false);
 
-  showWaitBoxMessage(kMsgReceivingData, kWaitBoxWidthNormal);
+  showWaitBoxMessage(MsgReceivingData, WaitBoxWidthNormal);
   const std::optional<PlayerRecord> record = readOwnRecord();
   if (!record) {
     reportNotCompleted(link_);
@@ -213,13 +213,13 @@ bool ProfileEditor::save() {
     }
   }
 
-  showWaitBoxMessage(kMsgReceivingData, kWaitBoxWidthNormal);
+  showWaitBoxMessage(MsgReceivingData, WaitBoxWidthNormal);
   std::optional<PlayerRecord> record = readOwnRecord();
   if (!record) {
     reportNotCompleted(link_);
     return false;
   }
-  for (std::size_t i = 0; i < kPersonalFields.size(); ++i) record->at(kPersonalFields[i]) = stored[i];
+  for (std::size_t i = 0; i < PersonalFields.size(); ++i) record->at(PersonalFields[i]) = stored[i];
   // Anything but "PR0" (a wrong password, a refused record) stored nothing:
   // save stays enabled so the edits are not lost.
   if (!writePlayerRecord(link_, session_.name, session_.password, *record)) {
@@ -241,15 +241,15 @@ bool ProfileEditor::sendPhotoFile(const std::filesystem::path& file) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(file, error);
   if (error) {
-    ui::showMessage(kMsgHttpProblem, ui::DialogIcon::Error);
+    ui::showMessage(MsgHttpProblem, ui::DialogIcon::Error);
     return false;
   }
   if (!photoSizeAccepted(size)) {
-    ui::showMessage(kMsgPhotoSize, ui::DialogIcon::Error);
+    ui::showMessage(MsgPhotoSize, ui::DialogIcon::Error);
     return false;
   }
 
-  showWaitBoxMessage(kMsgSendingPhoto, kWaitBoxWidthNormal);
+  showWaitBoxMessage(MsgSendingPhoto, WaitBoxWidthNormal);
   // The read checks the account and the link before the upload (an upload
   // is skipped while the last request stands failed).
   if (!readOwnRecord()) {
@@ -278,14 +278,14 @@ bool ProfileEditor::sendPhotoFile(const std::filesystem::path& file) {
 
 bool ProfileEditor::deletePhoto() {
   if (!loaded_) return false;
-  if (ui::showMessage(kMsgConfirmPhotoDelete, ui::DialogIcon::Confirmation, ui::DialogButtons::YesNo) !=
+  if (ui::showMessage(MsgConfirmPhotoDelete, ui::DialogIcon::Confirmation, ui::DialogButtons::YesNo) !=
       ui::DialogResult::Yes)
     return false;
-  showWaitBoxMessage(kMsgReceivingData, kWaitBoxWidthNormal);
+  showWaitBoxMessage(MsgReceivingData, WaitBoxWidthNormal);
   // The photo script clears the photo flag itself.
   const std::string reply =
       link_.serviceGet(link_.urls().photoScript + photoDeleteQuery(session_.name, session_.password));
-  if (link_.serviceFailed() || reply != kReplySuccess) {
+  if (link_.serviceFailed() || reply != ReplySuccess) {
     reportNotCompleted(link_);
     return false;
   }

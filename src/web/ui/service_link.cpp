@@ -19,7 +19,7 @@ namespace qv::web {
 namespace {
 
 // The service expects the headers of a common browser.
-constexpr const char* kUserAgent =
+constexpr const char* UserAgent =
     "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 1.1.4322)";
 
 QNetworkProxy toQtProxy(const ProxySettings& proxy) {
@@ -29,7 +29,7 @@ QNetworkProxy toQtProxy(const ProxySettings& proxy) {
                        static_cast<quint16>(proxy.port));
 }
 
-void showHttpProblem() { ui::showMessage(kMsgHttpProblem, ui::DialogIcon::Error); }
+void showHttpProblem() { ui::showMessage(MsgHttpProblem, ui::DialogIcon::Error); }
 
 // The replies the client accepts: a finished request with a 2xx status.
 bool succeeded(const QNetworkReply& reply) {
@@ -83,7 +83,7 @@ QNetworkRequest ServiceLink::makeRequest(const std::string& url) const {
   // Accept-Encoding is left to Qt: it asks for gzip and deflate itself and
   // only then inflates the reply.
   request.setRawHeader("Accept-Language", "en-us,en;q=0.5");
-  request.setRawHeader("User-Agent", kUserAgent);
+  request.setRawHeader("User-Agent", UserAgent);
   request.setRawHeader("Connection", "Keep-Alive");
   request.setTransferTimeout(timeoutMs_);
   for (const auto& [name, value] : extraHeaders_) request.setRawHeader(name, value);
@@ -124,7 +124,7 @@ bool ServiceLink::postFileUpload(const std::filesystem::path& file, const std::s
   if (!uploadSizeAccepted(static_cast<std::size_t>(bytes.size()))) return false;
 
   QNetworkRequest request = makeRequest(url + percentEncode(nameSuffix));
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(kUploadContentType.data()));
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(UploadContentType.data()));
   const std::string body = multipartUploadBody(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   QNetworkReply* reply = http_->post(request, QByteArray::fromStdString(body));
   waitFor(reply);
@@ -149,14 +149,14 @@ void ServiceLink::startJob(const std::string& url, int jobKind) {
         [this, client, jobKind] {
           --jobsRunning_;
           client->deleteLater();
-          deliverJobResult(jobKind, std::string(kJobFailed));
+          deliverJobResult(jobKind, std::string(JobFailed));
         },
         Qt::QueuedConnection);
     return;
   }
   QNetworkReply* reply = client->get(makeRequest(url));
   connect(reply, &QNetworkReply::finished, this, [this, client, reply, jobKind] {
-    std::string result(kJobFailed);
+    std::string result(JobFailed);
     if (succeeded(*reply)) result = reply->readAll().toStdString();
     reply->deleteLater();
     client->deleteLater();
@@ -166,7 +166,7 @@ void ServiceLink::startJob(const std::string& url, int jobKind) {
 }
 
 void ServiceLink::deliverJobResult(int jobKind, const std::string& result) {
-  if (result == kJobFailed) {
+  if (result == JobFailed) {
     showHttpProblem();
     emit jobDelivered(jobKind, true);
     return;
@@ -185,7 +185,7 @@ bool writePlayerRecord(ServiceLink& link, std::string_view name, std::string_vie
                        const PlayerRecord& record) {
   const std::string reply =
       link.serviceGet(link.urls().playerScript + writeQuery(name, password, formatPlayerRecord(record)));
-  return !link.serviceFailed() && reply == kReplySuccess;
+  return !link.serviceFailed() && reply == ReplySuccess;
 }
 
 }  // namespace qv::web

@@ -28,7 +28,7 @@ struct Settings;
 
 namespace qv::web {
 
-inline constexpr int kMsgHttpProblem = 48;
+inline constexpr int MsgHttpProblem = 48;
 
 // Job kinds of the background worker (tournament windows).
 namespace job {

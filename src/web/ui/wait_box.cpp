@@ -23,8 +23,8 @@ QPointer<QProgressBar> g_gauge;
 // that keeps the lobby disabled (the connect dialog) must find it so again.
 bool g_mainWasEnabled = true;
 
-constexpr int kHeight = 50;
-constexpr int kHeightWithGauge = 70;
+constexpr int Height = 50;
+constexpr int HeightWithGauge = 70;
 
 }  // namespace
 
@@ -32,7 +32,7 @@ void setWaitBoxMainWindow(QWidget* mainWindow) { g_mainWindow = mainWindow; }
 
 void showWaitBox(const QString& text, int width, bool withGauge) {
   closeWaitBox();
-  const int height = withGauge ? kHeightWithGauge : kHeight;
+  const int height = withGauge ? HeightWithGauge : Height;
   auto* box = new QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
   box->setObjectName("waitBox");
   box->setAttribute(Qt::WA_DeleteOnClose);

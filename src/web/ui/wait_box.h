@@ -9,9 +9,9 @@ class QWidget;
 
 namespace qv::web {
 
-inline constexpr int kWaitBoxWidthNormal = 150;  // most requests
-inline constexpr int kWaitBoxWidthPhoto = 200;   // version check, photo download
-inline constexpr int kWaitBoxWidthLong = 250;    // archive upload, program download
+inline constexpr int WaitBoxWidthNormal = 150;  // most requests
+inline constexpr int WaitBoxWidthPhoto = 200;   // version check, photo download
+inline constexpr int WaitBoxWidthLong = 250;    // archive upload, program download
 
 // The window the wait box disables (the lobby); none disables nothing.
 void setWaitBoxMainWindow(QWidget* mainWindow);
@@ -20,7 +20,7 @@ void setWaitBoxMainWindow(QWidget* mainWindow);
 // so that it is painted before the caller blocks.
 void showWaitBox(const QString& text, int width, bool withGauge = false);
 // Message `index` of the active language.
-void showWaitBoxMessage(int index, int width = kWaitBoxWidthNormal, bool withGauge = false);
+void showWaitBoxMessage(int index, int width = WaitBoxWidthNormal, bool withGauge = false);
 // Gives the main window back the enabled state it had before the box and
 // destroys the box. Safe when none is up.
 void closeWaitBox();

@@ -65,7 +65,7 @@ TEST_F(ConnectDialogTest, LoginConnectsUnderTheOwnNickWithTheNews) {
   EXPECT_FALSE(dialog_->isVisible());
   EXPECT_TRUE(lobby_.isEnabled());
   ASSERT_EQ(host_.lobbyChat.size(), 2u);
-  EXPECT_EQ(host_.lobbyChat[0].first, ui::messageText(kMsgConnectingLine));
+  EXPECT_EQ(host_.lobbyChat[0].first, ui::messageText(MsgConnectingLine));
   EXPECT_EQ(host_.lobbyChat[0].second, QColor(Qt::red));
   EXPECT_EQ(host_.lobbyChat[1].first, QString("Welcome to Quorvanta!"));
   ASSERT_EQ(host_.ircConnects.size(), 1u);
@@ -95,10 +95,10 @@ TEST_F(ConnectDialogTest, LoginFailuresShowTheirOneMessage) {
     int message;
   };
   const std::vector<Case> cases = {
-      {"empty password", name, "", true, kMsgEmptyFields},
-      {"wrong password", name, "wrong", true, kMsgWrongLogin},
-      {"unknown player", uniqueName("nobody"), "x", true, kMsgWrongLogin},
-      {"service down", name, "right", false, kMsgHttpProblem},
+      {"empty password", name, "", true, MsgEmptyFields},
+      {"wrong password", name, "wrong", true, MsgWrongLogin},
+      {"unknown player", uniqueName("nobody"), "x", true, MsgWrongLogin},
+      {"service down", name, "right", false, MsgHttpProblem},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -127,17 +127,17 @@ TEST_F(ConnectDialogTest, RegistrationRulesRefuseBeforeAnyRequest) {
   };
   const std::string ok = uniqueName("rule");
   const std::vector<Case> cases = {
-      {"", "pw", "pw", kMsgEmptyFields},
-      {ok, "pw", "", kMsgEmptyFields},
-      {"ab", "pw", "pw", kMsgNameTooShort},
-      {"1" + ok, "pw", "pw", kMsgNameBadCharacters},
-      {"-" + ok, "pw", "pw", kMsgNameBadCharacters},
-      {ok + "_", "pw", "pw", kMsgNameBadCharacters},
-      {ok + "!", "pw", "pw", kMsgNameBadCharacters},
-      {ok, "pw", "pW", kMsgPasswordsDiffer},
-      {ok, "p*w", "p*w", kMsgPasswordBadCharacters},
-      {ok, "p+w", "p+w", kMsgPasswordBadCharacters},
-      {ok, "p`w", "p`w", kMsgPasswordBadCharacters},
+      {"", "pw", "pw", MsgEmptyFields},
+      {ok, "pw", "", MsgEmptyFields},
+      {"ab", "pw", "pw", MsgNameTooShort},
+      {"1" + ok, "pw", "pw", MsgNameBadCharacters},
+      {"-" + ok, "pw", "pw", MsgNameBadCharacters},
+      {ok + "_", "pw", "pw", MsgNameBadCharacters},
+      {ok + "!", "pw", "pw", MsgNameBadCharacters},
+      {ok, "pw", "pW", MsgPasswordsDiffer},
+      {ok, "p*w", "p*w", MsgPasswordBadCharacters},
+      {ok, "p+w", "p+w", MsgPasswordBadCharacters},
+      {ok, "p`w", "p`w", MsgPasswordBadCharacters},
   };
   dialog_->openDialog();
   dialog_->toggleRegistration();
@@ -156,15 +156,15 @@ TEST_F(ConnectDialogTest, RegistrationStoresTheTemplateAndFillsTheLogin) {
   const std::string name = uniqueName("newbie");
   dialog_->openDialog();
   dialog_->toggleRegistration();
-  EXPECT_EQ(dialog_->width(), ConnectDialog::kWideWidth);
+  EXPECT_EQ(dialog_->width(), ConnectDialog::WideWidth);
   fillRegistration(name, "pw", "pw");
   dialog_->registerClicked();
-  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgRegistered});
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgRegistered});
   EXPECT_EQ(requests_.at(0).icon, ui::DialogIcon::Information);
   EXPECT_EQ(edit("Edit2")->text().toStdString(), name);
   EXPECT_EQ(edit("Edit3")->text(), QString("pw"));
   EXPECT_TRUE(edit("Edit5")->text().isEmpty());
-  EXPECT_EQ(dialog_->width(), ConnectDialog::kNarrowWidth);
+  EXPECT_EQ(dialog_->width(), ConnectDialog::NarrowWidth);
   // The wait boxes came and went; the lobby stays disabled while the dialog is up.
   EXPECT_FALSE(lobby_.isEnabled());
   const PlayerRecord record = readRecord(*link_, name);
@@ -178,7 +178,7 @@ TEST_F(ConnectDialogTest, RegistrationStoresTheTemplateAndFillsTheLogin) {
   upper[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[0])));
   fillRegistration(upper, "pw", "pw");
   dialog_->registerClicked();
-  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgNameTaken});
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgNameTaken});
 }
 
 TEST_F(ConnectDialogTest, AComputerThatRegisteredBeforeGetsHostas) {
@@ -194,7 +194,7 @@ TEST_F(ConnectDialogTest, AComputerThatRegisteredBeforeGetsHostas) {
   dialog.findChild<QLineEdit*>("Edit6")->setText("pw");
   dialog.findChild<QLineEdit*>("Edit7")->setText("pw");
   dialog.registerClicked();
-  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgRegisteredBefore});
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgRegisteredBefore});
   EXPECT_EQ(requests_.at(0).icon, ui::DialogIcon::Warning);
   requests_.clear();
   EXPECT_EQ(replyToRead(*link, fourth), "PR1");
@@ -208,13 +208,13 @@ TEST_F(ConnectDialogTest, DeleteNeedsThePassword) {
   dialog_->toggleRegistration();
   fillRegistration(name, "nope", "nope");
   dialog_->deleteClicked();
-  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgWrongLogin});
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgWrongLogin});
   EXPECT_NE(replyToRead(*link_, name), "PR1");
 
   requests_.clear();
   fillRegistration(name, "pw", "pw");
   dialog_->deleteClicked();
-  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgDeleted});
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgDeleted});
   EXPECT_TRUE(edit("Edit5")->text().isEmpty());
   EXPECT_EQ(replyToRead(*link_, name), "PR1");
 }
@@ -244,7 +244,7 @@ TEST_F(ConnectDialogTest, RememberedLoginWithoutKeyringKeepsNoPassword) {
   EXPECT_EQ(host_.stored.rememberLogin, 1);
   EXPECT_EQ(host_.stored.loginName, name);
   // No keyring: the user is told the password was not remembered.
-  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgPasswordNotRemembered});
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgPasswordNotRemembered});
   dialog_->openDialog();
   EXPECT_EQ(edit("Edit2")->text().toStdString(), name);
   EXPECT_TRUE(edit("Edit3")->text().isEmpty());

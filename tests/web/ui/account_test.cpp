@@ -101,7 +101,7 @@ TEST_F(AccountTest, TooFewShotsChangeNothingAndSayWhy) {
   EXPECT_EQ(account_->reportResult(ResultKind::Won, gameAgainst("rival^1500", 2)), ReportOutcome::NothingToWrite);
   EXPECT_EQ(readRecord(*link_, name_), before);
   ASSERT_EQ(host_.gameChat.size(), 1u);
-  EXPECT_EQ(host_.gameChat[0].first, ui::messageText(kMsgTooFewTurns));
+  EXPECT_EQ(host_.gameChat[0].first, ui::messageText(MsgTooFewTurns));
   EXPECT_EQ(host_.gameChat[0].second, QColor(0, 128, 128));
   EXPECT_EQ(account_->session().ownNick, name_ + "^1500");
   EXPECT_TRUE(host_.ircLines.empty());
@@ -115,7 +115,7 @@ TEST_F(AccountTest, AFailedReportKeepsTheLossForTheNextLogin) {
   Account unreachable(*offline, host_);
   unreachable.loggedIn(name_, "secret", 1500);
   EXPECT_EQ(unreachable.reportResult(ResultKind::Lost, gameAgainst("rival^1600", 10)), ReportOutcome::ReadFailed);
-  EXPECT_EQ(shownMessages(), (std::vector<int>{kMsgHttpProblem, kMsgResultNotScored}));
+  EXPECT_EQ(shownMessages(), (std::vector<int>{MsgHttpProblem, MsgResultNotScored}));
   EXPECT_EQ(files::readFirstPendingLoss(pending), std::optional<std::string>("rival^1600"));
   EXPECT_TRUE(host_.windowsEnabled);
 
@@ -164,7 +164,7 @@ TEST_F(AccountTest, TournamentBonusWaitsForTheEndOfTheGame) {
   EXPECT_EQ(after.at(field::TournamentsWon), "1");
   EXPECT_EQ(account_->session().ownNick, name_ + "^1540");
   ASSERT_FALSE(host_.lobbyChat.empty());
-  EXPECT_EQ(host_.lobbyChat.back().first, ui::messageText(kMsgRatingRises) + "40");
+  EXPECT_EQ(host_.lobbyChat.back().first, ui::messageText(MsgRatingRises) + "40");
 }
 
 TEST_F(AccountTest, ArchiveUploadSkipsShortRecords) {

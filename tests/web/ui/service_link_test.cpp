@@ -46,7 +46,7 @@ TEST_F(ServiceLinkTest, EachFailureShowsMessage48OnceAndSetsTheFlag) {
     auto link = makeLink(root_);
     EXPECT_EQ(link->serviceGet(c.url), "");
     EXPECT_TRUE(link->serviceFailed());
-    EXPECT_EQ(shownMessages(), std::vector<int>{kMsgHttpProblem});
+    EXPECT_EQ(shownMessages(), std::vector<int>{MsgHttpProblem});
     EXPECT_EQ(requests_.at(0).icon, ui::DialogIcon::Error);
     // The next request starts with the flag cleared.
     EXPECT_EQ(link->serviceGet(link->urls().playerScript + readQuery("nobodyhere")), "PR1");
@@ -69,7 +69,7 @@ TEST_F(ServiceLinkTest, ProxySettingRoutesRequestsAndJobs) {
   link_->startJob(url, job::TournamentList);
   ASSERT_TRUE(QTest::qWaitFor([&] { return delivered == 1; }, 10000));
   EXPECT_TRUE(jobFailed);
-  EXPECT_EQ(shownMessages(), (std::vector<int>{kMsgHttpProblem, kMsgHttpProblem}));
+  EXPECT_EQ(shownMessages(), (std::vector<int>{MsgHttpProblem, MsgHttpProblem}));
 
   // Switched off (or incomplete), requests go straight to the service again.
   for (const ProxySettings& off : {ProxySettings{false, "127.0.0.1", 9}, ProxySettings{true, "", 9}}) {
@@ -135,14 +135,14 @@ TEST_F(ServiceLinkTest, JobsDeliverTheirReplyOrMessage48) {
   ASSERT_EQ(handled.size(), 1u) << "a failed job's handler never runs";
   EXPECT_EQ(handled[0].first, job::TournamentList);
   EXPECT_EQ(handled[0].second.substr(0, 5), "1500`");
-  EXPECT_EQ(shownMessages(), (std::vector<int>{kMsgHttpProblem, kMsgHttpProblem}));
+  EXPECT_EQ(shownMessages(), (std::vector<int>{MsgHttpProblem, MsgHttpProblem}));
 }
 
 TEST_F(ServiceLinkTest, WaitBoxDisablesTheMainWindowWhileUp) {
   QWidget main;
   main.show();
   setWaitBoxMainWindow(&main);
-  showWaitBoxMessage(24, kWaitBoxWidthNormal, true);
+  showWaitBoxMessage(24, WaitBoxWidthNormal, true);
   ASSERT_NE(currentWaitBox(), nullptr);
   EXPECT_FALSE(main.isEnabled());
   EXPECT_EQ(currentWaitBox()->size(), QSize(150, 70));

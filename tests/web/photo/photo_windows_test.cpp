@@ -73,8 +73,8 @@ class PhotoWindowsTest : public WebUiTest {
   // A real photo whose size the editor and the upload both accept.
   std::filesystem::path photoFile(int width, int height) {
     const std::string jpeg = makeJpeg(width, height, JCS_RGB, true);
-    EXPECT_GE(jpeg.size(), kUploadMinBytes);
-    EXPECT_LE(jpeg.size(), kPhotoMaxBytes);
+    EXPECT_GE(jpeg.size(), UploadMinBytes);
+    EXPECT_LE(jpeg.size(), PhotoMaxBytes);
     return fileWith(jpeg, "photo.jpg");
   }
   bool photoOnService(const std::string& name) {
@@ -97,7 +97,7 @@ class PhotoWindowsTest : public WebUiTest {
   std::unique_ptr<ProfileEditor> editor_;
 };
 
-constexpr const char* kValueLabels[] = {
+constexpr const char* ValueLabels[] = {
     "ratingValue",       "winPercentValue",        "balanceValue",        "wonLostValue",
     "accuracyValue",     "pottedShotsValue",       "streakValue",         "lastGameValue",
     "registrationValue", "tournamentWonLostValue", "tournamentsWonValue", "personNameValue",
@@ -110,7 +110,7 @@ TEST_F(PhotoWindowsTest, InformationForAnUnknownNameOpensEmpty) {
   EXPECT_EQ(window.windowTitle(), "nobodyknown");
   EXPECT_EQ(currentWaitBox(), nullptr);
   EXPECT_FALSE(window.hasData());
-  for (const char* name : kValueLabels) EXPECT_TRUE(labelText(window, name).isEmpty()) << name;
+  for (const char* name : ValueLabels) EXPECT_TRUE(labelText(window, name).isEmpty()) << name;
   EXPECT_FALSE(buttonEnabled(window, "viewPhotoButton"));
   EXPECT_TRUE(requests_.empty());
   // The lobby stays disabled while the window is up, also after the wait box.
@@ -132,8 +132,8 @@ TEST_F(PhotoWindowsTest, InformationOfANewPlayer) {
   EXPECT_EQ(labelText(window, "streakValue"), "+0");
   EXPECT_EQ(labelText(window, "tournamentWonLostValue"), "-");
   EXPECT_EQ(labelText(window, "tournamentsWonValue"), "-");
-  EXPECT_EQ(labelText(window, "photoValue"), message(kMsgPhotoAbsent));
-  EXPECT_EQ(labelText(window, "balanceCaption"), message(kMsgBallBalance));
+  EXPECT_EQ(labelText(window, "photoValue"), message(MsgPhotoAbsent));
+  EXPECT_EQ(labelText(window, "balanceCaption"), message(MsgBallBalance));
   EXPECT_FALSE(buttonEnabled(window, "viewPhotoButton"));
   EXPECT_TRUE(requests_.empty());
 }
@@ -163,7 +163,7 @@ TEST_F(PhotoWindowsTest, BalanceCaptionFollowsTheGameChoice) {
   link_->setGameChoice(GameChoice::Snooker);
   PlayerInfoWindow& window = info();
   window.showInformation("nobodyknown", nullptr);
-  EXPECT_EQ(labelText(window, "balanceCaption"), message(kMsgScoreBalance));
+  EXPECT_EQ(labelText(window, "balanceCaption"), message(MsgScoreBalance));
 }
 
 TEST_F(PhotoWindowsTest, ClosingShowsTheWindowItCameFromAgain) {
@@ -235,10 +235,10 @@ TEST_F(PhotoWindowsTest, BoxesKeepToTheirLengths) {
   edit.openEditor();
   auto* name = child<QLineEdit>(edit, "nameEdit");
   QTest::keyClicks(name, QString(25, 'a'));
-  EXPECT_EQ(name->text().size(), kPersonalLineMaxLength);
+  EXPECT_EQ(name->text().size(), PersonalLineMaxLength);
   auto* comment = child<QPlainTextEdit>(edit, "commentMemo");
   comment->setPlainText(QString(130, 'k'));
-  EXPECT_EQ(comment->toPlainText().size(), kCommentMaxLength);
+  EXPECT_EQ(comment->toPlainText().size(), CommentMaxLength);
   ASSERT_TRUE(edit.save());
   EXPECT_EQ(readRecord(*link_, session_.name).at(field::Comment), std::string(120, 'k'));
 }
@@ -268,7 +268,7 @@ TEST_F(PhotoWindowsTest, RefusedWriteKeepsTheEdits) {
   edit.openEditor();
   child<QPlainTextEdit>(edit, "commentMemo")->setPlainText("naujas");
   EXPECT_FALSE(edit.save());
-  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgHttpProblem});
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgHttpProblem});
   EXPECT_TRUE(child<QPushButton>(edit, "saveButton")->isEnabled());
   EXPECT_EQ(readRecord(*link_, session_.name).at(field::Comment), "-");
 }
@@ -282,7 +282,7 @@ TEST_F(PhotoWindowsTest, PhotoSizesOutsideTheEditorBoundsAreRefused) {
     std::string content = makeJpeg(8, 8);
     content.resize(bytes, '\0');
     EXPECT_FALSE(edit.sendPhotoFile(fileWith(content, "big.jpg")));
-    EXPECT_EQ(shownMessages(), std::vector<int>{kMsgPhotoSize});
+    EXPECT_EQ(shownMessages(), std::vector<int>{MsgPhotoSize});
     EXPECT_EQ(requests_.at(0).icon, ui::DialogIcon::Error);
   }
   EXPECT_EQ(readRecord(*link_, session_.name).at(field::PhotoFlag), "0");
@@ -298,11 +298,11 @@ TEST_F(PhotoWindowsTest, PhotoBelowTheUploadMinimumIsNotSentAndNotClaimed) {
   std::string content = makeJpeg(8, 8);
   content.resize(1200, '\0');
   EXPECT_FALSE(edit.sendPhotoFile(fileWith(content, "small.jpg")));
-  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgHttpProblem});
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgHttpProblem});
   EXPECT_EQ(readRecord(*link_, session_.name).at(field::PhotoFlag), "0");
   EXPECT_FALSE(photoOnService(session_.name));
   EXPECT_FALSE(edit.photoPresent());
-  EXPECT_EQ(labelText(edit, "photoStateLabel"), message(kMsgPhotoStateAbsent));
+  EXPECT_EQ(labelText(edit, "photoStateLabel"), message(MsgPhotoStateAbsent));
   EXPECT_TRUE(buttonEnabled(edit, "sendButton"));
   EXPECT_FALSE(buttonEnabled(edit, "viewButton"));
   EXPECT_EQ(currentWaitBox(), nullptr);
@@ -312,15 +312,15 @@ TEST_F(PhotoWindowsTest, FileThatIsNotAJpegIsRefusedByTheService) {
   ProfileEditor& edit = editor();
   edit.openEditor();
   EXPECT_FALSE(edit.sendPhotoFile(fileWith(std::string(2000, 'x'), "fake.jpg")));
-  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgHttpProblem});
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgHttpProblem});
   EXPECT_EQ(readRecord(*link_, session_.name).at(field::PhotoFlag), "0");
-  EXPECT_EQ(labelText(edit, "photoStateLabel"), message(kMsgPhotoStateAbsent));
+  EXPECT_EQ(labelText(edit, "photoStateLabel"), message(MsgPhotoStateAbsent));
 }
 
 TEST_F(PhotoWindowsTest, SentPhotoIsShownAtItsSizeAndDeleted) {
   ProfileEditor& edit = editor();
   edit.openEditor();
-  EXPECT_EQ(labelText(edit, "photoStateLabel"), message(kMsgPhotoStateAbsent));
+  EXPECT_EQ(labelText(edit, "photoStateLabel"), message(MsgPhotoStateAbsent));
   int chooserCalls = 0;
   const std::filesystem::path photo = photoFile(64, 48);
   edit.setFileChooser([&](QWidget*) {
@@ -331,7 +331,7 @@ TEST_F(PhotoWindowsTest, SentPhotoIsShownAtItsSizeAndDeleted) {
   EXPECT_EQ(chooserCalls, 1);
   EXPECT_TRUE(requests_.empty());
   EXPECT_TRUE(edit.photoPresent());
-  EXPECT_EQ(labelText(edit, "photoStateLabel"), message(kMsgPhotoStatePresent));
+  EXPECT_EQ(labelText(edit, "photoStateLabel"), message(MsgPhotoStatePresent));
   EXPECT_FALSE(buttonEnabled(edit, "sendButton"));
   EXPECT_TRUE(buttonEnabled(edit, "viewButton"));
   EXPECT_TRUE(buttonEnabled(edit, "deleteButton"));
@@ -340,7 +340,7 @@ TEST_F(PhotoWindowsTest, SentPhotoIsShownAtItsSizeAndDeleted) {
   // The information window shows it, at exactly the picture's size.
   PlayerInfoWindow& window = info();
   window.showInformation(session_.name, nullptr);
-  EXPECT_EQ(labelText(window, "photoValue"), message(kMsgPhotoPresent));
+  EXPECT_EQ(labelText(window, "photoValue"), message(MsgPhotoPresent));
   ASSERT_TRUE(buttonEnabled(window, "viewPhotoButton"));
   PhotoWindow* shown = window.viewPhoto();
   ASSERT_NE(shown, nullptr);
@@ -366,18 +366,18 @@ TEST_F(PhotoWindowsTest, SentPhotoIsShownAtItsSizeAndDeleted) {
   // Declining the confirmation keeps the photo.
   answer_ = ui::DialogResult::No;
   EXPECT_FALSE(edit.deletePhoto());
-  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgConfirmPhotoDelete});
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgConfirmPhotoDelete});
   EXPECT_TRUE(photoOnService(session_.name));
 
   requests_.clear();
   answer_ = ui::DialogResult::Yes;
   EXPECT_TRUE(edit.deletePhoto());
-  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgConfirmPhotoDelete});
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgConfirmPhotoDelete});
   EXPECT_EQ(requests_.at(0).icon, ui::DialogIcon::Confirmation);
   EXPECT_EQ(requests_.at(0).buttons, ui::DialogButtons::YesNo);
   EXPECT_EQ(readRecord(*link_, session_.name).at(field::PhotoFlag), "0");
   EXPECT_FALSE(photoOnService(session_.name));
-  EXPECT_EQ(labelText(edit, "photoStateLabel"), message(kMsgPhotoStateAbsent));
+  EXPECT_EQ(labelText(edit, "photoStateLabel"), message(MsgPhotoStateAbsent));
   EXPECT_TRUE(buttonEnabled(edit, "sendButton"));
   EXPECT_FALSE(buttonEnabled(edit, "viewButton"));
   EXPECT_FALSE(buttonEnabled(edit, "deleteButton"));
@@ -386,7 +386,7 @@ TEST_F(PhotoWindowsTest, SentPhotoIsShownAtItsSizeAndDeleted) {
 TEST_F(PhotoWindowsTest, PhotoThatCannotBeShownGivesMessage190) {
   // No photo stored, and a stored photo that is not a decodable picture.
   EXPECT_EQ(viewPhoto(*link_, session_.name, nullptr), nullptr);
-  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgPhotoNotReceived});
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgPhotoNotReceived});
   EXPECT_EQ(requests_.at(0).icon, ui::DialogIcon::Error);
   EXPECT_EQ(currentWaitBox(), nullptr);
 
@@ -398,7 +398,7 @@ TEST_F(PhotoWindowsTest, PhotoThatCannotBeShownGivesMessage190) {
   edit.openEditor();
   ASSERT_TRUE(edit.sendPhotoFile(fileWith(damaged, "damaged.jpg")));
   EXPECT_EQ(edit.viewPhoto(), nullptr);
-  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgPhotoNotReceived});
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgPhotoNotReceived});
   EXPECT_EQ(currentPhotoWindow(), nullptr);
 }
 
@@ -406,7 +406,7 @@ TEST_F(PhotoWindowsTest, UnreachableServiceShowsMessage48OnceAndLeavesTheWindows
   auto offline = makeLink(unreachableServiceRoot());
   PlayerInfoWindow& window = info(*offline);
   window.showInformation(session_.name, nullptr);
-  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgHttpProblem});
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgHttpProblem});
   EXPECT_FALSE(window.hasData());
   EXPECT_TRUE(labelText(window, "ratingValue").isEmpty());
   EXPECT_FALSE(lobby_->isEnabled());
@@ -415,18 +415,18 @@ TEST_F(PhotoWindowsTest, UnreachableServiceShowsMessage48OnceAndLeavesTheWindows
   requests_.clear();
   ProfileEditor& edit = editor(*offline);
   edit.openEditor();
-  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgHttpProblem});
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgHttpProblem});
   // Nothing was read, so nothing can be saved over the stored texts.
   EXPECT_FALSE(child<QLineEdit>(edit, "nameEdit")->isEnabled());
   EXPECT_FALSE(buttonEnabled(edit, "saveButton"));
   EXPECT_FALSE(buttonEnabled(edit, "sendButton"));
   EXPECT_FALSE(edit.save());
-  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgHttpProblem});
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgHttpProblem});
 
   // The photo viewer reports its own failure, without message 48.
   requests_.clear();
   EXPECT_EQ(viewPhoto(*offline, session_.name, nullptr), nullptr);
-  EXPECT_EQ(shownMessages(), std::vector<int>{kMsgPhotoNotReceived});
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgPhotoNotReceived});
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ class KeyringSessionTest : public ::testing::Test {
     // Run by hand without the wrapper, these tests would write into the
     // user's own keyring.
     ASSERT_NE(::getenv("QV_KEYRING_SESSION_ID"), nullptr)
-        << "run this program through tests/web_keyring/keyring_session.sh (ctest does)";
+        << "run this program through tests/web/keyring/keyring_session.sh (ctest does)";
   }
   void TearDown() override {
     for (const std::string& name : stored_) store_.removePassword(name);

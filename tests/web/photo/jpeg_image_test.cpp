@@ -24,7 +24,7 @@ TEST(JpegDecodeTest, DecodesEachColourSpaceToRgbOfTheDeclaredSize) {
       {"grey", makeJpeg(9, 7, JCS_GRAYSCALE), 9, 7},
       {"progressive", makeJpeg(40, 30, JCS_RGB, true, true), 40, 30},
       {"one pixel", makeJpeg(1, 1, JCS_RGB), 1, 1},
-      {"widest allowed", makeJpeg(kMaxPhotoSide, 8, JCS_GRAYSCALE), kMaxPhotoSide, 8},
+      {"widest allowed", makeJpeg(MaxPhotoSide, 8, JCS_GRAYSCALE), MaxPhotoSide, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -65,8 +65,8 @@ TEST(JpegDecodeTest, RefusesDamagedAndHostileStreams) {
       {"header without scan", good.substr(0, good.find(std::string("\xFF\xDA", 2)))},
       {"cut in the middle of the scan", good.substr(0, good.size() / 2)},
       {"cut before the end marker", good.substr(0, good.size() - 2 - 40)},
-      {"declares 4097 wide", withDeclaredSize(makeJpeg(16, 8), kMaxPhotoSide + 1, 8)},
-      {"declares 4097 high", withDeclaredSize(makeJpeg(16, 8), 8, kMaxPhotoSide + 1)},
+      {"declares 4097 wide", withDeclaredSize(makeJpeg(16, 8), MaxPhotoSide + 1, 8)},
+      {"declares 4097 high", withDeclaredSize(makeJpeg(16, 8), 8, MaxPhotoSide + 1)},
       {"declares 65535 x 65535", withDeclaredSize(makeJpeg(16, 8), 65535, 65535)},
       {"declares zero width", withDeclaredSize(makeJpeg(16, 8), 0, 8)},
       {"CMYK", makeJpeg(16, 8, JCS_CMYK)},
