@@ -3,7 +3,7 @@
 // balls of a fresh rack. Target: a shot frame well under 0.5 ms.
 #include <benchmark/benchmark.h>
 
-#include "render/software_renderer.h"
+#include "render/ui/software_renderer.h"
 #include "sim/rack.h"
 
 namespace {
@@ -29,7 +29,7 @@ void BM_DrawTable(benchmark::State& state) {
   }
   state.SetLabel(kind == GameKind::Snooker ? "snooker, 22 balls" : "eight-ball, 16 balls");
 }
-BENCHMARK(BM_DrawTable)->Arg(1)->Arg(2)->Unit(benchmark::Microsecond);
+BENCHMARK(BM_DrawTable)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawShotFrame(benchmark::State& state) {
   const auto kind = static_cast<GameKind>(state.range(0));
@@ -46,12 +46,12 @@ void BM_DrawShotFrame(benchmark::State& state) {
   }
   state.SetLabel(kind == GameKind::Snooker ? "snooker, 22 balls" : "eight-ball, 16 balls");
 }
-BENCHMARK(BM_DrawShotFrame)->Arg(1)->Arg(2)->Unit(benchmark::Microsecond);
+BENCHMARK(BM_DrawShotFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 // Exactly 100 snooker shot frames, for counting instructions per frame:
 //   valgrind --tool=callgrind --toggle-collect='qv::render::SoftwareRenderer::drawShotFrame*'
 //     render_bench --benchmark_filter=BM_ShotFrames100
 void BM_ShotFrames100(benchmark::State& state) { BM_DrawShotFrame(state); }
-BENCHMARK(BM_ShotFrames100)->Arg(2)->Iterations(100)->Unit(benchmark::Microsecond);
+BENCHMARK(BM_ShotFrames100)->Arg(2)->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 // The pictures are built once at start.
 void BM_BuildPictures(benchmark::State& state) {
@@ -60,7 +60,7 @@ void BM_BuildPictures(benchmark::State& state) {
     benchmark::DoNotOptimize(pictures.topRail.constBits());
   }
 }
-BENCHMARK(BM_BuildPictures)->Unit(benchmark::Millisecond)->Iterations(3);
+BENCHMARK(BM_BuildPictures)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -84,8 +84,8 @@ void BM_LongSlowRoll(benchmark::State& state) {
 
 BENCHMARK(BM_Step16Balls);
 BENCHMARK(BM_Step22Balls);
-BENCHMARK(BM_EightBallBreak)->Unit(benchmark::Microsecond);
-BENCHMARK(BM_SnookerBreak)->Unit(benchmark::Microsecond);
-BENCHMARK(BM_LongSlowRoll)->Unit(benchmark::Microsecond);
+BENCHMARK(BM_EightBallBreak)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SnookerBreak)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LongSlowRoll)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

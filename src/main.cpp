@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "lobby/startup.h"
+#include "lobby/ui/startup.h"
 
 int main(int argc, char** argv) {
   qv::lobby::ExceptionSafeApplication app(argc, argv);

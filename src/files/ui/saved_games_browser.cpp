@@ -14,7 +14,7 @@
 
 #include "files/game_record.h"
 #include "files/home.h"
-#include "render/table_window.h"
+#include "render/ui/table_window.h"
 #include "text/captions.h"
 #include "text/cp1257.h"
 #include "text/messages.h"

@@ -1,4 +1,4 @@
-#include "lobby/ignore_list_dialog.h"
+#include "lobby/ui/ignore_list_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "lobby/player_list_view.h"
+#include "lobby/ui/player_list_view.h"
 
 #include <QFontMetrics>
 #include <QPainter>

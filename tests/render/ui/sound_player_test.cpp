@@ -1,4 +1,4 @@
-#include "render/sound_player.h"
+#include "render/ui/sound_player.h"
 
 #include <QAudioDevice>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "render/table_window.h"
+#include "render/ui/table_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,9 +19,9 @@
 #include <QTimer>
 #include <optional>
 
-#include "render/software_renderer.h"
-#include "render/sound_player.h"
-#include "render/status_painter.h"
+#include "render/ui/software_renderer.h"
+#include "render/ui/sound_player.h"
+#include "render/ui/status_painter.h"
 #include "files/replay.h"
 #include "rules/shot_end.h"
 #include "sim/aiming.h"

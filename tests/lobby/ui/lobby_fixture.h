@@ -24,8 +24,8 @@
 
 #include "files/settings.h"
 #include "text/ui/message_dialog.h"
-#include "lobby/startup.h"
-#include "lobby/lobby_window.h"
+#include "lobby/ui/startup.h"
+#include "lobby/ui/lobby_window.h"
 #include "text/messages.h"
 
 namespace qv::lobby::testing {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "table_layout.h"
+#include "render/table_layout.h"
 
 namespace qv::render {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "files/game_record.h"
-#include "render/table_window.h"
+#include "render/ui/table_window.h"
 #include "rules/shot_end.h"
 #include "sim/physics.h"
 #include "sim/rack.h"
@@ -22,7 +22,7 @@
 namespace qv::render {
 namespace {
 
-class TableWindow : public ::testing::Test {
+class TableWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(home_.isValid());
@@ -39,7 +39,7 @@ class TableWindow : public ::testing::Test {
   std::unique_ptr<TableWindow> window_;
 };
 
-TEST_F(TableWindow, APracticeShotByPressHoldAndReleaseRunsToRest) {
+TEST_F(TableWindowTest, APracticeShotByPressHoldAndReleaseRunsToRest) {
   window_->startPractice(sim::GameKind::EightBall);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   const sim::TableState before = state();
@@ -61,7 +61,7 @@ TEST_F(TableWindow, APracticeShotByPressHoldAndReleaseRunsToRest) {
   EXPECT_TRUE(state().foulFlag);
 }
 
-TEST_F(TableWindow, AQuickReleaseIsTheSoftestStroke) {
+TEST_F(TableWindowTest, AQuickReleaseIsTheSoftestStroke) {
   window_->startPractice(sim::GameKind::Snooker);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   const QPoint aim(700, 300);
@@ -72,7 +72,7 @@ TEST_F(TableWindow, AQuickReleaseIsTheSoftestStroke) {
   EXPECT_EQ(state().stats[0].shots, 1);
 }
 
-TEST_F(TableWindow, TheCueBallInHandStaysInItsLegalArea) {
+TEST_F(TableWindowTest, TheCueBallInHandStaysInItsLegalArea) {
   window_->startPractice(sim::GameKind::Snooker);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   // An online snooker game at the break: the cue ball goes in the D only.
@@ -92,7 +92,7 @@ TEST_F(TableWindow, TheCueBallInHandStaysInItsLegalArea) {
   EXPECT_FALSE(state().shotConfirmed);  // online: waits for the opponent's confirmation
 }
 
-TEST_F(TableWindow, SpinClicksSnapToTheSelectorGrid) {
+TEST_F(TableWindowTest, SpinClicksSnapToTheSelectorGrid) {
   window_->startPractice(sim::GameKind::EightBall);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   struct Case {
@@ -113,7 +113,7 @@ TEST_F(TableWindow, SpinClicksSnapToTheSelectorGrid) {
   }
 }
 
-TEST_F(TableWindow, TheDrawnTableShowsClothAndTheRack) {
+TEST_F(TableWindowTest, TheDrawnTableShowsClothAndTheRack) {
   window_->startPractice(sim::GameKind::EightBall);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   const QImage shot = window_->grab().toImage();
@@ -162,7 +162,7 @@ files::RecordReadResult recordedGame(const std::filesystem::path& path, std::vec
   return files::readGameRecord(path, files::ReadMode::Full);
 }
 
-TEST_F(TableWindow, AReplayStepsThroughTheRecordedPositions) {
+TEST_F(TableWindowTest, AReplayStepsThroughTheRecordedPositions) {
   std::vector<sim::TableState> positions;
   files::RecordReadResult record = recordedGame(std::filesystem::path(home_.path().toStdString()) / "g.qvnt", positions);
   ASSERT_TRUE(record.ok) << record.detail;
@@ -201,7 +201,7 @@ TEST_F(TableWindow, AReplayStepsThroughTheRecordedPositions) {
 namespace qv::render {
 namespace {
 
-TEST_F(TableWindow, CaptionsFollowTheLanguageBothWays) {
+TEST_F(TableWindowTest, CaptionsFollowTheLanguageBothWays) {
   auto* restart = window_->findChild<QPushButton*>(QStringLiteral("restartButton"));
   auto* replay = window_->findChild<QGroupBox*>(QStringLiteral("GroupBox1"));
   ASSERT_TRUE(restart && replay);

@@ -1,4 +1,4 @@
-#include "render/software_renderer.h"
+#include "render/ui/software_renderer.h"
 
 #include <gtest/gtest.h>
 

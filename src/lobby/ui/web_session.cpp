@@ -1,10 +1,10 @@
-#include "lobby/web_session.h"
+#include "lobby/ui/web_session.h"
 
 #include <QScrollBar>
 #include <utility>
 
-#include "lobby/lobby_window.h"
-#include "render/table_window.h"
+#include "lobby/ui/lobby_window.h"
+#include "render/ui/table_window.h"
 #include "text/ui/qt_text.h"
 #include "web/ui/connect_dialog.h"
 #include "web/ui/player_info_window.h"

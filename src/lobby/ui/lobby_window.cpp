@@ -1,5 +1,5 @@
-#include "lobby/lobby_window.h"
-#include "lobby/web_session.h"
+#include "lobby/ui/lobby_window.h"
+#include "lobby/ui/web_session.h"
 #include "web/ui/connect_dialog.h"
 #include "web/ui/player_info_window.h"
 #include "web/ui/profile_editor.h"
@@ -37,12 +37,12 @@
 
 #include "files/local_lists.h"
 #include "text/ui/message_dialog.h"
-#include "lobby/player_list_view.h"
+#include "lobby/ui/player_list_view.h"
 #include "text/ui/qt_text.h"
-#include "lobby/ignore_list_dialog.h"
-#include "lobby/settings_dialog.h"
-#include "lobby/about_box.h"
-#include "render/table_window.h"
+#include "lobby/ui/ignore_list_dialog.h"
+#include "lobby/ui/settings_dialog.h"
+#include "lobby/ui/about_box.h"
+#include "render/ui/table_window.h"
 #include "text/captions.h"
 
 namespace qv::lobby {

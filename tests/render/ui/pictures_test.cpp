@@ -1,4 +1,4 @@
-#include "render/pictures.h"
+#include "render/ui/pictures.h"
 
 #include <gtest/gtest.h>
 

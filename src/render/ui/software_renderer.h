@@ -17,7 +17,7 @@
 
 #include "pictures.h"
 #include "sim/table_state.h"
-#include "table_layout.h"
+#include "render/table_layout.h"
 
 namespace qv::render {
 

@@ -1,4 +1,4 @@
-#include "lobby/about_box.h"
+#include "lobby/ui/about_box.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QUrl>
 
 #include "text/ui/qt_text.h"
-#include "lobby/lobby_window.h"
+#include "lobby/ui/lobby_window.h"
 #include "text/captions.h"
 #include "text/messages.h"
 

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "render/software_renderer.h"
+#include "render/ui/software_renderer.h"
 #include "sim/rack.h"
 
 namespace qv::render {

@@ -1,4 +1,4 @@
-#include "lobby/settings_dialog.h"
+#include "lobby/ui/settings_dialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -14,8 +14,8 @@
 
 #include "text/ui/message_dialog.h"
 #include "text/ui/qt_text.h"
-#include "lobby/lobby_window.h"
-#include "render/table_window.h"
+#include "lobby/ui/lobby_window.h"
+#include "render/ui/table_window.h"
 
 namespace qv::lobby {
 namespace {

@@ -13,11 +13,11 @@
 #include <QToolButton>
 
 #include "files/local_lists.h"
-#include "lobby/ignore_list_dialog.h"
-#include "lobby/lobby_window.h"
-#include "lobby/settings_dialog.h"
+#include "lobby/ui/ignore_list_dialog.h"
+#include "lobby/ui/lobby_window.h"
+#include "lobby/ui/settings_dialog.h"
 #include "lobby_fixture.h"
-#include "render/table_window.h"
+#include "render/ui/table_window.h"
 
 namespace qv::lobby {
 namespace {

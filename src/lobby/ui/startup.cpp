@@ -1,4 +1,4 @@
-#include "lobby/startup.h"
+#include "lobby/ui/startup.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -19,13 +19,13 @@
 #include "files/settings.h"
 #include "text/ui/message_dialog.h"
 #include "text/ui/qt_text.h"
-#include "lobby/ignore_list_dialog.h"
-#include "lobby/lobby_window.h"
-#include "lobby/settings_dialog.h"
-#include "lobby/about_box.h"
-#include "lobby/web_session.h"
+#include "lobby/ui/ignore_list_dialog.h"
+#include "lobby/ui/lobby_window.h"
+#include "lobby/ui/settings_dialog.h"
+#include "lobby/ui/about_box.h"
+#include "lobby/ui/web_session.h"
 #include "web/ui/connect_dialog.h"
-#include "render/table_window.h"
+#include "render/ui/table_window.h"
 #include "text/cp1257.h"
 #include "text/messages.h"
 

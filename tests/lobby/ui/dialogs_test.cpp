@@ -12,12 +12,12 @@
 
 #include "files/local_lists.h"
 #include "text/ui/message_dialog.h"
-#include "lobby/ignore_list_dialog.h"
-#include "lobby/lobby_window.h"
-#include "lobby/settings_dialog.h"
-#include "lobby/about_box.h"
+#include "lobby/ui/ignore_list_dialog.h"
+#include "lobby/ui/lobby_window.h"
+#include "lobby/ui/settings_dialog.h"
+#include "lobby/ui/about_box.h"
 #include "lobby_fixture.h"
-#include "render/table_window.h"
+#include "render/ui/table_window.h"
 
 namespace qv::lobby {
 namespace {

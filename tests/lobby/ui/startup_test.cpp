@@ -5,10 +5,10 @@
 #include <stdexcept>
 
 #include "files/settings.h"
-#include "lobby/startup.h"
-#include "lobby/lobby_window.h"
+#include "lobby/ui/startup.h"
+#include "lobby/ui/lobby_window.h"
 #include "lobby_fixture.h"
-#include "render/table_window.h"
+#include "render/ui/table_window.h"
 
 // Read by LeakSanitizer in sanitizer builds: fontconfig keeps its caches for
 // the life of the process, which is not a leak of ours.

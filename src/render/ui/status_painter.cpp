@@ -1,8 +1,8 @@
-#include "render/status_painter.h"
+#include "render/ui/status_painter.h"
 
 #include <QPainterPath>
 
-#include "render/software_renderer.h"
+#include "render/ui/software_renderer.h"
 #include "sim/table.h"
 #include "text/cp1257.h"
 
