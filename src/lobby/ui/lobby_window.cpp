@@ -566,6 +566,8 @@ void LobbyWindow::applyFlagsToMenus() {
 
 void LobbyWindow::setTableWindow(std::unique_ptr<render::TableWindow> window) {
   table_ = std::move(window);
+  // A won game's record goes to the archive through the logged-in account.
+  if (table_) table_->setRecordUploader(&web_->account());
   secondTimer_->start();
 }
 

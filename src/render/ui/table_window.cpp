@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QGroupBox>
@@ -23,6 +26,7 @@
 #include "render/ui/sound_player.h"
 #include "render/ui/status_painter.h"
 #include "files/replay.h"
+#include "files/snapshot.h"
 #include "rules/shot_end.h"
 #include "sim/aiming.h"
 #include "sim/geometry.h"
@@ -32,6 +36,9 @@
 #include "text/captions.h"
 #include "text/cp1257.h"
 #include "text/messages.h"
+#include "text/ui/message_dialog.h"
+#include "text/ui/qt_text.h"
+#include "web/ui/wait_box.h"
 
 namespace qv::render {
 
@@ -46,6 +53,9 @@ int calibrationBudgetMs() {
   return ok && v > 0 ? v : 300;
 }
 
+constexpr int MsgFoulChoice = 0;   // "Your opponent has fouled. Would you like give to him next turn?"
+constexpr int MsgCalibrating = 2;  // "    Testing..."
+
 // Waits while the window keeps handling its events.
 void waitProcessingEvents(int ms) {
   QEventLoop loop;
@@ -55,7 +65,7 @@ void waitProcessingEvents(int ms) {
 
 }  // namespace
 
-struct TableWindow::Impl final : public sim::ShotListener {
+struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulChooser {
   TableWindow* q;
   files::Settings& settings;
   sim::TableState state;
@@ -68,6 +78,7 @@ struct TableWindow::Impl final : public sim::ShotListener {
   QPushButton* restartButton = nullptr;
   QPushButton* exitButton = nullptr;
   QLabel* checksumLabel = nullptr;
+  QLineEdit* shotBox = nullptr;  // the hidden test panel's shot text
 
   // The replay group, in the chat's place while a record is shown.
   QGroupBox* chatGroup = nullptr;
@@ -95,13 +106,42 @@ struct TableWindow::Impl final : public sim::ShotListener {
   bool dragging = false;
   std::optional<std::pair<sim::Point, sim::Point>> shotLine;
   float wobbleDivisor = 3000.0f;
+  std::optional<sim::Point> tickedAim;  // the aim point the cone was last wobbled for
+  QPoint lastWindowPos;
+  // The cue sound is asked for when the stroke is set up, but belongs to the
+  // moment the ball starts moving: it is held until then.
+  bool holdCueSound = false;
+  std::optional<int> heldCueSound;
+
+  // The game's positions and shots, written as the game record at its end.
+  files::SnapshotList gameRecord;
+  files::RecordUploader* uploader = nullptr;
 
   Impl(TableWindow* owner, files::Settings& s) : q(owner), settings(s), sounds(s) {}
 
   int random(int n) { return n > 0 ? static_cast<int>(QRandomGenerator::global()->bounded(n)) : 0; }
 
   // ShotListener: the window side of the shot loop (after the rules' hooks).
-  void sound(int id) override { sounds.play(id); }
+  void shotStart(const sim::ShotParams& params) override {
+    if (!state.replayMode && !state.calibrationMode) files::takeSnapshot(gameRecord, state, params);
+  }
+  void sound(int id) override {
+    if (holdCueSound) {
+      heldCueSound = id;
+      return;
+    }
+    playSound(id);
+  }
+  void playSound(int id) {
+    emit q->soundRequested(id);
+    sounds.play(id);
+  }
+
+  // FoulChooser: the opponent fouled and left the cue ball on the table.
+  rules::FoulAnswer chooseAfterOpponentFoul(const sim::TableState&) override {
+    const ui::DialogResult r = ui::showMessage(MsgFoulChoice, ui::DialogIcon::Confirmation, ui::DialogButtons::YesNo);
+    return r == ui::DialogResult::Yes ? rules::FoulAnswer::GiveTurn : rules::FoulAnswer::TakeTurn;
+  }
   void frameDue(int) override {
     renderer.drawShotFrame(state);
     q->repaint(0, 0, PresentedWidth, PresentedHeight);
@@ -124,9 +164,14 @@ struct TableWindow::Impl final : public sim::ShotListener {
     spinPoint = {sim::SpinCentreX, sim::SpinCentreY};
     mouseAim.reset();
     coneAim.reset();
+    tickedAim.reset();
+    lastWindowPos = q->pos();
     charging = dragging = false;
     powerBar = 0;
     if (state.opponentNick.empty()) state.peersReady = true;
+    // A new game: its record starts empty and its duration counts from now.
+    files::freeSnapshots(gameRecord);
+    state.gameStartTime = QDateTime::currentSecsSinceEpoch();
     renderer.drawTable(state);
     refreshStatus();
   }
@@ -164,7 +209,11 @@ struct TableWindow::Impl final : public sim::ShotListener {
     rules::RulesListener rulesListener(state, origin, this);
     sim::ShotRunner runner(state, &rulesListener);
     sounds.setCalibrationMode(state.calibrationMode);
+    heldCueSound.reset();
+    holdCueSound = true;
     runner.begin(origin, params);
+    holdCueSound = false;
+    shotBox->setText(QString::fromStdString(sim::formatShotText(runner.params())));
     powerBar = sim::barForPower(runner.params().power);
     const sim::Ball& cue = state.balls[0];
     if (params.power != 0)
@@ -180,19 +229,78 @@ struct TableWindow::Impl final : public sim::ShotListener {
       if (origin == sim::ShotOrigin::Other && params.power != 0) waitProcessingEvents(700);
     }
     shotLine.reset();
-    runner.runToRest();
+    if (heldCueSound) playSound(*heldCueSound);
+    heldCueSound.reset();
+    QElapsedTimer loopClock;
+    loopClock.start();
+    const sim::ShotSummary summary = runner.runToRest();
+    reportFrameRate(summary.steps, loopClock.elapsed());
     powerBar = 0;
-    rules::finishShot(state, origin, runner.params(), rules::EndOfShotHooks{});
+    rules::EndOfShotHooks hooks;
+    hooks.foulChooser = this;
+    const rules::ShotOutcome outcome = rules::finishShot(state, origin, runner.params(), hooks);
+    if (outcome.recordDue) writeRecordAtGameEnd(runner.params());
     spinPoint = {sim::SpinCentreX, sim::SpinCentreY};
     checksumLabel->setText(QStringLiteral("Teis. kodas: ") + QString::fromStdString(sim::positionChecksum(state)));
+    // The next aim is taken from wherever the pointer rests now.
+    mouseAim.reset();
+    coneAim.reset();
+    tickedAim.reset();
     renderer.drawTable(state);
     refreshStatus();
     q->setCursor(state.myTurn ? Qt::BlankCursor : Qt::ArrowCursor);
     aimTimer.start(20);
   }
 
+  // "/a" in the chat input: the frames per second the last shot was drawn at.
+  void reportFrameRate(int steps, qint64 elapsedMs) {
+    if (chatInput->text() != QStringLiteral("/a") || steps < 1 || elapsedMs == 0) return;
+    const double rate = double(steps) / (double(elapsedMs) * double(state.stepsPerFrame)) * 1000.0;
+    chat->append(QString::number(rate, 'g', 15));
+  }
+
+  // The game ended in a win or a loss: the final position joins the record,
+  // which is written (and uploaded by the winner), and the list is freed.
+  void writeRecordAtGameEnd(const sim::ShotParams& lastShot) {
+    files::takeSnapshot(gameRecord, state, lastShot);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate day = now.date();
+    const QTime time = now.time();
+    files::RecordWriteOptions options;
+    options.now = {day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second()};
+    options.nowEpochSeconds = now.toSecsSinceEpoch();
+    options.keeping = settings.recordKeeping == 0   ? files::RecordKeeping::Nothing
+                      : settings.recordKeeping == 2 ? files::RecordKeeping::Games
+                                                    : files::RecordKeeping::GamesAndChat;
+    options.showStatistics = settings.showStatistics != 0;
+    options.upload = state.endResult == 1;
+    options.uploader = uploader;
+    const QString point = QLocale().decimalPoint();
+    options.decimalSeparator = point == QStringLiteral(",") ? ',' : '.';
+    const files::GameRecordInfo info =
+        files::recordInfoFrom(state, state.ownNick, state.opponentNick, ui::fromQString(chat->toPlainText()));
+    const files::RecordWriteResult written =
+        files::writeGameRecord(gameRecord, files::makeRecordFileName(options.now, state.opponentNick), info, options);
+    files::freeSnapshots(gameRecord);
+    if (written.uploadAttempted) q->activateWindow();
+    if (written.showStatistics) {
+      ui::showMessageDialog(written.statistics, text::message(files::MessageStatisticsCaption),
+                            ui::DialogIcon::Information, ui::DialogButtons::Ok);
+      if (q->isVisible()) q->activateWindow();
+    }
+  }
+
   // The aiming timer: wobble, cone, power charging.
   void tick() {
+    // A moved window: the aim is taken from the pointer again.
+    if (q->pos() != lastWindowPos) {
+      lastWindowPos = q->pos();
+      mouseAim.reset();
+      coneAim.reset();
+      tickedAim.reset();
+      renderer.drawTable(state);
+      refreshStatus();
+    }
     if (charging && mayCharge()) {
       if (!q->isActiveWindow()) {
         charging = false;
@@ -202,10 +310,22 @@ struct TableWindow::Impl final : public sim::ShotListener {
       }
       q->update();
     }
-    if (!sim::mayAct(state) || charging || dragging || !mouseAim) return;
+    if (!sim::mayAct(state) || charging || dragging) return;
+    if (!mouseAim) mouseAim = pointerAim();
+    // With the default divisor the wobble of a resting aim is always the same:
+    // nothing to redraw.
+    const bool aimUnchanged = tickedAim && tickedAim->x == mouseAim->x && tickedAim->y == mouseAim->y;
+    if (coneAim && wobbleDivisor >= 3000.0f && aimUnchanged) return;
+    tickedAim = mouseAim;
     const sim::Ball& cue = state.balls[0];
     coneAim = sim::wobbleAim({cue.x, cue.y}, *mouseAim, wobbleDivisor, [this](int n) { return random(n); });
     q->update(0, 0, PresentedWidth, PresentedHeight);
+  }
+  // The pointer's position over the window, kept within the cloth's range.
+  sim::Point pointerAim() const {
+    const QPoint p = q->mapFromGlobal(QCursor::pos());
+    return {std::clamp(static_cast<float>(p.x()), sim::TableLeft, sim::TableRight),
+            std::clamp(static_cast<float>(p.y()), sim::TableTop, sim::TableBottom)};
   }
   bool mayCharge() const { return !state.shotRunning && state.shotConfirmed; }
 
@@ -333,6 +453,9 @@ TableWindow::TableWindow(files::Settings& settings, QWidget* parent) : QWidget(p
   d_->checksumLabel = new QLabel(this);
   d_->checksumLabel->setObjectName(QStringLiteral("checksumLabel"));
   d_->checksumLabel->hide();  // the hidden test panel's label
+  d_->shotBox = new QLineEdit(this);
+  d_->shotBox->setObjectName(QStringLiteral("shotBox"));
+  d_->shotBox->hide();
   applyLanguage();
 
   connect(d_->restartButton, &QPushButton::pressed, this, [this] { d_->aimTimer.stop(); });
@@ -363,6 +486,13 @@ TableWindow::~TableWindow() = default;
 sim::TableState& TableWindow::tableState() { return d_->state; }
 
 QPoint TableWindow::spinPoint() const { return {d_->spinPoint.x, d_->spinPoint.y}; }
+
+std::optional<QPointF> TableWindow::coneAim() const {
+  if (!d_->coneAim) return std::nullopt;
+  return QPointF(double(d_->coneAim->x), double(d_->coneAim->y));
+}
+
+void TableWindow::setRecordUploader(files::RecordUploader* uploader) { d_->uploader = uploader; }
 
 void TableWindow::applyLanguage() {
   const text::Language lang = text::language();
@@ -405,6 +535,35 @@ void TableWindow::startPractice(sim::GameKind kind) {
   d_->aimTimer.start(20);
 }
 
+void TableWindow::startGame(sim::GameKind kind, int rackSeed, const std::string& ownNick,
+                            const std::string& opponentNick, bool localBreaks) {
+  if (d_->state.shotRunning) return;
+  sim::TableState& s = d_->state;
+  s.onlineGame = true;
+  s.replayMode = false;
+  s.observing = false;
+  s.ownNick = ownNick;
+  s.opponentNick = opponentNick;
+  d_->replayGroup->hide();
+  d_->chatGroup->show();
+  d_->newGame(kind, rackSeed);
+  s.myTurn = localBreaks;
+  s.foulFlag = true;  // the break is played with the cue ball in hand
+  s.shotConfirmed = true;
+  s.peersReady = true;
+  d_->restartButton->hide();
+  d_->refreshStatus();
+  show();
+  raise();
+  activateWindow();
+  d_->aimTimer.start(20);
+}
+
+void TableWindow::playReceivedShot(std::string_view line) {
+  if (d_->state.shotRunning) return;
+  d_->runShot(sim::ShotOrigin::Other, sim::parseShotText(line));
+}
+
 void TableWindow::runSpeedCalibration() {
   sim::TableState& s = d_->state;
   // The other windows stay out of the way while the table is measured.
@@ -416,7 +575,7 @@ void TableWindow::runSpeedCalibration() {
     }
   show();
   setEnabled(false);
-  d_->chat->append(QString::fromStdString(text::cp1257ToUtf8(text::message(2))));
+  web::showWaitBoxMessage(MsgCalibrating);
   s.myTurn = false;
   s.foulFlag = false;
   s.calibrationMode = true;
@@ -445,6 +604,7 @@ void TableWindow::runSpeedCalibration() {
     }
     if (!done) s.pauseMs += 5;
   }
+  web::closeWaitBox();
   s.calibrationMode = false;
   d_->settings.stepsPerFrameSetting = s.stepsPerFrame;
   d_->settings.pauseMsSetting = s.pauseMs;
@@ -466,7 +626,8 @@ void TableWindow::paintEvent(QPaintEvent*) {
   if (d_->shotLine)
     SoftwareRenderer::drawShotLine(p, QPointF(double(d_->shotLine->first.x), double(d_->shotLine->first.y)),
                                    QPointF(double(d_->shotLine->second.x), double(d_->shotLine->second.y)));
-  if (d_->coneAim && sim::mayAct(d_->state) && !d_->charging && !d_->dragging)
+  // The cone stays while the power charges.
+  if (d_->coneAim && sim::mayAct(d_->state) && !d_->dragging)
     d_->renderer.overlayLine = SoftwareRenderer::drawAimCone(p, QPointF(double(cue.x), double(cue.y)),
                                                              QPointF(double(d_->coneAim->x), double(d_->coneAim->y)),
                                                              d_->settings.aimSpread);
@@ -478,6 +639,8 @@ void TableWindow::mousePressEvent(QMouseEvent* e) {
   sim::TableState& s = d_->state;
   if (sim::withinSpinSelector(x, y)) {
     if (s.shotRunning || !s.myTurn || !s.peersReady) return;
+    // The left button picks the point, the right one takes the spin off.
+    if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return;
     const bool right = e->button() == Qt::RightButton;
     d_->spinPoint = sim::snapSpinPoint({static_cast<int>(x), static_cast<int>(y)}, right,
                                        e->modifiers() & Qt::ShiftModifier, e->modifiers() & Qt::ControlModifier);
@@ -543,10 +706,11 @@ void TableWindow::mouseReleaseEvent(QMouseEvent*) {
     if (!s.foulFlag) return;
     // The cue ball is put down: a placement shot that the other clients run.
     s.shotConfirmed = false;
-    const sim::ShotParams placement{static_cast<int>(s.balls[0].x), static_cast<int>(s.balls[0].y), 0, 0, 0};
-    (void)placement;  // sent to the other clients once games are online
+    if (!s.replayMode)
+      files::takePlacementSnapshot(d_->gameRecord, s, static_cast<int>(s.balls[0].x), static_cast<int>(s.balls[0].y));
     d_->mouseAim.reset();
     d_->coneAim.reset();
+    d_->tickedAim.reset();
     d_->checksumLabel->setText(QStringLiteral("Teis. kodas: ") + QString::fromStdString(sim::positionChecksum(s)));
     if (!s.onlineGame) s.shotConfirmed = true;
     d_->refreshStatus();

@@ -4,8 +4,12 @@
 // start-up and shown whenever a practice game or a replay runs.
 #pragma once
 
+#include <QPointF>
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "files/game_record.h"
 #include "files/settings.h"
@@ -22,6 +26,17 @@ class TableWindow : public QWidget {
   // A practice game of the given kind: a new rack with a fresh random seed;
   // shows and raises the window.
   void startPractice(sim::GameKind kind);
+
+  // A game against an opponent: a new rack from the agreed seed, the local
+  // player to break with the cue ball in hand when `localBreaks`. The match
+  // flow calls it once both clients are ready.
+  void startGame(sim::GameKind kind, int rackSeed, const std::string& ownNick, const std::string& opponentNick,
+                 bool localBreaks);
+  // The opponent's shot as it arrived ("smugis:" and the five numbers); it
+  // starts after the opponent's cue line has been seen for a second.
+  void playReceivedShot(std::string_view line);
+  // Where the winner's record goes to the archive; none skips the upload.
+  void setRecordUploader(files::RecordUploader* uploader);
 
   // The speed calibration of a first run: finds the smallest steps-per-frame
   // whose test shot still draws in time and stores both pacing values in the
@@ -50,10 +65,15 @@ class TableWindow : public QWidget {
   sim::TableState& tableState();
   // The point picked on the spin selector.
   QPoint spinPoint() const;
+  // The wobbled aim the cone points at, none while no cone is shown.
+  std::optional<QPointF> coneAim() const;
 
  signals:
   // "Atidaryti kitą": the saved-games browser should open.
   void openAnotherGameRequested();
+  // Every sound the table asks for, when it asks (the player may still hold
+  // it back: sounds off, rate limit).
+  void soundRequested(int id);
 
  protected:
   void paintEvent(QPaintEvent* e) override;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +71,10 @@ TEST_F(TableWindowTest, AQuickReleaseIsTheSoftestStroke) {
   QTest::mouseRelease(window_.get(), Qt::LeftButton, Qt::NoModifier, aim);
   EXPECT_EQ(state().shotCount, 1);
   EXPECT_EQ(state().stats[0].shots, 1);
+  // The shot box of the hidden test panel holds the shot as it was run.
+  auto* shotBox = window_->findChild<QLineEdit*>(QStringLiteral("shotBox"));
+  ASSERT_NE(shotBox, nullptr);
+  EXPECT_EQ(sim::parseShotText(shotBox->text().toStdString()).power, 1) << shotBox->text().toStdString();
 }
 
 TEST_F(TableWindowTest, TheCueBallInHandStaysInItsLegalArea) {
@@ -102,6 +107,7 @@ TEST_F(TableWindowTest, SpinClicksSnapToTheSelectorGrid) {
     QPoint expected;
   } cases[] = {
       {{495, 480}, Qt::LeftButton, Qt::NoModifier, {494, 479}},
+      {{497, 486}, Qt::MiddleButton, Qt::NoModifier, {494, 479}},  // only left and right count
       {{497, 486}, Qt::LeftButton, Qt::NoModifier, {496, 485}},
       {{500, 476}, Qt::LeftButton, Qt::ShiftModifier, {490, 475}},
       {{483, 478}, Qt::LeftButton, Qt::ControlModifier, {482, 485}},
