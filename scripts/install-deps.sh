@@ -10,7 +10,7 @@ PACKAGES="
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev
   qt6-qpa-plugins qtkeychain-qt6-dev libglu1-mesa-dev libgl-dev
   libcpp-httplib-dev libsqlite3-dev libsodium-dev libjpeg-dev
-  ngircd xvfb xauth imagemagick dbus dbus-x11 gnome-keyring
+  ngircd xvfb xauth imagemagick xdotool dbus dbus-x11 gnome-keyring
   fonts-dejavu-core
 "
 
