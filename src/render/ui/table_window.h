@@ -1,7 +1,9 @@
 // TableWindow: the game table window. It owns the table state, the software
 // renderer and the shot loop's window side (drawing, sounds, event processing
 // during a shot), the aiming input and the status panel. Created once at
-// start-up and shown whenever a practice game or a replay runs.
+// start-up and shown whenever a game, a practice game or a replay runs. A
+// game's positions are kept as record snapshots and written as the game
+// record when the game is won or lost.
 #pragma once
 
 #include <QPointF>
