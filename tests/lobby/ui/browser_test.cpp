@@ -6,6 +6,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QPushButton>
@@ -99,6 +102,28 @@ TEST_F(BrowserTest, OpensUsableFromMenuToolbarAndReplayAndPlaysTheRecord) {
   expectUsable();
   browser().close();
   table->close();
+}
+
+// Releasing the mouse over the statistics copies what was selected and hands
+// the keyboard back to the file list.
+TEST_F(BrowserTest, SelectingInTheInfoBoxCopiesIt) {
+  const std::filesystem::path record = home_ / "games" / "2026-12-15_10-30-00_rival.qvnt";
+  writeRecord(record);
+  lobby_->openSavedGames();
+  ASSERT_TRUE(browser().selectFile(record));
+  auto* info = child<QPlainTextEdit>(&browser(), "Memo1");
+  ASSERT_FALSE(info->toPlainText().isEmpty());
+  QTextCursor c = info->textCursor();
+  c.movePosition(QTextCursor::Start);
+  c.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+  info->setTextCursor(c);
+  const QString firstLine = c.selectedText();
+  ASSERT_FALSE(firstLine.isEmpty());
+  QApplication::clipboard()->clear();
+  QTest::mouseRelease(info->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(QApplication::clipboard()->text(), firstLine);
+  EXPECT_FALSE(info->textCursor().hasSelection());
+  browser().close();
 }
 
 TEST_F(BrowserTest, NoReplayWhileAGameRuns) {
