@@ -19,7 +19,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QTabBar>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
