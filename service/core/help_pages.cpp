@@ -75,7 +75,7 @@ tik sužaidus nustatytą partijų skaičių. Prasidėjus turnyrui, kiekviename r
 nors surenka reikiamą pergalių skaičių; raundo laikas ribotas. Laimėjusi komanda pereina į kitą raundą. Turnyro nugalėtojo
 reitingas pakyla. Rengėjas turnyrą kuria, pradeda, gali keisti rezultatus ir baigti raundą anksčiau.</p>
 <hr>
-<h1>Tournaments</h1>
+<h1 id="en">Tournaments</h1>
 <p>Open the tournament list with the menu “Tournaments” → “Participate/observe...”. Choose a tournament whose status is
 “registration” and register a team or join an existing one (in an individual tournament: yourself). Taking part and
 organising need a number of games played first. Once the tournament has started, each round is played against the given
@@ -85,7 +85,45 @@ finish a round early.</p>
 </body></html>
 )";
 
+constexpr std::string_view HomePageLt = R"(<!DOCTYPE html>
+<html lang="lt"><head><meta charset="utf-8"><title>Quorvanta</title></head>
+<body>
+<h1>Quorvanta</h1>
+<p>Pulas-8 ir snukeris internetu: susiraskite priešininką pokalbių kambaryje, žaiskite, kilkite reitingų lentelėje
+ir dalyvaukite turnyruose.</p>
+<ul>
+<li><a href="/html/pagalba.htm#bendra">Kaip pradėti žaisti</a></li>
+<li><a href="/html/pagalba.htm#pulas">Pulas-8: trumpos taisyklės</a></li>
+<li><a href="/html/pagalba.htm#snukeris">Snukeris: trumpos taisyklės</a></li>
+<li><a href="/html/trnhelp.htm">Turnyrai</a></li>
+</ul>
+<p><a href="/en/" hreflang="en">English</a></p>
+</body></html>
+)";
+
+constexpr std::string_view HomePageEn = R"(<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>Quorvanta</title></head>
+<body>
+<h1>Quorvanta</h1>
+<p>Eight-ball pool and snooker online: find an opponent in the chat room, play, climb the rating list and take part
+in tournaments.</p>
+<ul>
+<li><a href="/html/pagalba.htm#en-general">Getting started</a></li>
+<li><a href="/html/pagalba.htm#en-pool">Pool-8: short rules</a></li>
+<li><a href="/html/pagalba.htm#en-snooker">Snooker: short rules</a></li>
+<li><a href="/html/trnhelp.htm#en">Tournaments</a></li>
+</ul>
+<p><a href="/" hreflang="lt">Lietuviškai</a></p>
+</body></html>
+)";
+
 }  // namespace
+
+std::optional<std::string_view> homePage(std::string_view name) {
+  if (name.empty() || name == "index.htm") return HomePageLt;
+  if (name == "en") return HomePageEn;
+  return std::nullopt;
+}
 
 std::optional<std::string_view> helpPage(std::string_view name) {
   if (name == "pagalba.htm" || name == "index.htm" || name == "help.htm") return RulesPage;

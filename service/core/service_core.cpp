@@ -22,6 +22,13 @@ HttpReply text(std::string_view body, int status = 200) {
 HttpReply malformed() { return text(reply::Malformed, 400); }
 HttpReply notFound() { return text(reply::NotFound, 404); }
 
+HttpReply html(std::string_view page) {
+  HttpReply reply;
+  reply.contentType = "text/html; charset=utf-8";
+  reply.body = std::string(page);
+  return reply;
+}
+
 // The "crc" of a write must be present, well-formed and equal to the check
 // over the parts the request carries.
 bool checkMatches(const std::string* crc, std::string_view name, std::string_view password,
@@ -326,6 +333,9 @@ HttpReply ServiceCore::route(const HttpRequest& request) const {
   if (!query) return malformed();
   const Handler handler(config_, ports_, loginGuard_, request, *query);
   const auto segments = splitPath(target->path);
+  if (segments.size() <= 1 && readOnly) {
+    if (const auto page = homePage(segments.empty() ? std::string_view{} : segments[0])) return html(*page);
+  }
   if (segments.empty()) return notFound();
 
   if (const auto game = gameOfBase(segments[0])) {
@@ -368,12 +378,7 @@ HttpReply ServiceCore::route(const HttpRequest& request) const {
   }
   if (segments[0] == "html" && segments.size() == 2) {
     if (segments[1] == "exedydis.php") return handler.programSize();
-    if (const auto page = helpPage(segments[1])) {
-      HttpReply reply;
-      reply.contentType = "text/html; charset=utf-8";
-      reply.body = std::string(*page);
-      return reply;
-    }
+    if (const auto page = helpPage(segments[1])) return html(*page);
   }
   return notFound();
 }

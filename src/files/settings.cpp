@@ -6,6 +6,7 @@
 
 #include "file_io.h"
 #include "home.h"
+#include "text/cp1257.h"
 #include "text/messages.h"
 
 namespace qv::files {
@@ -139,9 +140,20 @@ Settings defaultSettings(const SettingsEnvironment& env, const std::filesystem::
   s.useOpenGL = (!env.forceSoftDraw && env.openGlTest && env.openGlTest()) ? 1 : 0;
   s.loginName = env.computerName;
   s.quitReason = text::message(MessageDefaultQuitReason);
-  s.recordFolder = (home / "games").string() + "/";
+  if (!storeRecordFolder(s, home / "games" / "")) s.recordFolder.clear();  // the browser then uses games/
   s.marker = SettingsValidMarker;
   return s;
+}
+
+std::filesystem::path recordFolderPath(const Settings& s) {
+  return std::filesystem::path(text::cp1257ToUtf8(s.recordFolder));
+}
+
+bool storeRecordFolder(Settings& s, const std::filesystem::path& dir) {
+  const std::optional<std::string> bytes = text::utf8ToCp1257Exact(dir.string());
+  if (!bytes || bytes->empty() || bytes->size() >= settings_layout::RecordFolderWidth) return false;
+  s.recordFolder = *bytes;
+  return true;
 }
 
 std::filesystem::path settingsPath() { return homeDir() / "settings.cfg"; }

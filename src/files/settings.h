@@ -177,6 +177,15 @@ struct SettingsLoadResult {
   std::string legacyPassword;
 };
 
+// The record folder is a text of the record like the others (Windows-1257
+// bytes); the file system names folders in UTF-8. These two are the only
+// conversions between them.
+std::filesystem::path recordFolderPath(const Settings& s);
+// Stores `dir`; false (nothing stored) when the folder's name has a letter
+// Windows-1257 lacks or does not fit the field, since it could not be found
+// again from what would be stored.
+bool storeRecordFolder(Settings& s, const std::filesystem::path& dir);
+
 // homeDir() / "settings.cfg".
 std::filesystem::path settingsPath();
 

@@ -7,6 +7,7 @@
 
 #include "files/home.h"
 #include "files/settings.h"
+#include "text/cp1257.h"
 #include "temp_home.h"
 
 namespace qv::files {
@@ -33,6 +34,48 @@ class SettingsTest : public testing::TempHomeTest {
   }
   int openGlTests = 0;
 };
+
+// The record folder is stored as Windows-1257 bytes like every text of the
+// file, and found again on the file system by its UTF-8 name.
+TEST_F(SettingsTest, RecordFolderCrossesBetweenTheEncodings) {
+  const struct {
+    const char* folder;  // UTF-8, as the file system names it
+    bool stored;
+    const char* bytes;   // what the settings field holds afterwards
+  } cases[] = {
+      {"/home/ona/\u017Daidimai/", true, "/home/ona/\xDE" "aidimai/"},
+      {"/tmp/plain", true, "/tmp/plain"},
+      {"/tmp/\u0418\u0433\u0440\u044B", false, "/before"},  // Cyrillic: not in the code page
+      {"", false, "/before"},
+  };
+  for (const auto& c : cases) {
+    Settings s;
+    s.recordFolder = "/before";
+    EXPECT_EQ(storeRecordFolder(s, c.folder), c.stored) << c.folder;
+    EXPECT_EQ(s.recordFolder, c.bytes) << c.folder;
+    if (c.stored) {
+      EXPECT_EQ(recordFolderPath(s), std::filesystem::path(c.folder)) << c.folder;
+    }
+  }
+  // Longer than the 200-byte field (with its NUL) would be cut and lost.
+  Settings s;
+  EXPECT_TRUE(storeRecordFolder(s, "/" + std::string(198, 'x')));
+  EXPECT_FALSE(storeRecordFolder(s, "/" + std::string(199, 'x')));
+
+  // Saved and loaded, the folder comes back as the same name.
+  ASSERT_TRUE(storeRecordFolder(s, home() / "\u017Daidimai"));
+  ASSERT_TRUE(saveSettings(settingsPath(), s));
+  const SettingsLoadResult r = loadSettings(settingsPath(), env());
+  EXPECT_EQ(recordFolderPath(r.settings), home() / "\u017Daidimai");
+}
+
+TEST_F(SettingsTest, DefaultRecordFolderIsStoredInTheSettingsEncoding) {
+  const std::filesystem::path home = this->home() / "\u017Daid\u0117jas";
+  const Settings s = defaultSettings(env(), home);
+  EXPECT_EQ(s.recordFolder, text::utf8ToCp1257((home / "games").string() + "/"));
+  EXPECT_NE(s.recordFolder.find('\xDE'), std::string::npos);
+  EXPECT_EQ(recordFolderPath(s), home / "games" / "");
+}
 
 TEST_F(SettingsTest, FirstRunWritesTheDefaults) {
   const auto path = settingsPath();

@@ -82,7 +82,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {"player^1400", "rival^1500", "adomas^1600_"}},
         SortCase{"byRating", SortMode::ByRating, {"a^1400", "b^1600", "c^1499"}, {"b^1600", "c^1499", "a^1400"}},
         SortCase{"byRatingFreeFirst", SortMode::ByRatingFreeFirst, {"a^2900_", "b^1001", "c^1600", "d^2000_"},
-                 {"c^1600", "b^1001", "a^2900_", "d^2000_"}}),
+                 {"c^1600", "b^1001", "a^2900_", "d^2000_"}},
+        // Free players first, then playing ones, each by name.
+        SortCase{"byNameFreeFirstMixed", SortMode::ByNameFreeFirst, {"rival^1500", "adomas^1600_", "player^1400"},
+                 {"player^1400", "rival^1500", "adomas^1600_"}},
+        SortCase{"byNamePlayingAmongFree", SortMode::ByName, {"zed^1500_", "bob^1500", "amy^1500_"},
+                 {"amy^1500_", "bob^1500", "zed^1500_"}},
+        // Without "free first" playing players keep their place by rating.
+        SortCase{"byRatingPlayingAmongFree", SortMode::ByRating, {"a^1400", "b^2000_", "c^1700"},
+                 {"b^2000_", "c^1700", "a^1400"}},
+        // Equal keys keep the order in which they came.
+        SortCase{"byRatingEqualKeysStable", SortMode::ByRating, {"x^1500", "y^1600", "z^1500"},
+                 {"y^1600", "x^1500", "z^1500"}},
+        SortCase{"byNameIgnoresCase", SortMode::ByName, {"Zita^1500", "adam^1500", "Bob^1500"},
+                 {"adam^1500", "Bob^1500", "Zita^1500"}}),
     [](const ::testing::TestParamInfo<SortCase>& param) { return std::string(param.param.name); });
 
 TEST(PlayerInsert, EqualKeyGoesAfterExisting) {
@@ -223,6 +236,71 @@ TEST(LobbyButtonRules, ByFocusAndSelection) {
          b.accept = b.refuse = b.privateChat = b.playerInfo = b.ignoreItems = true;
          b.clearPlayers = b.clearMyOffers = true;
        })},
+      {"no offering during a game", with([](LobbySelection& s) {
+         s.focus = FocusedList::Players;
+         s.gameRunning = true;
+       }),
+       buttons([](LobbyButtons& b) {
+         b.privateChat = b.playerInfo = b.ignoreItems = true;
+         b.clearMyOffers = b.clearOffersToMe = true;
+       })},
+      {"no offering while the table is shown", with([](LobbySelection& s) {
+         s.focus = FocusedList::Players;
+         s.tableShown = true;
+       }),
+       buttons([](LobbyButtons& b) {
+         b.privateChat = b.playerInfo = b.ignoreItems = true;
+         b.clearMyOffers = b.clearOffersToMe = true;
+       })},
+      {"no watching while observing", with([](LobbySelection& s) {
+         s.focus = FocusedList::Players;
+         s.item = itemForNick("rival^1500_");
+         s.observing = true;
+       }),
+       buttons([](LobbyButtons& b) {
+         b.privateChat = b.playerInfo = b.ignoreItems = true;
+         b.clearMyOffers = b.clearOffersToMe = true;
+       })},
+      {"no watching with an opponent", with([](LobbySelection& s) {
+         s.focus = FocusedList::Players;
+         s.item = itemForNick("rival^1500_");
+         s.hasOpponent = true;
+       }),
+       buttons([](LobbyButtons& b) {
+         b.privateChat = b.playerInfo = b.ignoreItems = true;
+         b.clearMyOffers = b.clearOffersToMe = true;
+       })},
+      {"no watching with offers of mine out", with([](LobbySelection& s) {
+         s.focus = FocusedList::Players;
+         s.item = itemForNick("rival^1500_");
+         s.myOffersEmpty = false;
+       }),
+       buttons([](LobbyButtons& b) {
+         b.privateChat = b.playerInfo = b.ignoreItems = true;
+         b.clearMyOffers = b.clearOffersToMe = true;
+       })},
+      {"no watching the opponent", with([](LobbySelection& s) {
+         s.focus = FocusedList::Players;
+         s.item = itemForNick("rival^1500_");
+         s.opponentBaseName = "rival";
+       }),
+       buttons([](LobbyButtons& b) {
+         b.privateChat = b.playerInfo = b.ignoreItems = true;
+         b.clearMyOffers = b.clearOffersToMe = true;
+       })},
+      {"no watching oneself", with([](LobbySelection& s) {
+         s.focus = FocusedList::Players;
+         s.item = itemForNick("me^1500_");
+       }),
+       buttons([](LobbyButtons& b) {
+         b.privateChat = b.playerInfo = b.ignoreItems = true;
+         b.clearMyOffers = b.clearOffersToMe = true;
+       })},
+      {"focus without a selection", with([](LobbySelection& s) {
+         s.focus = FocusedList::Players;
+         s.item.clear();
+       }),
+       buttons([](LobbyButtons& b) { b.clearPlayers = b.clearMyOffers = b.clearOffersToMe = true; })},
       {"offers to me, table shown", with([](LobbySelection& s) {
          s.focus = FocusedList::OffersToMe;
          s.tableShown = true;

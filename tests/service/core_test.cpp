@@ -12,6 +12,9 @@
 #include "core/player_record.h"
 #include "core/query.h"
 #include "core/service_core.h"
+#ifdef QV_CHECK_CLIENT_LINKS
+#include "lobby/site_links.h"
+#endif
 #include "memory_ports.h"
 #include "web/request_check.h"
 
@@ -322,8 +325,58 @@ TEST_F(CoreTest, ProgramFileAndItsSize) {
   EXPECT_EQ(get("/html/exedydis.php?a=megabaitais").status, 400);
 }
 
+TEST_F(CoreTest, HomePageInBothLanguagesLinksTheHelpSections) {
+  const struct {
+    const char* path;
+    const char* lang;
+    std::vector<const char*> links;
+  } cases[] = {
+      {"/", "lang=\"lt\"", {"/html/pagalba.htm#pulas", "/html/pagalba.htm#snukeris", "/html/trnhelp.htm\"", "/en/"}},
+      {"/index.htm", "lang=\"lt\"", {"/html/pagalba.htm#bendra"}},
+      {"/en/", "lang=\"en\"", {"/html/pagalba.htm#en-pool", "/html/pagalba.htm#en-snooker", "/html/trnhelp.htm#en"}},
+      {"/en", "lang=\"en\"", {"href=\"/\""}},
+  };
+  for (const auto& c : cases) {
+    const HttpReply reply = get(c.path);
+    EXPECT_EQ(reply.status, 200) << c.path;
+    EXPECT_EQ(reply.contentType, "text/html; charset=utf-8") << c.path;
+    EXPECT_NE(reply.body.find(c.lang), std::string::npos) << c.path;
+    for (const char* link : c.links) EXPECT_NE(reply.body.find(link), std::string::npos) << c.path << " " << link;
+  }
+  // Every English anchor a page links to exists.
+  const std::string help = get("/html/pagalba.htm").body;
+  for (const char* anchor : {"id=\"en-general\"", "id=\"en-pool\"", "id=\"en-snooker\""})
+    EXPECT_NE(help.find(anchor), std::string::npos) << anchor;
+  EXPECT_NE(get("/html/trnhelp.htm").body.find("id=\"en\""), std::string::npos);
+  // Only reading: the home page takes no posts, and nothing else sits beside it.
+  EXPECT_EQ(core_.handle({"POST", "/", {}, {}, "x"}).status, 404);
+  EXPECT_EQ(get("/de/").status, 404);
+}
+
+#ifdef QV_CHECK_CLIENT_LINKS
+// Every page the client's help menu, toolbar, logo and about box open, in both
+// languages and for both games, is served and holds the anchor it jumps to.
+TEST_F(CoreTest, EveryPageTheClientOpensIsServed) {
+  for (const auto page : {qv::lobby::SitePage::Home, qv::lobby::SitePage::Rules, qv::lobby::SitePage::TournamentHelp}) {
+    for (const bool english : {false, true}) {
+      for (const bool snooker : {false, true}) {
+        const std::string link = qv::lobby::sitePagePath(page, english, snooker);
+        const std::size_t hash = link.find('#');
+        const HttpReply reply = get("/" + link.substr(0, hash));
+        EXPECT_EQ(reply.status, 200) << link;
+        if (hash != std::string::npos) {
+          EXPECT_NE(reply.body.find("id=\"" + link.substr(hash + 1) + "\""), std::string::npos) << link;
+        }
+        if (page == qv::lobby::SitePage::Home) {
+          EXPECT_NE(reply.body.find(english ? "lang=\"en\"" : "lang=\"lt\""), std::string::npos) << link;
+        }
+      }
+    }
+  }
+}
+#endif
+
 TEST_F(CoreTest, UnknownPathsAndMethods) {
-  EXPECT_EQ(get("/").status, 404);
   EXPECT_EQ(get("/php-pool/php/nosuch.php").status, 404);
   EXPECT_EQ(core_.handle({"PUT", "/php-pool/php/pool.php?a=r&l=Jonas", {}, {}, "x"}).status, 405);
   EXPECT_EQ(core_.handle({"POST", "/php-pool/php/nustatymai0.php", {}, {}, "x"}).status, 400);

@@ -346,7 +346,7 @@ TEST_F(ServiceTest, VersionCheckAndProgramSize) {
 }
 
 TEST_F(ServiceTest, HelpPagesAndJournal) {
-  for (const char* page : {"html/pagalba.htm", "html/trnhelp.htm"}) {
+  for (const char* page : {"html/pagalba.htm", "html/trnhelp.htm", "", "en/"}) {
     const Reply reply = client_->get(page);
     EXPECT_EQ(reply.status, 200) << page;
     EXPECT_NE(reply.body.find("<html"), std::string::npos) << page;

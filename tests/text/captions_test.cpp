@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "text/cp1257.h"
+#include "text/messages.h"
 
 namespace qv::text {
 namespace {
@@ -73,10 +74,27 @@ TEST(Captions, EnglishTextLeadsBackToItsDesignedText) {
 TEST(Captions, SameDesignedTextCanDifferByWindowOrControl) {
   EXPECT_EQ(captionFor(Language::English, "TForm4", "Vardas:"), "Nickname:");
   EXPECT_EQ(captionFor(Language::English, "TForm7", "Vardas:"), "Name:");
-  EXPECT_EQ(captionFor(Language::English, "TForm15", "Turnyro slaptažodis:", 0), "Tournament passord:");
+  EXPECT_EQ(captionFor(Language::English, "TForm15", "Turnyro slaptažodis:", 0), "Tournament password:");
   EXPECT_EQ(captionFor(Language::English, "TForm15", "Turnyro slaptažodis:", 1), "Tournament password:");
   EXPECT_EQ(captionFor(Language::English, "TForm3", "Treniruotė", 1), "Practice");
   EXPECT_EQ(captionFor(Language::English, "TForm3", "Snukeris", 1), "Snooker");  // practice menu
+}
+
+// English texts shown on screen are spelled right; the texts written into
+// game records (54 ... 69) keep their historical form and are not checked.
+TEST(Captions, EnglishScreenTextsCarryNoKnownMisspelling) {
+  const std::string_view misspelt[] = {"innactive", "User HTTP", " i offer", " i refuse", "passord", "successfuly",
+                                       "upade",     "Adress",    "qoutes",   "must connected", "edit you ", "leaded"};
+  std::vector<std::pair<std::string, std::string>> texts;  // where, text
+  for (const auto& w : captionWindows())
+    for (const auto& row : w.rows) texts.emplace_back(std::string(w.windowClass), std::string(row.english));
+  for (int i = 0; i < MessageCount; ++i)
+    if (i < 54 || i > 69) texts.emplace_back("message " + std::to_string(i), messageIn(Language::English, i));
+  for (const auto& [where, textValue] : texts)
+    for (std::string_view bad : misspelt) EXPECT_EQ(textValue.find(bad), std::string::npos) << where << ": " << textValue;
+  EXPECT_EQ(captionFor(Language::English, "TForm6", "Naudoti HTTP proxy serverį"), "Use HTTP proxy server");
+  EXPECT_EQ(captionFor(Language::English, "TForm6", "Siūlo, nesutinka, siūlau, nesutinku"),
+            "Offers, refuses, I offer, I refuse");
 }
 
 TEST(Captions, UnlistedTextsStayAsDesigned) {

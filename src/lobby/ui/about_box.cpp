@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "lobby/site_links.h"
+#include "text/ui/captioned.h"
 #include "text/ui/qt_text.h"
 #include "lobby/ui/lobby_window.h"
 #include "text/captions.h"
@@ -32,24 +34,19 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   title->setFont(big);
   grid->addWidget(title, 0, 0, 1, 2);
 
-  auto* versionCaption = new QLabel(this);
-  captions_.text(versionCaption, "Versija");
+  // One label: message 196 ("Versija ") carries the word, the number follows.
   version_ = new QLabel(this);
   version_->setObjectName("versionLabel");
-  grid->addWidget(versionCaption, 1, 0);
-  grid->addWidget(version_, 1, 1);
+  grid->addWidget(version_, 1, 0, 1, 2);
 
-  auto* webCaption = new QLabel(this);
-  captions_.text(webCaption, "Internete:");
-  const QString site = LobbyWindow::siteBaseUrl();
-  auto* web = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(site.toHtmlEscaped()), this);
-  web->setObjectName("webLink");
-  web->setOpenExternalLinks(true);
+  auto* webCaption = ui::captioned<QLabel>(this, captions_, "webCaption", "Internete:");
+  webLink_ = new QLabel(this);
+  webLink_->setObjectName("webLink");
+  connect(webLink_, &QLabel::linkActivated, this, [](const QString& url) { LobbyWindow::openWebPage(QUrl(url)); });
   grid->addWidget(webCaption, 2, 0);
-  grid->addWidget(web, 2, 1);
+  grid->addWidget(webLink_, 2, 1);
 
-  auto* mailCaption = new QLabel(this);
-  captions_.text(mailCaption, "El. paštas:");
+  auto* mailCaption = ui::captioned<QLabel>(this, captions_, "mailCaption", "El. paštas:");
   const QString mail = QString::fromLatin1(ContactMailAddress);
   auto* mailLink = new QLabel(
       QStringLiteral("<a href=\"mailto:%1?subject=Quorvanta\">%1</a>").arg(mail.toHtmlEscaped()), this);
@@ -58,12 +55,25 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   grid->addWidget(mailCaption, 3, 0);
   grid->addWidget(mailLink, 3, 1);
 
-  auto* ok = new QPushButton(this);
-  captions_.text(ok, "Gerai");
+  auto* ok = ui::captioned<QPushButton>(this, captions_, "okButton", "Gerai");
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   grid->addWidget(ok, 4, 0, 1, 2, Qt::AlignHCenter);
   showVersion();
+  showWebLink();
+}
+
+void AboutBox::showWebLink() {
+  // The home page in the interface language; the label shows the site itself.
+  const bool english = text::language() == text::Language::English;
+  const QString home = LobbyWindow::siteBaseUrl() + QString::fromStdString(sitePagePath(SitePage::Home, english, false));
+  webLink_->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(home.toHtmlEscaped(), LobbyWindow::siteBaseUrl().toHtmlEscaped()));
+}
+
+QString AboutBox::webLinkTarget() const {
+  const QString t = webLink_->text();
+  const int from = t.indexOf('"') + 1;
+  return t.mid(from, t.indexOf('"', from) - from);
 }
 
 void AboutBox::showVersion() {
@@ -80,6 +90,7 @@ void AboutBox::openDialog() {
 void AboutBox::applyLanguage() {
   captions_.apply(text::language());
   showVersion();
+  showWebLink();
 }
 
 QString AboutBox::versionLabelText() const { return version_->text(); }

@@ -25,11 +25,15 @@ class AboutBox : public QDialog {
   void openDialog();
   void applyLanguage();
   QString versionLabelText() const;
+  // Where the web-site link leads.
+  QString webLinkTarget() const;
 
  private:
   void showVersion();
+  void showWebLink();
   ui::CaptionBinder captions_{"TForm9"};
   QLabel* version_ = nullptr;
+  QLabel* webLink_ = nullptr;
 };
 
 }  // namespace qv::lobby

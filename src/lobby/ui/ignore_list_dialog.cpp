@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "files/local_lists.h"
+#include "text/ui/captioned.h"
 #include "text/ui/message_dialog.h"
 #include "text/ui/qt_text.h"
 
@@ -20,39 +21,33 @@ IgnoreListDialog::IgnoreListDialog(QWidget* parent) : QDialog(parent) {
   files::ensureIgnoreListFile(files::ignoreListPath());
 
   auto* layout = new QVBoxLayout(this);
-  list_ = new QListWidget(this);
-  list_->setObjectName("ignoreNames");
-  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  layout->addWidget(list_, 1);
-  entry_ = new QLineEdit(this);
-  entry_->setObjectName("ignoreEntry");
-  entry_->setMaxLength(49);  // names are at most a login name long
-  connect(entry_, &QLineEdit::returnPressed, this, [this] {
-    addName(entry_->text());
-    entry_->clear();
+  nameList_ = new QListWidget(this);
+  nameList_->setObjectName("ignoreNames");
+  nameList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  layout->addWidget(nameList_, 1);
+  nameEntry_ = new QLineEdit(this);
+  nameEntry_->setObjectName("ignoreEntry");
+  nameEntry_->setMaxLength(49);  // names are at most a login name long
+  connect(nameEntry_, &QLineEdit::returnPressed, this, [this] {
+    addName(nameEntry_->text());
+    nameEntry_->clear();
   });
-  layout->addWidget(entry_);
+  layout->addWidget(nameEntry_);
 
   auto* buttons = new QHBoxLayout;
-  auto* remove = new QPushButton(this);
-  remove->setObjectName("deleteButton");
-  remove->setAutoDefault(false);
-  captions_.text(remove, "Trinti");
-  connect(remove, &QPushButton::clicked, this, &IgnoreListDialog::deleteSelected);
-  auto* ok = new QPushButton(this);
-  ok->setObjectName("okButton");
-  ok->setAutoDefault(false);
-  captions_.text(ok, "Gerai");
-  connect(ok, &QPushButton::clicked, this, &IgnoreListDialog::accept);
-  auto* cancel = new QPushButton(this);
-  cancel->setObjectName("cancelButton");
-  cancel->setAutoDefault(false);
-  captions_.text(cancel, "Atšaukti");
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  buttons->addWidget(remove);
+  auto* deleteButton = ui::captioned<QPushButton>(this, captions_, "deleteButton", "Trinti");
+  deleteButton->setAutoDefault(false);
+  connect(deleteButton, &QPushButton::clicked, this, &IgnoreListDialog::deleteSelected);
+  auto* okButton = ui::captioned<QPushButton>(this, captions_, "okButton", "Gerai");
+  okButton->setAutoDefault(false);
+  connect(okButton, &QPushButton::clicked, this, &IgnoreListDialog::accept);
+  auto* cancelButton = ui::captioned<QPushButton>(this, captions_, "cancelButton", "Atšaukti");
+  cancelButton->setAutoDefault(false);
+  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  buttons->addWidget(deleteButton);
   buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
+  buttons->addWidget(okButton);
+  buttons->addWidget(cancelButton);
   layout->addLayout(buttons);
   resize(260, 320);
 }
@@ -60,8 +55,8 @@ IgnoreListDialog::IgnoreListDialog(QWidget* parent) : QDialog(parent) {
 void IgnoreListDialog::applyLanguage() { captions_.apply(text::language()); }
 
 void IgnoreListDialog::load() {
-  list_->clear();
-  for (const std::string& name : files::loadIgnoreList(files::ignoreListPath())) list_->addItem(ui::toQString(name));
+  nameList_->clear();
+  for (const std::string& name : files::loadIgnoreList(files::ignoreListPath())) nameList_->addItem(ui::toQString(name));
 }
 
 void IgnoreListDialog::openDialog() {
@@ -69,23 +64,23 @@ void IgnoreListDialog::openDialog() {
   show();
   raise();
   activateWindow();
-  entry_->setFocus();
+  nameEntry_->setFocus();
 }
 
 std::vector<std::string> IgnoreListDialog::names() const {
   std::vector<std::string> out;
-  for (int i = 0; i < list_->count(); ++i) out.push_back(ui::fromQString(list_->item(i)->text()));
+  for (int i = 0; i < nameList_->count(); ++i) out.push_back(ui::fromQString(nameList_->item(i)->text()));
   return out;
 }
 
 void IgnoreListDialog::addName(const QString& name) {
   // A line break or blank inside a name would break the one-name-per-line file.
   const QString clean = name.simplified().remove(' ');
-  if (clean.isEmpty() || !list_->findItems(clean, Qt::MatchExactly).isEmpty()) return;
-  list_->addItem(clean);
+  if (clean.isEmpty() || !nameList_->findItems(clean, Qt::MatchExactly).isEmpty()) return;
+  nameList_->addItem(clean);
 }
 
-void IgnoreListDialog::deleteSelected() { qDeleteAll(list_->selectedItems()); }
+void IgnoreListDialog::deleteSelected() { qDeleteAll(nameList_->selectedItems()); }
 
 void IgnoreListDialog::accept() {
   if (!files::saveIgnoreList(files::ignoreListPath(), names())) {

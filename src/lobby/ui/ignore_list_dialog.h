@@ -32,8 +32,8 @@ class IgnoreListDialog : public QDialog {
  private:
   void load();
   ui::CaptionBinder captions_{"TForm18"};
-  QListWidget* list_ = nullptr;
-  QLineEdit* entry_ = nullptr;
+  QListWidget* nameList_ = nullptr;
+  QLineEdit* nameEntry_ = nullptr;
 };
 
 }  // namespace qv::lobby

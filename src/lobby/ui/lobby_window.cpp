@@ -5,52 +5,46 @@
 #include "web/ui/profile_editor.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFocusEvent>
-#include <QFont>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QStyle>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
-#include <QVBoxLayout>
-#include <cstdlib>
+#include <algorithm>
+#include <utility>
 
 #include "files/local_lists.h"
-#include "text/ui/message_dialog.h"
-#include "lobby/ui/player_list_view.h"
-#include "text/ui/qt_text.h"
-#include "lobby/ui/ignore_list_dialog.h"
-#include "lobby/ui/settings_dialog.h"
+#include "files/ui/replay_target.h"
+#include "lobby/lobby_rules.h"
 #include "lobby/ui/about_box.h"
+#include "lobby/ui/chat_panel.h"
+#include "lobby/ui/ignore_list_dialog.h"
+#include "lobby/ui/offer_panel.h"
+#include "lobby/ui/player_panel.h"
+#include "lobby/ui/settings_dialog.h"
 #include "render/ui/table_window.h"
 #include "text/captions.h"
+#include "text/ui/message_dialog.h"
+#include "text/ui/qt_text.h"
 
 namespace qv::lobby {
 namespace {
 
 // Message numbers used by the lobby.
-constexpr int MsgMyOffers = 150;
-constexpr int MsgOffersToMe = 151;
 constexpr int MsgPersonalInfoNeedsLogin = 161;
 constexpr int MsgNotWhileTableOpen = 167;
 constexpr int MsgAddedToIgnoreList = 269;
@@ -58,33 +52,42 @@ constexpr int MsgDeletedFromIgnoreList = 270;
 constexpr int MsgIgnoringOn = 271;
 constexpr int MsgIgnoringOff = 272;
 
-const QColor ListBackground(232, 232, 255);
 const QColor ChatRed(255, 0, 0);
 
-constexpr int BlinkMyOffers = 499;
-constexpr int BlinkOffersToMe = 498;
-constexpr int BlinkBoth = 500;
-
-// Swallows tool tips while "Rodyti paaiškinimus virš objektų" is off.
-class HintFilter : public QObject {
+// The program's style with the hint delay of the settings.
+class HintDelayStyle : public QProxyStyle {
  public:
-  using QObject::QObject;
-  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ToolTip; }
+  using QProxyStyle::QProxyStyle;
+  int delayMs = HintDelayMs;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == QStyle::SH_ToolTip_WakeUpDelay) return delayMs;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
 };
 
-void paintBackground(QWidget* w, const QColor& colour) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Base, colour);
-  w->setPalette(pal);
+// Records a table window needs to show, from the saved-games browser.
+class TableReplayTarget : public files::ReplayTarget {
+ public:
+  explicit TableReplayTarget(LobbyWindow& lobby) : lobby_(lobby) {}
+  bool busyWithGame() const override {
+    const render::TableWindow* table = lobby_.tableWindow();
+    return table && table->busyWithGame();
+  }
+  void openReplay(files::RecordReadResult record, const std::string& infoText) override {
+    if (render::TableWindow* table = lobby_.tableWindow()) table->openReplay(std::move(record), infoText);
+  }
+
+ private:
+  LobbyWindow& lobby_;
+};
+
+LobbyWindow::WebPageHook& webPageHook() {
+  static LobbyWindow::WebPageHook hook;
+  return hook;
 }
 
-QToolButton* actionButton(QWidget* parent, const QString& glyph) {
-  auto* b = new QToolButton(parent);
-  b->setText(glyph);
-  b->setFixedSize(30, 30);
-  b->setAutoRaise(true);
-  return b;
-}
+std::string baseNameOfNick(const std::string& nick) { return nick.substr(0, nick.find('^')); }
 
 }  // namespace
 
@@ -96,6 +99,7 @@ LobbyWindow::LobbyWindow(files::Settings settings, files::DeveloperFlags flags, 
   setAttribute(Qt::WA_QuitOnClose, true);
 
   web_ = std::make_unique<WebSession>(*this);
+  replayTarget_ = std::make_unique<TableReplayTarget>(*this);
   buildMenus();
   buildToolbar();
   buildCentral();
@@ -134,71 +138,22 @@ bool LobbyWindow::saveSettings() {
 }
 
 void LobbyWindow::buildMenus() {
-  QMenuBar* bar = menuBar();
-  QMenu* game = bar->addMenu(QString());
-  captions_.title(game, "Žaidimas");
-  connectAction_ = game->addAction(QString());
-  captions_.text(connectAction_, "Jungtis/registruotis...");
-  connectAction_->setShortcut(Qt::Key_F2);
-  quickConnectAction_ = game->addAction(QString());
-  captions_.text(quickConnectAction_, "Greitas jungimasis");
-  disconnectAction_ = game->addAction(QString());
-  captions_.text(disconnectAction_, "Atsijungti");
+  menus_ = buildLobbyMenus(menuBar(), captions_);
   // Connecting needs the connect dialog and the IRC layer, which come later.
-  connectAction_->setObjectName("menuConnect");
-  quickConnectAction_->setObjectName("menuQuickConnect");
-  connect(connectAction_, &QAction::triggered, this, [this] { web_->connectDialog().openDialog(); });
-  connect(quickConnectAction_, &QAction::triggered, this, [this] { web_->connectDialog().connectAtStart(); });
-  disconnectAction_->setEnabled(false);
-  game->addSeparator();
-  QMenu* practice = game->addMenu(QString());
-  captions_.title(practice, "Treniruotė", 1);
-  QAction* pool = practice->addAction(QString());
-  pool->setObjectName("menuPracticePool");
-  captions_.text(pool, "Pulas-8");
-  pool->setShortcut(Qt::Key_F5);
-  connect(pool, &QAction::triggered, this, [this] { startPracticeGame(sim::GameKind::EightBall); });
-  QAction* snooker = practice->addAction(QString());
-  snooker->setObjectName("menuPracticeSnooker");
-  captions_.text(snooker, "Snukeris");
-  snooker->setShortcut(Qt::Key_F6);
-  connect(snooker, &QAction::triggered, this, [this] { startPracticeGame(sim::GameKind::Snooker); });
-  QAction* watchGames = game->addAction(QString());
-  captions_.text(watchGames, "Peržiūrėti partijas...");
-  watchGames->setShortcut(Qt::Key_F4);
-  connect(watchGames, &QAction::triggered, this, &LobbyWindow::openSavedGames);
-  game->addSeparator();
-  QAction* exitAction = game->addAction(QString());
-  captions_.text(exitAction, "Išeiti", 1);
-  connect(exitAction, &QAction::triggered, this, &QWidget::close);
-
-  QMenu* tournaments = bar->addMenu(QString());
-  captions_.title(tournaments, "Turnyrai");
-  QAction* participate = tournaments->addAction(QString());
-  captions_.text(participate, "Dalyvauti/stebėti...");
-  participate->setShortcut(Qt::Key_F8);
-  QAction* vote = tournaments->addAction(QString());
-  captions_.text(vote, "Pageidauti...");
-  vote->setVisible(false);
-  QAction* organise = tournaments->addAction(QString());
-  captions_.text(organise, "Rengti...");
-  organise->setShortcut(Qt::Key_F9);
+  connect(menus_.connect, &QAction::triggered, this, [this] { web_->connectDialog().openDialog(); });
+  connect(menus_.quickConnect, &QAction::triggered, this, [this] { web_->connectDialog().connectAtStart(); });
+  menus_.disconnect->setEnabled(false);
+  connect(menus_.practicePool, &QAction::triggered, this, [this] { startPracticeGame(sim::GameKind::EightBall); });
+  connect(menus_.practiceSnooker, &QAction::triggered, this, [this] { startPracticeGame(sim::GameKind::Snooker); });
+  connect(menus_.watchGames, &QAction::triggered, this, &LobbyWindow::openSavedGames);
+  connect(menus_.exit, &QAction::triggered, this, &QWidget::close);
   // The tournament windows come later.
-  participate->setEnabled(false);
-  organise->setEnabled(false);
-
-  QMenu* settingsMenu = bar->addMenu(QString());
-  captions_.title(settingsMenu, "Nustatymai", 1);
-  QAction* settingsAction = settingsMenu->addAction(QString());
-  settingsAction->setObjectName("menuSettings");
-  captions_.text(settingsAction, "Nustatymai...");
-  connect(settingsAction, &QAction::triggered, this, [this] {
+  menus_.participate->setEnabled(false);
+  menus_.organise->setEnabled(false);
+  connect(menus_.settings, &QAction::triggered, this, [this] {
     if (settingsDialog_) settingsDialog_->openDialog();
   });
-  QAction* personal = settingsMenu->addAction(QString());
-  personal->setObjectName("menuPersonalInfo");
-  captions_.text(personal, "Asmeninė informacija...");
-  connect(personal, &QAction::triggered, this, [this] {
+  connect(menus_.personalInfo, &QAction::triggered, this, [this] {
     // The personal information editor needs a login.
     if (!web_->loggedIn()) {
       ui::showMessage(MsgPersonalInfoNeedsLogin, ui::DialogIcon::Information);
@@ -206,119 +161,38 @@ void LobbyWindow::buildMenus() {
     }
     web_->personalEditor().openEditor();
   });
-  QMenu* drawing = settingsMenu->addMenu(QString());
-  captions_.title(drawing, "Vaizdavimas");
-  auto* drawingGroup = new QActionGroup(this);
-  openGlAction_ = drawing->addAction("OpenGl");
-  openGlAction_->setObjectName("menuOpenGl");
-  simpleDrawAction_ = drawing->addAction(QString());
-  simpleDrawAction_->setObjectName("menuSimpleDrawing");
-  captions_.text(simpleDrawAction_, "paprastas");
-  for (QAction* a : {openGlAction_, simpleDrawAction_}) {
-    a->setCheckable(true);
-    drawingGroup->addAction(a);
-  }
-  connect(openGlAction_, &QAction::triggered, this, [this] { chooseRenderer(true); });
-  connect(simpleDrawAction_, &QAction::triggered, this, [this] { chooseRenderer(false); });
-  QMenu* language = settingsMenu->addMenu("Language/Kalba");
-  auto* languageGroup = new QActionGroup(this);
-  englishAction_ = language->addAction("English");
-  englishAction_->setObjectName("menuEnglish");
-  lithuanianAction_ = language->addAction("Lietuvių");
-  lithuanianAction_->setObjectName("menuLithuanian");
-  for (QAction* a : {englishAction_, lithuanianAction_}) {
-    a->setCheckable(true);
-    languageGroup->addAction(a);
-  }
-  connect(englishAction_, &QAction::triggered, this, [this] { switchLanguage(text::Language::English); });
-  connect(lithuanianAction_, &QAction::triggered, this,
-          [this] { switchLanguage(text::Language::Lithuanian); });
-
-  QMenu* help = bar->addMenu(QString());
-  captions_.title(help, "Pagalba");
-  QAction* rules = help->addAction(QString());
-  captions_.text(rules, "Trumpos taisyklės");
-  connect(rules, &QAction::triggered, this, [this] {
-    openSitePage(settings_.gameChoice == 2 ? "html/pagalba.htm#snukeris" : "html/pagalba.htm#pulas");
-  });
-  QAction* tournamentHelp = help->addAction(QString());
-  captions_.text(tournamentHelp, "Turnyrai", 1);
-  connect(tournamentHelp, &QAction::triggered, this, [this] { openSitePage("html/trnhelp.htm"); });
-  QAction* about = help->addAction(QString());
-  about->setObjectName("menuAbout");
-  captions_.text(about, "Apie");
-  connect(about, &QAction::triggered, this, [this] {
+  connect(menus_.openGl, &QAction::triggered, this, [this] { chooseRenderer(true); });
+  connect(menus_.simpleDrawing, &QAction::triggered, this, [this] { chooseRenderer(false); });
+  connect(menus_.english, &QAction::triggered, this, [this] { switchLanguage(text::Language::English); });
+  connect(menus_.lithuanian, &QAction::triggered, this, [this] { switchLanguage(text::Language::Lithuanian); });
+  connect(menus_.rules, &QAction::triggered, this, [this] { openSitePage(SitePage::Rules); });
+  connect(menus_.tournamentHelp, &QAction::triggered, this, [this] { openSitePage(SitePage::TournamentHelp); });
+  connect(menus_.about, &QAction::triggered, this, [this] {
     if (aboutBox_) aboutBox_->openDialog();
   });
 }
 
 void LobbyWindow::buildToolbar() {
-  QToolBar* bar = addToolBar("toolbar");
-  bar->setObjectName("lobbyToolbar");
-  bar->setMovable(false);
-  bar->setFixedHeight(42);
-  bar->setIconSize(QSize(32, 32));
-  bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  const QStyle* st = style();
-
-  QAction* connectButton = bar->addAction(st->standardIcon(QStyle::SP_DriveNetIcon), QString());
-  connectButton->setObjectName("toolbarConnect");
-  captions_.toolTip(connectButton, "Prisijungti/atsijungti");
-  connectButton->setEnabled(false);  // shows the disconnected picture until IRC exists
-  QAction* reconnect = bar->addAction(st->standardIcon(QStyle::SP_BrowserReload), QString());
-  captions_.toolTip(reconnect, "Jungtis kitais parametrais/registruotis");
-  reconnect->setObjectName("toolbarConnectDialog");
-  connect(reconnect, &QAction::triggered, this, [this] { web_->connectDialog().openDialog(); });
-
-  auto* practiceButton = new QToolButton(bar);
-  practiceButton->setObjectName("toolbarPractice");
-  practiceButton->setIcon(st->standardIcon(QStyle::SP_MediaPlay));
-  practiceButton->setPopupMode(QToolButton::InstantPopup);
-  captions_.toolTip(practiceButton, "Treniruotė", 0);
-  auto* practiceMenu = new QMenu(practiceButton);
-  // The second pair of game names in the caption table belongs to this pop-up.
-  QAction* pool = practiceMenu->addAction(QString());
-  pool->setObjectName("popupPracticePool");
-  captions_.text(pool, "Pulas-8", 1);
-  connect(pool, &QAction::triggered, this, [this] { startPracticeGame(sim::GameKind::EightBall); });
-  QAction* snooker = practiceMenu->addAction(QString());
-  snooker->setObjectName("popupPracticeSnooker");
-  captions_.text(snooker, "Snukeris", 1);
-  connect(snooker, &QAction::triggered, this, [this] { startPracticeGame(sim::GameKind::Snooker); });
-  practiceButton->setMenu(practiceMenu);
-  bar->addWidget(practiceButton);
-
-  QAction* tournament = bar->addAction(st->standardIcon(QStyle::SP_FileDialogListView), QString());
-  captions_.toolTip(tournament, "Dalyvauti turnyre");
-  tournament->setEnabled(false);
-  QAction* watch = bar->addAction(st->standardIcon(QStyle::SP_DirOpenIcon), QString());
-  captions_.toolTip(watch, "Peržiūrėti žaistas partijas");
-  connect(watch, &QAction::triggered, this, &LobbyWindow::openSavedGames);
-  QAction* settingsButton = bar->addAction(st->standardIcon(QStyle::SP_FileDialogDetailedView), QString());
-  settingsButton->setObjectName("toolbarSettings");
-  captions_.toolTip(settingsButton, "Nustatymai", 0);
-  connect(settingsButton, &QAction::triggered, this, [this] {
+  toolbar_ = buildLobbyToolbar(addToolBar(QString()), captions_);
+  connect(toolbar_.connect, &QAction::triggered, this, &LobbyWindow::connectButtonTriggered);
+  connect(toolbar_.reconnect, &QAction::triggered, this, [this] { web_->connectDialog().openDialog(); });
+  connect(toolbar_.practicePool, &QAction::triggered, this, [this] { startPracticeGame(sim::GameKind::EightBall); });
+  connect(toolbar_.practiceSnooker, &QAction::triggered, this,
+          [this] { startPracticeGame(sim::GameKind::Snooker); });
+  toolbar_.tournament->setEnabled(false);
+  connect(toolbar_.watchGames, &QAction::triggered, this, &LobbyWindow::openSavedGames);
+  connect(toolbar_.settings, &QAction::triggered, this, [this] {
     if (settingsDialog_) settingsDialog_->openDialog();
   });
-  QAction* rules = bar->addAction(st->standardIcon(QStyle::SP_DialogHelpButton), QString());
-  captions_.toolTip(rules, "Žaidimo taisyklės");
-  connect(rules, &QAction::triggered, this, [this] {
-    openSitePage(settings_.gameChoice == 2 ? "html/pagalba.htm#snukeris" : "html/pagalba.htm#pulas");
-  });
-  QAction* exitButton = bar->addAction(st->standardIcon(QStyle::SP_DialogCloseButton), QString());
-  exitButton->setObjectName("toolbarExit");
-  captions_.toolTip(exitButton, "Išeiti", 0);
-  connect(exitButton, &QAction::triggered, this, &QWidget::close);
+  connect(toolbar_.rules, &QAction::triggered, this, [this] { openSitePage(SitePage::Rules); });
+  connect(toolbar_.exit, &QAction::triggered, this, &QWidget::close);
+  connect(toolbar_.logo, &QToolButton::clicked, this, [this] { openSitePage(SitePage::Home); });
+}
 
-  auto* spacer = new QWidget(bar);
-  spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  bar->addWidget(spacer);
-  auto* logo = new QToolButton(bar);
-  logo->setText(ui::captionText(text::MainWindowTitle));
-  logo->setAutoRaise(true);
-  captions_.toolTip(logo, "Quorvanta puslapis internete");
-  connect(logo, &QToolButton::clicked, this, [this] { openSitePage(QString()); });
-  bar->addWidget(logo);
+void LobbyWindow::connectButtonTriggered() {
+  // The same as the menu's quick connect and disconnect.
+  if (connectButtonAction(connected_) == ConnectButtonAction::Connect) menus_.quickConnect->trigger();
+  else menus_.disconnect->trigger();
 }
 
 void LobbyWindow::buildCentral() {
@@ -326,219 +200,55 @@ void LobbyWindow::buildCentral() {
   auto* columns = new QHBoxLayout(central);
   columns->setContentsMargins(2, 2, 2, 2);
 
-  // Chat area: tabs, text, input.
-  auto* chatColumn = new QVBoxLayout;
-  auto* tabRow = new QHBoxLayout;
-  chatTabs_ = new QTabBar(central);
-  chatTabs_->setObjectName("chatTabs");
-  chatTabs_->addTab("#quorv");
-  closeTabButton_ = new QToolButton(central);
-  closeTabButton_->setObjectName("closeChatTab");
-  closeTabButton_->setText("x");
-  closeTabButton_->setFixedSize(18, 18);
-  closeTabButton_->setEnabled(false);
-  connect(chatTabs_, &QTabBar::currentChanged, this,
-          [this](int index) { closeTabButton_->setEnabled(index > 0); });
-  connect(closeTabButton_, &QToolButton::clicked, this, [this] {
-    const int index = chatTabs_->currentIndex();
-    if (index > 0) chatTabs_->removeTab(index);
-  });
-  tabRow->addWidget(chatTabs_, 1);
-  tabRow->addWidget(closeTabButton_);
-  chatColumn->addLayout(tabRow);
-  chat_ = new QTextBrowser(central);
-  chat_->setObjectName("lobbyChat");
-  chat_->setReadOnly(true);
-  chat_->setOpenLinks(false);
-  paintBackground(chat_, ListBackground);
-  chatColumn->addWidget(chat_, 1);
-  input_ = new QLineEdit(central);
-  input_->setObjectName("lobbyInput");
-  input_->setMaxLength(200);
-  chatColumn->addWidget(input_);
-  // Tab from the input lands here and completes a nick (see completeNick).
-  tabNickButton_ = new QPushButton("tabnick", central);
-  tabNickButton_->setFixedSize(0, 0);
-  tabNickButton_->installEventFilter(this);
-  chatColumn->addWidget(tabNickButton_);
-  setTabOrder(input_, tabNickButton_);
-  rawLog_ = new QPlainTextEdit(central);
-  rawLog_->setObjectName("rawLog");
-  rawLog_->setReadOnly(true);
-  rawLog_->hide();
-  rawCommand_ = new QLineEdit(central);
-  rawCommand_->setObjectName("rawCommand");
-  rawCommand_->hide();
-  chatColumn->addWidget(rawLog_);
-  chatColumn->addWidget(rawCommand_);
-  auto* testAdd = new QPushButton("Add", central);
-  auto* testDeleteAll = new QPushButton("delall", central);
-  testAdd->hide();
-  testDeleteAll->hide();
-  columns->addLayout(chatColumn, 3);
+  chatPanel_ = new ChatPanel(central);
+  connect(chatPanel_, &ChatPanel::nickCompletionRequested, this, &LobbyWindow::completeNick);
+  columns->addWidget(chatPanel_, 3);
 
-  // Player list, action buttons, offer pages.
   auto* listColumn = new QVBoxLayout;
-  auto* sortRow = new QHBoxLayout;
-  sortRow->setSpacing(0);
-  sortByNameButton_ = new QPushButton(central);
-  sortByNameButton_->setObjectName("sortByName");
-  captions_.toolTip(sortByNameButton_, "Rikiuoti žaidėjus pagal vardą");
-  sortByRatingButton_ = new QPushButton(central);
-  sortByRatingButton_->setObjectName("sortByRating");
-  captions_.toolTip(sortByRatingButton_, "Rikiuoti žaidėjus pagal reitingą");
-  sortByRatingButton_->setFixedWidth(48);
-  connect(sortByNameButton_, &QPushButton::clicked, this, [this] { sortButtonClicked(true); });
-  connect(sortByRatingButton_, &QPushButton::clicked, this, [this] { sortButtonClicked(false); });
-  sortRow->addWidget(sortByNameButton_, 1);
-  sortRow->addWidget(sortByRatingButton_);
-  listColumn->addLayout(sortRow);
+  playerPanel_ = new PlayerPanel(captions_, &settings_.loginName, central);
+  listColumn->addWidget(playerPanel_, 2);
+  offerPanel_ = new OfferPanel(captions_, central);
+  connect(offerPanel_, &QTabWidget::currentChanged, this, &LobbyWindow::offerPageChanged);
+  listColumn->addWidget(offerPanel_, 1);
+  columns->addLayout(listColumn, 2);
+  connectPlayerPanel();
 
-  QFont listFont("Courier New");
-  listFont.setStyleHint(QFont::Monospace);
-  listFont.setPointSize(8);
-  auto makeList = [&](const char* name, int itemHeight, const std::string* ownBaseName) {
-    auto* list = new QListWidget(central);
-    list->setObjectName(name);
-    list->setFont(listFont);
-    list->setUniformItemSizes(true);
-    list->setItemDelegate(new PlayerItemDelegate(list, itemHeight, ownBaseName));
-    paintBackground(list, ListBackground);
+  offerPanel_->ratingFilterBox->setChecked(settings_.ratingFilterOn != 0);
+  offerPanel_->ratingFrom->setValue(settings_.ratingFilterFrom);
+  offerPanel_->ratingTo->setValue(settings_.ratingFilterTo);
+  setCentralWidget(central);
+}
+
+void LobbyWindow::connectPlayerPanel() {
+  PlayerPanel& p = *playerPanel_;
+  connect(p.sortByNameButton, &QPushButton::clicked, this, [this] { sortButtonClicked(true); });
+  connect(p.sortByRatingButton, &QPushButton::clicked, this, [this] { sortButtonClicked(false); });
+  // Focus and selection in the three lists decide the action buttons.
+  for (QListWidget* list : {p.playerList, offerPanel_->offersToMe, offerPanel_->myOffers}) {
     list->installEventFilter(this);
     connect(list, &QListWidget::itemSelectionChanged, this, [this, list] {
       if (!list->selectedItems().isEmpty()) {
-        focusedList_ = list == players_ ? FocusedList::Players
-                       : list == myOffers_ ? FocusedList::MyOffers
-                                           : FocusedList::OffersToMe;
+        focusedList_ = list == playerPanel_->playerList     ? FocusedList::Players
+                       : list == offerPanel_->myOffers ? FocusedList::MyOffers
+                                                       : FocusedList::OffersToMe;
       }
       refreshLobbyButtons();
     });
-    return list;
-  };
-  players_ = makeList("playerList", 16, &settings_.loginName);
-  listColumn->addWidget(players_, 2);
-
-  auto* buttonRow = new QHBoxLayout;
-  buttonRow->setSpacing(1);
-  offerButton_ = actionButton(central, QString::fromUtf8("\u2192"));
-  captions_.toolTip(offerButton_, "Siūlyti žaisti");
-  takeBackButton_ = actionButton(central, QString::fromUtf8("\u2190"));
-  captions_.toolTip(takeBackButton_, "Atsiimti pasiūlymą");
-  acceptButton_ = actionButton(central, QString::fromUtf8("\u2713"));
-  captions_.toolTip(acceptButton_, "Priimti pasiūlymą");
-  refuseButton_ = actionButton(central, QString::fromUtf8("\u2717"));
-  captions_.toolTip(refuseButton_, "Atmesti pasiūlymą");
-  privateChatButton_ = actionButton(central, QString::fromUtf8("\u2709"));
-  captions_.toolTip(privateChatButton_, "Kalbėtis privačiai");
-  playerInfoButton_ = actionButton(central, "i");
-  playerInfoButton_->setObjectName("playerInfoButton");
-  captions_.toolTip(playerInfoButton_, "Informacija apie žaidėją");
-  connect(playerInfoButton_, &QToolButton::clicked, this, [this] {
+  }
+  connect(p.playerInfoButton, &QToolButton::clicked, this, [this] {
     const std::string item = refreshLobbyButtons();
     if (!item.empty()) web_->playerInformation().showInformation(baseNameOfItem(item), this);
   });
-  observeButton_ = actionButton(central, QString::fromUtf8("\u25C9"));
-  captions_.toolTip(observeButton_, "Stebėti kaip žaidžia");
-  ignoreButton_ = actionButton(central, QString::fromUtf8("\u2298"));
-  ignoreButton_->setObjectName("ignoreButton");
-  captions_.toolTip(ignoreButton_, "Ignoravimas");
-  ignoreButton_->setPopupMode(QToolButton::InstantPopup);
-  auto* ignoreMenu = new QMenu(ignoreButton_);
-  ignorePlayerAction_ = ignoreMenu->addAction(QString());
-  captions_.text(ignorePlayerAction_, "Ignoruoti žaidėją");
-  connect(ignorePlayerAction_, &QAction::triggered, this, [this] { ignoreSelected(true); });
-  unignorePlayerAction_ = ignoreMenu->addAction(QString());
-  captions_.text(unignorePlayerAction_, "Ištrinti iš ignoruojamų sąrašo");
-  connect(unignorePlayerAction_, &QAction::triggered, this, [this] { ignoreSelected(false); });
-  ignoreListAction_ = ignoreMenu->addAction(QString());
-  ignoreListAction_->setObjectName("menuIgnoreList");
-  captions_.text(ignoreListAction_, "Ignoruojamų sąrašas");
-  connect(ignoreListAction_, &QAction::triggered, this, [this] {
-    if (ignoreListDialog_) ignoreListDialog_->openDialog();
-  });
-  ignoringOnAction_ = ignoreMenu->addAction(QString());
-  ignoringOnAction_->setObjectName("menuIgnoringOn");
-  captions_.text(ignoringOnAction_, "Ignoruoti žaidėjus sąraše");
-  ignoringOnAction_->setCheckable(true);
-  connect(ignoringOnAction_, &QAction::triggered, this, &LobbyWindow::toggleIgnoring);
-  ignoreButton_->setMenu(ignoreMenu);
-  // The buttons follow the selection rules of the player list.
-  for (QToolButton* b : {offerButton_, takeBackButton_, acceptButton_, refuseButton_, privateChatButton_,
-                         playerInfoButton_, observeButton_, ignoreButton_})
-    buttonRow->addWidget(b);
-  connect(privateChatButton_, &QToolButton::clicked, this, [this] {
+  connect(p.privateChatButton, &QToolButton::clicked, this, [this] {
     const std::string item = refreshLobbyButtons();
     if (!item.empty()) openPrivateChat(ui::toQString(baseNameOfItem(item)));
   });
-  buttonRow->addStretch(1);
-  listColumn->addLayout(buttonRow);
-
-  offerPages_ = new QTabWidget(central);
-  offerPages_->setObjectName("offerPages");
-  offersToMe_ = makeList("offersToMe", 14, nullptr);
-  myOffers_ = makeList("myOffers", 14, nullptr);
-  offerPages_->addTab(offersToMe_, QString());
-  offerPages_->addTab(myOffers_, QString());
-  // The page captions carry a blank after the name; blinking moves it.
-  captions_.bind(offerPages_, "Siūlo man", [this](const QString& s) { offerPages_->setTabText(0, s + " "); });
-  captions_.bind(offerPages_, "Siūlau aš", [this](const QString& s) { offerPages_->setTabText(1, s + " "); });
-
-  auto* other = new QWidget(offerPages_);
-  auto* otherLayout = new QVBoxLayout(other);
-  refuseAllBox_ = new QCheckBox(other);
-  refuseAllBox_->setObjectName("refuseAllOffers");
-  captions_.text(refuseAllBox_, "Nenoriu pasiūlymų");
-  otherLayout->addWidget(refuseAllBox_);
-  auto* reasonRow = new QHBoxLayout;
-  auto* reasonLabel = new QLabel(other);
-  captions_.text(reasonLabel, "Priežastis:");
-  refuseReason_ = new QLineEdit(other);
-  refuseReason_->setObjectName("refuseReason");
-  refuseReason_->setMaxLength(30);
-  // The default reason follows the language until the user types another.
-  captions_.bind(refuseReason_, "šiaip", [this](const QString& s) {
-    const QString now = refuseReason_->text();
-    if (now.isEmpty() || now == ui::captionText("šiaip") ||
-        now == ui::captionText(text::captionFor(text::Language::English, "TForm3", "šiaip")))
-      refuseReason_->setText(s);
+  connect(p.ignorePlayerAction, &QAction::triggered, this, [this] { ignoreSelected(true); });
+  connect(p.unignorePlayerAction, &QAction::triggered, this, [this] { ignoreSelected(false); });
+  connect(p.ignoreListAction, &QAction::triggered, this, [this] {
+    if (ignoreListDialog_) ignoreListDialog_->openDialog();
   });
-  reasonRow->addWidget(reasonLabel);
-  reasonRow->addWidget(refuseReason_, 1);
-  otherLayout->addLayout(reasonRow);
-  ratingFilterBox_ = new QCheckBox(other);
-  ratingFilterBox_->setObjectName("ratingFilter");
-  captions_.text(ratingFilterBox_, "Reitingų filtras:");
-  otherLayout->addWidget(ratingFilterBox_);
-  auto* boundsRow = new QHBoxLayout;
-  auto* fromLabel = new QLabel(other);
-  captions_.text(fromLabel, "Nuo:");
-  auto* toLabel = new QLabel(other);
-  captions_.text(toLabel, "Iki:");
-  ratingFrom_ = new QSpinBox(other);
-  ratingFrom_->setObjectName("ratingFrom");
-  ratingTo_ = new QSpinBox(other);
-  ratingTo_->setObjectName("ratingTo");
-  for (QSpinBox* box : {ratingFrom_, ratingTo_}) {
-    box->setRange(1000, 3000);
-    box->setSingleStep(20);
-  }
-  boundsRow->addWidget(fromLabel);
-  boundsRow->addWidget(ratingFrom_);
-  boundsRow->addWidget(toLabel);
-  boundsRow->addWidget(ratingTo_);
-  otherLayout->addLayout(boundsRow);
-  otherLayout->addStretch(1);
-  offerPages_->addTab(other, QString());
-  captions_.tab(offerPages_, 2, "Kita");
-  connect(offerPages_, &QTabWidget::currentChanged, this, &LobbyWindow::offerPageChanged);
-  listColumn->addWidget(offerPages_, 1);
-
-  ratingFilterBox_->setChecked(settings_.ratingFilterOn != 0);
-  ratingFrom_->setValue(settings_.ratingFilterFrom);
-  ratingTo_->setValue(settings_.ratingFilterTo);
-
-  columns->addLayout(listColumn, 2);
-  setCentralWidget(central);
+  connect(p.ignoringOnAction, &QAction::triggered, this, &LobbyWindow::toggleIgnoring);
 }
 
 void LobbyWindow::placeFromSettings() {
@@ -559,9 +269,9 @@ void LobbyWindow::rememberGeometry() {
 
 void LobbyWindow::applyFlagsToMenus() {
   const bool english = settings_.language == static_cast<int>(text::Language::English);
-  (english ? englishAction_ : lithuanianAction_)->setChecked(true);
-  (settings_.useOpenGL && !flags_.forceSoftDraw ? openGlAction_ : simpleDrawAction_)->setChecked(true);
-  ignoringOnAction_->setChecked(settings_.ignoreListOn != 0);
+  (english ? menus_.english : menus_.lithuanian)->setChecked(true);
+  (settings_.useOpenGL && !flags_.forceSoftDraw ? menus_.openGl : menus_.simpleDrawing)->setChecked(true);
+  playerPanel_->ignoringOnAction->setChecked(settings_.ignoreListOn != 0);
 }
 
 void LobbyWindow::setTableWindow(std::unique_ptr<render::TableWindow> window) {
@@ -575,15 +285,12 @@ void LobbyWindow::setSettingsDialog(SettingsDialog* dialog) { settingsDialog_ = 
 
 void LobbyWindow::setSavedGamesBrowser(files::SavedGamesBrowser* browser) {
   savedGames_ = browser;
+  // The replay's "open game" asks the lobby for the browser.
   if (table_) connect(table_.get(), &render::TableWindow::openAnotherGameRequested, this, &LobbyWindow::openSavedGames);
 }
 
 void LobbyWindow::openSavedGames() {
-  if (!savedGames_) return;
-  savedGames_->setWindowModality(Qt::ApplicationModal);
-  savedGames_->show();
-  savedGames_->raise();
-  savedGames_->activateWindow();
+  if (savedGames_) savedGames_->openBrowser();
 }
 void LobbyWindow::setAboutBox(AboutBox* dialog) { aboutBox_ = dialog; }
 void LobbyWindow::setIgnoreListDialog(IgnoreListDialog* dialog) { ignoreListDialog_ = dialog; }
@@ -593,7 +300,7 @@ IgnoreListDialog* LobbyWindow::ignoreListDialog() const { return ignoreListDialo
 
 void LobbyWindow::switchLanguage(text::Language lang) {
   settings_.language = static_cast<std::int32_t>(lang);
-  (lang == text::Language::English ? englishAction_ : lithuanianAction_)->setChecked(true);
+  (lang == text::Language::English ? menus_.english : menus_.lithuanian)->setChecked(true);
   text::setLanguage(lang);
   applyLanguageEverywhere();
   saveSettings();
@@ -602,7 +309,7 @@ void LobbyWindow::switchLanguage(text::Language lang) {
 void LobbyWindow::applyLanguageEverywhere() {
   const text::Language lang = text::language();
   captions_.apply(lang);
-  setWindowTitle(ui::captionText(text::MainWindowTitle));
+  refreshLobbyButtons();  // the caption
   if (table_) table_->applyLanguage();
   if (settingsDialog_) settingsDialog_->applyLanguage();
   if (savedGames_) savedGames_->applyLanguage();
@@ -621,19 +328,19 @@ void LobbyWindow::startPracticeGame(sim::GameKind kind) {
   table_->startPractice(kind);
 }
 
-void LobbyWindow::scrollChatToEnd() { chat_->moveCursor(QTextCursor::End); }
+void LobbyWindow::scrollChatToEnd() { chatPanel_->lobbyChat()->moveCursor(QTextCursor::End); }
 
 void LobbyWindow::appendChatLine(const QString& line, const QColor& colour) {
-  chat_->append(QStringLiteral("<span style=\"color:%1\">%2</span>")
-                    .arg(colour.name(), line.toHtmlEscaped()));
+  chatPanel_->lobbyChat()->append(
+      QStringLiteral("<span style=\"color:%1\">%2</span>").arg(colour.name(), line.toHtmlEscaped()));
 }
 
 SortMode LobbyWindow::sortMode() const { return sortModeFromCode(settings_.lobbyListOrder); }
 
 void LobbyWindow::showSortCaptions() {
   const SortButtonCaptions c = sortButtonCaptions(sortMode());
-  sortByNameButton_->setText(ui::toQString(c.nameButton));
-  sortByRatingButton_->setText(ui::toQString(c.ratingButton));
+  playerPanel_->sortByNameButton->setText(ui::toQString(c.nameButton));
+  playerPanel_->sortByRatingButton->setText(ui::toQString(c.ratingButton));
 }
 
 void LobbyWindow::sortButtonClicked(bool nameButton) {
@@ -648,22 +355,24 @@ void LobbyWindow::sortButtonClicked(bool nameButton) {
 
 std::vector<std::string> LobbyWindow::playerItems() const {
   std::vector<std::string> items;
-  for (int i = 0; i < players_->count(); ++i) items.push_back(ui::fromQString(players_->item(i)->text()));
+  const QListWidget* list = playerPanel_->playerList;
+  for (int i = 0; i < list->count(); ++i) items.push_back(ui::fromQString(list->item(i)->text()));
   return items;
 }
 
 void LobbyWindow::rebuildPlayerList(const std::vector<std::string>& items) {
-  const QString selected = players_->currentItem() ? players_->currentItem()->text() : QString();
-  players_->setUpdatesEnabled(false);
-  players_->clear();
+  QListWidget* list = playerPanel_->playerList;
+  const QString selected = list->currentItem() ? list->currentItem()->text() : QString();
+  list->setUpdatesEnabled(false);
+  list->clear();
   for (const std::string& item : items) {
     auto* row = new QListWidgetItem(ui::toQString(item));
     const Rgb c = ratingColour(ratingOfItem(item));
     row->setForeground(QColor(c.r, c.g, c.b));
-    players_->addItem(row);
-    if (row->text() == selected) players_->setCurrentItem(row);
+    list->addItem(row);
+    if (row->text() == selected) list->setCurrentItem(row);
   }
-  players_->setUpdatesEnabled(true);
+  list->setUpdatesEnabled(true);
   refreshLobbyButtons();
 }
 
@@ -679,77 +388,75 @@ void LobbyWindow::insertPlayer(std::string_view nickWithoutSuffix) {
 void LobbyWindow::removePlayer(std::string_view nickWithoutSuffix) {
   std::vector<std::string> items = playerItems();
   if (!removePlayerItem(items, nickWithoutSuffix)) return;
-  const int scroll = players_->verticalScrollBar()->value();
+  QScrollBar* scroll = playerPanel_->playerList->verticalScrollBar();
+  const int at = scroll->value();
   rebuildPlayerList(items);
-  players_->verticalScrollBar()->setValue(scroll);
+  scroll->setValue(at);
 }
 
 void LobbyWindow::clearPlayers() { rebuildPlayerList({}); }
 
-void LobbyWindow::openPrivateChat(const QString& baseName) {
-  for (int i = 1; i < chatTabs_->count(); ++i) {
-    if (chatTabs_->tabText(i) == baseName) {
-      chatTabs_->setCurrentIndex(i);
-      input_->setFocus();
-      return;
-    }
-  }
-  chatTabs_->setCurrentIndex(chatTabs_->addTab(baseName));
-  closeTabButton_->setEnabled(true);
-  input_->setFocus();
-}
+void LobbyWindow::openPrivateChat(const QString& baseName) { chatPanel_->openPrivateChat(baseName); }
 
 std::string LobbyWindow::refreshLobbyButtons() {
+  QListWidget* players = playerPanel_->playerList;
+  QListWidget* myOffers = offerPanel_->myOffers;
+  QListWidget* offersToMe = offerPanel_->offersToMe;
   LobbySelection s;
   s.focus = focusedList_;
-  QListWidget* focused = focusedList_ == FocusedList::Players    ? players_
-                         : focusedList_ == FocusedList::MyOffers ? myOffers_
-                         : focusedList_ == FocusedList::OffersToMe ? offersToMe_
+  QListWidget* focused = focusedList_ == FocusedList::Players      ? players
+                         : focusedList_ == FocusedList::MyOffers   ? myOffers
+                         : focusedList_ == FocusedList::OffersToMe ? offersToMe
                                                                    : nullptr;
   if (focused && focused->currentItem() && focused->currentItem()->isSelected())
     s.item = ui::fromQString(focused->currentItem()->text());
   auto contains = [](QListWidget* list, const std::string& item) {
     return !list->findItems(ui::toQString(item), Qt::MatchExactly).isEmpty();
   };
-  s.inMyOffers = !s.item.empty() && contains(myOffers_, s.item);
-  s.inOffersToMe = !s.item.empty() && contains(offersToMe_, s.item);
-  s.myOffersEmpty = myOffers_->count() == 0;
-  s.tableShown = table_ && table_->isVisible();
+  s.inMyOffers = !s.item.empty() && contains(myOffers, s.item);
+  s.inOffersToMe = !s.item.empty() && contains(offersToMe, s.item);
+  s.myOffersEmpty = myOffers->count() == 0;
   s.snookerChosen = settings_.gameChoice == 2;
   s.ownBaseName = settings_.loginName;
+  if (table_) {
+    const sim::TableState& state = table_->tableState();
+    s.tableShown = table_->isVisible();
+    s.gameRunning = state.onlineGame;
+    s.observing = state.observing;
+    s.hasOpponent = !state.opponentNick.empty();
+    s.opponentBaseName = baseNameOfNick(state.opponentNick);
+  }
 
   const LobbyButtons b = lobbyButtons(s);
-  offerButton_->setEnabled(b.offer);
-  takeBackButton_->setEnabled(b.takeBack);
-  acceptButton_->setEnabled(b.accept);
-  refuseButton_->setEnabled(b.refuse);
-  privateChatButton_->setEnabled(b.privateChat);
-  playerInfoButton_->setEnabled(b.playerInfo);
-  observeButton_->setEnabled(b.observe);
-  ignorePlayerAction_->setEnabled(b.ignoreItems);
-  unignorePlayerAction_->setEnabled(b.ignoreItems);
-  const QSignalBlocker blockPlayers(players_), blockMine(myOffers_), blockTheirs(offersToMe_);
-  if (b.clearPlayers) players_->clearSelection();
-  if (b.clearMyOffers) myOffers_->clearSelection();
-  if (b.clearOffersToMe) offersToMe_->clearSelection();
-  setWindowTitle(ui::toQString(lobbyCaption(connected_, settings_.loginName, static_cast<std::size_t>(players_->count()))));
+  PlayerPanel& p = *playerPanel_;
+  p.offerButton->setEnabled(b.offer);
+  p.takeBackButton->setEnabled(b.takeBack);
+  p.acceptButton->setEnabled(b.accept);
+  p.refuseButton->setEnabled(b.refuse);
+  p.privateChatButton->setEnabled(b.privateChat);
+  p.playerInfoButton->setEnabled(b.playerInfo);
+  p.observeButton->setEnabled(b.observe);
+  p.ignorePlayerAction->setEnabled(b.ignoreItems);
+  p.unignorePlayerAction->setEnabled(b.ignoreItems);
+  const QSignalBlocker blockPlayers(players), blockMine(myOffers), blockTheirs(offersToMe);
+  if (b.clearPlayers) players->clearSelection();
+  if (b.clearMyOffers) myOffers->clearSelection();
+  if (b.clearOffersToMe) offersToMe->clearSelection();
+  setWindowTitle(ui::toQString(lobbyCaption(connected_, settings_.loginName, static_cast<std::size_t>(players->count()))));
   return s.item;
 }
 
 void LobbyWindow::offerPageChanged(int index) {
   blinkTimer_->stop();
-  resetOfferPageCaptions();
-  QListWidget* list = index == 0 ? offersToMe_ : index == 1 ? myOffers_ : nullptr;
-  if (list && list->count() > 0 && list->selectedItems().isEmpty()) {
+  offerPanel_->resetPageCaptions();
+  QListWidget* list = index == OffersToMePage ? offerPanel_->offersToMe
+                      : index == MyOffersPage ? offerPanel_->myOffers
+                                              : nullptr;
+  if (list && selectFirstOnPageSwitch(list->count(), !list->selectedItems().isEmpty())) {
     list->setCurrentRow(0);
     list->setFocus();
   }
   refreshLobbyButtons();
-}
-
-void LobbyWindow::resetOfferPageCaptions() {
-  offerPages_->setTabText(0, ui::messageText(MsgOffersToMe) + " ");
-  offerPages_->setTabText(1, ui::messageText(MsgMyOffers) + " ");
 }
 
 void LobbyWindow::startBlink(int code) {
@@ -759,25 +466,20 @@ void LobbyWindow::startBlink(int code) {
 
 void LobbyWindow::blinkTick() {
   blinkPhase_ = !blinkPhase_;
-  auto blink = [this](int tab, int messageIndex) {
-    const QString name = ui::messageText(messageIndex);
-    offerPages_->setTabText(tab, blinkPhase_ ? " " + name : name + " ");
-  };
-  if (blinkCode_ == BlinkMyOffers || blinkCode_ == BlinkBoth) blink(1, MsgMyOffers);
-  if (blinkCode_ == BlinkOffersToMe || blinkCode_ == BlinkBoth) blink(0, MsgOffersToMe);
+  for (int page : {OffersToMePage, MyOffersPage})
+    if (blinksPage(blinkCode_, page)) offerPanel_->showBlinkPhase(page, blinkPhase_);
   if (!isActiveWindow()) QApplication::alert(this);
-  const bool keepBlinking =
-      offersToMe_->count() > 0 && (offerPages_->currentIndex() != 0 || !isActiveWindow());
-  if (!keepBlinking) {
+  if (!keepBlinking(offerPanel_->offersToMe->count(), offerPanel_->currentIndex(), isActiveWindow())) {
     blinkTimer_->stop();
-    offerPages_->setTabText(0, ui::messageText(MsgOffersToMe) + " ");
+    offerPanel_->showBlinkPhase(OffersToMePage, false);
   }
 }
 
 void LobbyWindow::deferInputAction(int code) {
   QTimer::singleShot(0, this, [this, code] {
-    if (code == 8) input_->clear();
-    if (code == 9) input_->end(false);
+    QLineEdit* input = chatPanel_->input();
+    if (code == 8) input->clear();
+    if (code == 9) input->end(false);
   });
 }
 
@@ -796,7 +498,7 @@ void LobbyWindow::ignoreSelected(bool add) {
 
 void LobbyWindow::toggleIgnoring() {
   settings_.ignoreListOn = settings_.ignoreListOn ? 0 : 1;
-  ignoringOnAction_->setChecked(settings_.ignoreListOn != 0);
+  playerPanel_->ignoringOnAction->setChecked(settings_.ignoreListOn != 0);
   saveSettings();
   appendChatLine(ui::messageText(settings_.ignoreListOn ? MsgIgnoringOn : MsgIgnoringOff), ChatRed);
 }
@@ -819,35 +521,48 @@ QString LobbyWindow::siteBaseUrl() {
   return base;
 }
 
-void LobbyWindow::openSitePage(const QString& path) { QDesktopServices::openUrl(QUrl(siteBaseUrl() + path)); }
+QUrl LobbyWindow::siteUrl(SitePage page) const {
+  const bool english = text::language() == text::Language::English;
+  return QUrl(siteBaseUrl() + QString::fromStdString(sitePagePath(page, english, settings_.gameChoice == 2)));
+}
+
+void LobbyWindow::openSitePage(SitePage page) { openWebPage(siteUrl(page)); }
+
+void LobbyWindow::openWebPage(const QUrl& url) {
+  if (webPageHook()) webPageHook()(url);
+  else QDesktopServices::openUrl(url);
+}
+
+LobbyWindow::WebPageHook LobbyWindow::setWebPageHook(WebPageHook hook) {
+  return std::exchange(webPageHook(), std::move(hook));
+}
 
 void LobbyWindow::completeNick() {
-  const std::string completed = lobby::completeNick(ui::fromQString(input_->text()), playerItems());
-  input_->setText(ui::toQString(completed));
-  input_->end(false);
+  QLineEdit* input = chatPanel_->input();
+  const std::string completed = lobby::completeNick(ui::fromQString(input->text()), playerItems());
+  input->setText(ui::toQString(completed));
+  input->end(false);
 }
 
 void LobbyWindow::applyHintSetting() {
-  if (settings_.showHints) {
-    delete hintFilter_;
-    hintFilter_ = nullptr;
-  } else if (!hintFilter_) {
-    hintFilter_ = new HintFilter(this);
-    qApp->installEventFilter(hintFilter_);
+  // One style for the whole program; made once, its delay follows the setting.
+  auto* style = dynamic_cast<HintDelayStyle*>(QApplication::style());
+  if (!style) {
+    style = new HintDelayStyle(QApplication::style()->name());
+    QApplication::setStyle(style);
   }
+  style->delayMs = hintDelayMs(settings_.showHints != 0);
 }
 
 bool LobbyWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
-    if (watched == tabNickButton_) {
-      input_->setFocus();
-      completeNick();
-      return true;
-    }
-    if (watched == players_ || watched == myOffers_ || watched == offersToMe_) {
-      focusedList_ = watched == players_ ? FocusedList::Players
-                     : watched == myOffers_ ? FocusedList::MyOffers
-                                            : FocusedList::OffersToMe;
+    QListWidget* players = playerPanel_->playerList;
+    QListWidget* myOffers = offerPanel_->myOffers;
+    QListWidget* offersToMe = offerPanel_->offersToMe;
+    if (watched == players || watched == myOffers || watched == offersToMe) {
+      focusedList_ = watched == players    ? FocusedList::Players
+                     : watched == myOffers ? FocusedList::MyOffers
+                                           : FocusedList::OffersToMe;
       refreshLobbyButtons();
     }
   }
@@ -860,9 +575,9 @@ void LobbyWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  settings_.ratingFilterOn = ratingFilterBox_->isChecked() ? 1 : 0;
-  settings_.ratingFilterFrom = ratingFrom_->value();
-  settings_.ratingFilterTo = ratingTo_->value();
+  settings_.ratingFilterOn = offerPanel_->ratingFilterBox->isChecked() ? 1 : 0;
+  settings_.ratingFilterFrom = offerPanel_->ratingFrom->value();
+  settings_.ratingFilterTo = offerPanel_->ratingTo->value();
   rememberGeometry();
   saveSettings();
   if (table_) table_->close();

@@ -8,38 +8,38 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QUrl>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "files/local_lists.h"
 #include "files/settings.h"
-#include "text/ui/caption_binder.h"
 #include "lobby/player_list.h"
+#include "lobby/site_links.h"
+#include "lobby/ui/lobby_menus.h"
+#include "text/ui/caption_binder.h"
 #include "sim/table.h"
 #include "text/messages.h"
 
 class QAction;
-class QActionGroup;
-class QCheckBox;
-class QLineEdit;
-class QListWidget;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QSpinBox;
-class QTabBar;
-class QTabWidget;
-class QTextBrowser;
 class QTimer;
-class QToolButton;
+class QTextBrowser;
 
 namespace qv::render {
 class TableWindow;
 }
 
+namespace qv::files {
+class ReplayTarget;
+}
+
 namespace qv::lobby {
 
+class ChatPanel;
+class OfferPanel;
+class PlayerPanel;
 class SettingsDialog;
 class AboutBox;
 class IgnoreListDialog;
@@ -62,6 +62,8 @@ class LobbyWindow : public QMainWindow {
   void setSettingsDialog(SettingsDialog* dialog);
   void setSavedGamesBrowser(files::SavedGamesBrowser* browser);
   files::SavedGamesBrowser* savedGamesBrowser() const { return savedGames_; }
+  // The saved-games browser hands its records to the table window through this.
+  files::ReplayTarget& replayTarget() { return *replayTarget_; }
   // Shows the saved-games browser (modal).
   void openSavedGames();
   void setAboutBox(AboutBox* dialog);
@@ -94,6 +96,7 @@ class LobbyWindow : public QMainWindow {
 
   // Opens (or shows) the private chat tab of a player.
   void openPrivateChat(const QString& baseName);
+  ChatPanel& chatPanel() const { return *chatPanel_; }
 
   // Recomputes the action buttons and the caption; returns the selected item.
   std::string refreshLobbyButtons();
@@ -105,14 +108,22 @@ class LobbyWindow : public QMainWindow {
   // input, 9 caret to its end).
   void deferInputAction(int code);
 
-  // Hints after 500 ms when the setting is on; none otherwise.
+  // Hints after 500 ms when the setting is on, after 1000000 ms otherwise.
   void applyHintSetting();
   bool isConnected() const { return connected_; }
 
   // The site's address for help and home pages.
   static QString siteBaseUrl();
+  // A page of the site in the interface language.
+  QUrl siteUrl(SitePage page) const;
+  // Opens a web address in the system's web browser; a hook set here gets it
+  // instead (tests).
+  static void openWebPage(const QUrl& url);
+  using WebPageHook = std::function<void(const QUrl&)>;
+  static WebPageHook setWebPageHook(WebPageHook hook);
 
  signals:
+
   // Emitted once when the lobby has closed; the program then ends.
   void closed();
 
@@ -124,6 +135,7 @@ class LobbyWindow : public QMainWindow {
   void buildMenus();
   void buildToolbar();
   void buildCentral();
+  void connectPlayerPanel();
   void placeFromSettings();
   void rememberGeometry();
   void applyFlagsToMenus();
@@ -132,11 +144,11 @@ class LobbyWindow : public QMainWindow {
   void rebuildPlayerList(const std::vector<std::string>& items);
   void offerPageChanged(int index);
   void blinkTick();
-  void resetOfferPageCaptions();
   void ignoreSelected(bool add);
   void toggleIgnoring();
   void chooseRenderer(bool openGl);
-  void openSitePage(const QString& path);
+  void openSitePage(SitePage page);
+  void connectButtonTriggered();
   void completeNick();
 
   files::Settings settings_;
@@ -146,62 +158,23 @@ class LobbyWindow : public QMainWindow {
 
   std::unique_ptr<render::TableWindow> table_;
   std::unique_ptr<WebSession> web_;
+  std::unique_ptr<files::ReplayTarget> replayTarget_;
   QPointer<SettingsDialog> settingsDialog_;
   QPointer<files::SavedGamesBrowser> savedGames_;
   QPointer<AboutBox> aboutBox_;
   QPointer<IgnoreListDialog> ignoreListDialog_;
 
-  // Menus and toolbar.
-  QAction* connectAction_ = nullptr;
-  QAction* quickConnectAction_ = nullptr;
-  QAction* disconnectAction_ = nullptr;
-  QAction* openGlAction_ = nullptr;
-  QAction* simpleDrawAction_ = nullptr;
-  QAction* englishAction_ = nullptr;
-  QAction* lithuanianAction_ = nullptr;
-  QAction* ignorePlayerAction_ = nullptr;
-  QAction* unignorePlayerAction_ = nullptr;
-  QAction* ignoreListAction_ = nullptr;
-  QAction* ignoringOnAction_ = nullptr;
-
-  // Chat.
-  QTabBar* chatTabs_ = nullptr;
-  QTextBrowser* chat_ = nullptr;
-  QLineEdit* input_ = nullptr;
-  QToolButton* closeTabButton_ = nullptr;
-  QPushButton* tabNickButton_ = nullptr;
-  QPlainTextEdit* rawLog_ = nullptr;
-  QLineEdit* rawCommand_ = nullptr;
-
-  // Player list and offers.
-  QPushButton* sortByNameButton_ = nullptr;
-  QPushButton* sortByRatingButton_ = nullptr;
-  QListWidget* players_ = nullptr;
-  QListWidget* offersToMe_ = nullptr;
-  QListWidget* myOffers_ = nullptr;
-  QTabWidget* offerPages_ = nullptr;
-  QToolButton* offerButton_ = nullptr;
-  QToolButton* takeBackButton_ = nullptr;
-  QToolButton* acceptButton_ = nullptr;
-  QToolButton* refuseButton_ = nullptr;
-  QToolButton* privateChatButton_ = nullptr;
-  QToolButton* playerInfoButton_ = nullptr;
-  QToolButton* observeButton_ = nullptr;
-  QToolButton* ignoreButton_ = nullptr;
-
-  // Challenge settings ("Kita").
-  QCheckBox* refuseAllBox_ = nullptr;
-  QLineEdit* refuseReason_ = nullptr;
-  QCheckBox* ratingFilterBox_ = nullptr;
-  QSpinBox* ratingFrom_ = nullptr;
-  QSpinBox* ratingTo_ = nullptr;
+  LobbyMenus menus_;
+  LobbyToolbar toolbar_;
+  ChatPanel* chatPanel_ = nullptr;
+  PlayerPanel* playerPanel_ = nullptr;
+  OfferPanel* offerPanel_ = nullptr;
 
   QTimer* blinkTimer_ = nullptr;
   QTimer* secondTimer_ = nullptr;
   int blinkCode_ = 0;
   bool blinkPhase_ = false;
   FocusedList focusedList_ = FocusedList::None;
-  QObject* hintFilter_ = nullptr;
   bool closedOnce_ = false;
 };
 

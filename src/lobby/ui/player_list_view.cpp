@@ -1,9 +1,11 @@
 #include "lobby/ui/player_list_view.h"
 
 #include <QFontMetrics>
+#include <QListWidget>
 #include <QPainter>
 
 #include "lobby/player_list.h"
+#include "lobby/ui/chat_panel.h"
 #include "text/ui/qt_text.h"
 
 namespace qv::lobby {
@@ -38,6 +40,19 @@ QSize PlayerItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
   QSize s = QStyledItemDelegate::sizeHint(option, index);
   s.setHeight(itemHeight_);
   return s;
+}
+
+QListWidget* newPlayerList(QWidget* parent, const char* objectName, int itemHeight, const std::string* ownBaseName) {
+  QFont font("Courier New");
+  font.setStyleHint(QFont::Monospace);
+  font.setPointSize(8);
+  auto* list = new QListWidget(parent);
+  list->setObjectName(QString::fromLatin1(objectName));
+  list->setFont(font);
+  list->setUniformItemSizes(true);
+  list->setItemDelegate(new PlayerItemDelegate(list, itemHeight, ownBaseName));
+  paintBase(list, QColor(232, 232, 255));
+  return list;
 }
 
 }  // namespace qv::lobby

@@ -6,6 +6,8 @@
 #include <QStyledItemDelegate>
 #include <string>
 
+class QListWidget;
+
 namespace qv::lobby {
 
 class PlayerItemDelegate : public QStyledItemDelegate {
@@ -25,5 +27,8 @@ class PlayerItemDelegate : public QStyledItemDelegate {
   int itemHeight_;
   const std::string* ownBaseName_;
 };
+
+// One of the three lists: Courier New 8, the list background, this delegate.
+QListWidget* newPlayerList(QWidget* parent, const char* objectName, int itemHeight, const std::string* ownBaseName);
 
 }  // namespace qv::lobby

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "text/ui/captioned.h"
 #include "text/ui/message_dialog.h"
 #include "text/ui/qt_text.h"
 #include "lobby/ui/lobby_window.h"
@@ -22,17 +23,18 @@ namespace {
 
 constexpr int MsgNoTestWhileTableOpen = 184;
 
-QCheckBox* checkBox(QWidget* parent, const char* name) {
-  auto* box = new QCheckBox(parent);
-  box->setObjectName(name);
-  return box;
-}
-
 QSpinBox* spinBox(QWidget* parent, const char* name, int low, int high) {
   auto* box = new QSpinBox(parent);
   box->setObjectName(name);
   box->setRange(low, high);
   return box;
+}
+
+QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  edit->setMaxLength(maxLength);
+  return edit;
 }
 
 // A port typed as anything but a number counts as 0.
@@ -59,190 +61,148 @@ SettingsDialog::SettingsDialog(LobbyWindow& lobby) : QDialog(&lobby), lobby_(lob
   captions_.windowTitle(this, "Nustatymai");
   auto* outer = new QVBoxLayout(this);
   pages_ = new QTabWidget(this);
+  pages_->setObjectName("settingsPages");
   outer->addWidget(pages_);
+  addPage(buildDrawingPage(), "Piešimas");
+  addPage(buildConnectionPage(), "Ryšys");
+  addPage(buildNoticesPage(), "Pranešimai");
+  addPage(buildTournamentPage(), "Turnyrai");
+  outer->addLayout(buildButtonRow());
+}
 
-  // "Piešimas"
-  auto* drawing = new QWidget(pages_);
-  auto* dl = new QVBoxLayout(drawing);
+void SettingsDialog::addPage(QWidget* page, std::string_view designed) {
+  const int index = pages_->addTab(page, QString());
+  captions_.tab(pages_, index, designed);
+}
+
+template <class W>
+W* SettingsDialog::make(QWidget* parent, const char* name, std::string_view designed) {
+  return ui::captioned<W>(parent, captions_, name, designed);
+}
+
+QWidget* SettingsDialog::buildDrawingPage() {
+  auto* page = new QWidget(pages_);
+  page->setObjectName("drawingPage");
+  auto* column = new QVBoxLayout(page);
   auto* pacing = new QGridLayout;
-  auto* pauseLabel = new QLabel(drawing);
-  captions_.text(pauseLabel, "Smūgio trukmė(pauzė tarp kadrų):");
-  pauseMs_ = spinBox(drawing, "pauseMs", 0, 30);
-  pacing->addWidget(pauseLabel, 0, 0);
+  pauseMs_ = spinBox(page, "pauseMs", 0, 30);
+  pacing->addWidget(make<QLabel>(page, nullptr, "Smūgio trukmė(pauzė tarp kadrų):"), 0, 0);
   pacing->addWidget(pauseMs_, 0, 1);
-  auto* everyLabel = new QLabel(drawing);
-  captions_.text(everyLabel, "Piešti vaizdą kas ");
-  stepsPerFrame_ = spinBox(drawing, "stepsPerFrame", 1, 500);
-  auto* framesLabel = new QLabel(drawing);
-  captions_.text(framesLabel, "kadrus");
-  pacing->addWidget(everyLabel, 1, 0);
+  stepsPerFrame_ = spinBox(page, "stepsPerFrame", 1, 500);
+  pacing->addWidget(make<QLabel>(page, nullptr, "Piešti vaizdą kas "), 1, 0);
   pacing->addWidget(stepsPerFrame_, 1, 1);
-  pacing->addWidget(framesLabel, 1, 2);
-  auto* autoButton = new QPushButton(drawing);
-  autoButton->setObjectName("calibrateButton");
-  captions_.text(autoButton, "Nustatyti automatiškai");
-  connect(autoButton, &QPushButton::clicked, this, &SettingsDialog::calibrate);
-  pacing->addWidget(autoButton, 2, 0);
-  dl->addLayout(pacing);
-  fastDrawing_ = checkBox(drawing, "fastDrawing");
-  captions_.text(fastDrawing_, "Greitas piešimas(lėtiems komp.)");
+  pacing->addWidget(make<QLabel>(page, nullptr, "kadrus"), 1, 2);
+  calibrateButton_ = make<QPushButton>(page, "calibrateButton", "Nustatyti automatiškai");
+  connect(calibrateButton_, &QPushButton::clicked, this, &SettingsDialog::calibrate);
+  pacing->addWidget(calibrateButton_, 2, 0);
+  column->addLayout(pacing);
+  fastDrawing_ = make<QCheckBox>(page, "fastDrawing", "Greitas piešimas(lėtiems komp.)");
   fastDrawing_->hide();
-  dl->addWidget(fastDrawing_);
-  glReflections_ = checkBox(drawing, "glReflections");
-  captions_.text(glReflections_, "OpenGL atspindžiai");
-  dl->addWidget(glReflections_);
+  column->addWidget(fastDrawing_);
+  glReflections_ = make<QCheckBox>(page, "glReflections", "OpenGL atspindžiai");
+  column->addWidget(glReflections_);
 
-  auto* keep = new QGroupBox(drawing);
-  captions_.title(keep, "Išsaugoti");
-  auto* kl = new QVBoxLayout(keep);
-  keepNothing_ = new QRadioButton(keep);
-  keepNothing_->setObjectName("keepNothing");
-  captions_.text(keepNothing_, "Nieko");
-  keepGames_ = new QRadioButton(keep);
-  keepGames_->setObjectName("keepGames");
-  captions_.text(keepGames_, "Žaistas partijas");
-  keepGamesAndChat_ = new QRadioButton(keep);
-  keepGamesAndChat_->setObjectName("keepGamesAndChat");
-  captions_.text(keepGamesAndChat_, "Partijas ir pokalbius");
-  kl->addWidget(keepNothing_);
-  kl->addWidget(keepGames_);
-  kl->addWidget(keepGamesAndChat_);
-  dl->addWidget(keep);
+  auto* keep = make<QGroupBox>(page, "keepGroup", "Išsaugoti");
+  auto* keepColumn = new QVBoxLayout(keep);
+  keepNothing_ = make<QRadioButton>(keep, "keepNothing", "Nieko");
+  keepGames_ = make<QRadioButton>(keep, "keepGames", "Žaistas partijas");
+  keepGamesAndChat_ = make<QRadioButton>(keep, "keepGamesAndChat", "Partijas ir pokalbius");
+  for (QWidget* w : {keepNothing_, keepGames_, keepGamesAndChat_}) keepColumn->addWidget(w);
+  column->addWidget(keep);
 
-  auto* turn = new QGroupBox(drawing);
-  captions_.title(turn, "Kai mano ėjimas ir langas neaktyvus");
-  auto* tl = new QVBoxLayout(turn);
-  beep_ = checkBox(turn, "beep");
-  captions_.text(beep_, "Pyptelėti");
-  flash_ = checkBox(turn, "flash");
-  captions_.text(flash_, "Mirgtelėti žaidimo langą");
-  activate_ = checkBox(turn, "activateOnTurn");
-  captions_.text(activate_, "Aktyvuoti žaidimo langą");
-  tl->addWidget(beep_);
-  tl->addWidget(flash_);
-  tl->addWidget(activate_);
-  dl->addWidget(turn);
+  auto* turn = make<QGroupBox>(page, "turnGroup", "Kai mano ėjimas ir langas neaktyvus");
+  auto* turnColumn = new QVBoxLayout(turn);
+  beep_ = make<QCheckBox>(turn, "beep", "Pyptelėti");
+  flash_ = make<QCheckBox>(turn, "flash", "Mirgtelėti žaidimo langą");
+  activate_ = make<QCheckBox>(turn, "activateOnTurn", "Aktyvuoti žaidimo langą");
+  for (QWidget* w : {beep_, flash_, activate_}) turnColumn->addWidget(w);
+  column->addWidget(turn);
 
-  auto* observers = new QGroupBox(drawing);
-  captions_.title(observers, "Mano žaidimo stebėtojai");
-  auto* ol = new QGridLayout(observers);
-  auto* kickLabel = new QLabel(observers);
-  captions_.text(kickLabel, "Išspirti stebėtojus jei neaktyvūs");
+  auto* observers = make<QGroupBox>(page, "observersGroup", "Mano žaidimo stebėtojai");
+  auto* observerGrid = new QGridLayout(observers);
   observerKickSeconds_ = spinBox(observers, "observerKickSeconds", 1, 60);
-  auto* secondsLabel = new QLabel(observers);
-  captions_.text(secondsLabel, "sekundžių");
-  noObservers_ = checkBox(observers, "noObservers");
-  captions_.text(noObservers_, "Neleidžiu stebėtojams stebėti");
+  noObservers_ = make<QCheckBox>(observers, "noObservers", "Neleidžiu stebėtojams stebėti");
   connect(noObservers_, &QCheckBox::toggled, this, &SettingsDialog::enableDependentControls);
-  ol->addWidget(kickLabel, 0, 0);
-  ol->addWidget(observerKickSeconds_, 0, 1);
-  ol->addWidget(secondsLabel, 0, 2);
-  ol->addWidget(noObservers_, 1, 0, 1, 3);
-  dl->addWidget(observers);
-  showStatistics_ = checkBox(drawing, "showStatistics");
-  captions_.text(showStatistics_, "Po žaidimo parodyti statistiką");
-  dl->addWidget(showStatistics_);
-  dl->addStretch(1);
-  pages_->addTab(drawing, QString());
-  captions_.tab(pages_, 0, "Piešimas");
+  observerGrid->addWidget(make<QLabel>(observers, nullptr, "Išspirti stebėtojus jei neaktyvūs"), 0, 0);
+  observerGrid->addWidget(observerKickSeconds_, 0, 1);
+  observerGrid->addWidget(make<QLabel>(observers, nullptr, "sekundžių"), 0, 2);
+  observerGrid->addWidget(noObservers_, 1, 0, 1, 3);
+  column->addWidget(observers);
+  showStatistics_ = make<QCheckBox>(page, "showStatistics", "Po žaidimo parodyti statistiką");
+  column->addWidget(showStatistics_);
+  column->addStretch(1);
+  return page;
+}
 
-  // "Ryšys"
-  auto* link = new QWidget(pages_);
-  auto* ll = new QVBoxLayout(link);
+QWidget* SettingsDialog::buildConnectionPage() {
+  auto* page = new QWidget(pages_);
+  page->setObjectName("connectionPage");
+  auto* column = new QVBoxLayout(page);
   auto* quitRow = new QHBoxLayout;
-  auto* quitLabel = new QLabel(link);
-  captions_.text(quitLabel, "Išėjimo priežastis:");
-  quitReason_ = new QLineEdit(link);
-  quitReason_->setObjectName("quitReason");
-  quitReason_->setMaxLength(99);  // the settings area holds 99 bytes and a NUL
-  quitRow->addWidget(quitLabel);
+  quitReason_ = lineEdit(page, "quitReason", 99);  // the settings area holds 99 bytes and a NUL
+  quitRow->addWidget(make<QLabel>(page, nullptr, "Išėjimo priežastis:"));
   quitRow->addWidget(quitReason_, 1);
-  ll->addLayout(quitRow);
-  connectAtStart_ = checkBox(link, "connectAtStart");
-  captions_.text(connectAtStart_, "Prisijungti paleidus programą");
-  ll->addWidget(connectAtStart_);
-  auto* proxy = new QGroupBox(link);
-  captions_.title(proxy, "HTTP proxy serveris");
-  auto* pl = new QGridLayout(proxy);
-  useProxy_ = checkBox(proxy, "useProxy");
-  captions_.text(useProxy_, "Naudoti HTTP proxy serverį");
+  column->addLayout(quitRow);
+  connectAtStart_ = make<QCheckBox>(page, "connectAtStart", "Prisijungti paleidus programą");
+  column->addWidget(connectAtStart_);
+  auto* proxy = make<QGroupBox>(page, "proxyGroup", "HTTP proxy serveris");
+  auto* proxyGrid = new QGridLayout(proxy);
+  useProxy_ = make<QCheckBox>(proxy, "useProxy", "Naudoti HTTP proxy serverį");
   connect(useProxy_, &QCheckBox::toggled, this, &SettingsDialog::enableDependentControls);
-  auto* hostLabel = new QLabel(proxy);
-  captions_.text(hostLabel, "Adresas:");
-  proxyHost_ = new QLineEdit(proxy);
-  proxyHost_->setObjectName("proxyHost");
-  proxyHost_->setMaxLength(99);
-  auto* portLabel = new QLabel(proxy);
-  captions_.text(portLabel, "Portas:");
-  proxyPort_ = new QLineEdit(proxy);
-  proxyPort_->setObjectName("proxyPort");
-  proxyPort_->setMaxLength(5);
-  pl->addWidget(useProxy_, 0, 0, 1, 2);
-  pl->addWidget(hostLabel, 1, 0);
-  pl->addWidget(proxyHost_, 1, 1);
-  pl->addWidget(portLabel, 2, 0);
-  pl->addWidget(proxyPort_, 2, 1);
-  ll->addWidget(proxy);
-  ll->addStretch(1);
-  pages_->addTab(link, QString());
-  captions_.tab(pages_, 1, "Ryšys");
+  proxyHost_ = lineEdit(proxy, "proxyHost", 99);
+  proxyPort_ = lineEdit(proxy, "proxyPort", 5);
+  proxyGrid->addWidget(useProxy_, 0, 0, 1, 2);
+  proxyGrid->addWidget(make<QLabel>(proxy, nullptr, "Adresas:"), 1, 0);
+  proxyGrid->addWidget(proxyHost_, 1, 1);
+  proxyGrid->addWidget(make<QLabel>(proxy, nullptr, "Portas:"), 2, 0);
+  proxyGrid->addWidget(proxyPort_, 2, 1);
+  column->addWidget(proxy);
+  column->addStretch(1);
+  return page;
+}
 
-  // "Pranešimai"
-  auto* notices = new QWidget(pages_);
-  auto* nl = new QVBoxLayout(notices);
-  notifyJoins_ = checkBox(notices, "notifyJoins");
-  captions_.text(notifyJoins_, "Įeina, išeina");
-  notifyGames_ = checkBox(notices, "notifyGames");
-  captions_.text(notifyGames_, "Pradeda žaisti, baigia žaisti");
-  notifyOffers_ = checkBox(notices, "notifyOffers");
-  captions_.text(notifyOffers_, "Siūlo, nesutinka, siūlau, nesutinku");
-  versionDialog_ = checkBox(notices, "versionDialog");
-  captions_.text(versionDialog_, "Įspėti apie naują versiją dialogu");
-  showHints_ = checkBox(notices, "showHints");
-  captions_.text(showHints_, "Rodyti paaiškinimus virš objektų");
-  sound_ = checkBox(notices, "soundOn");
-  captions_.text(sound_, "Žaidimo garsai");
+QWidget* SettingsDialog::buildNoticesPage() {
+  auto* page = new QWidget(pages_);
+  page->setObjectName("noticesPage");
+  auto* column = new QVBoxLayout(page);
+  notifyJoins_ = make<QCheckBox>(page, "notifyJoins", "Įeina, išeina");
+  notifyGames_ = make<QCheckBox>(page, "notifyGames", "Pradeda žaisti, baigia žaisti");
+  notifyOffers_ = make<QCheckBox>(page, "notifyOffers", "Siūlo, nesutinka, siūlau, nesutinku");
+  versionDialog_ = make<QCheckBox>(page, "versionDialog", "Įspėti apie naują versiją dialogu");
+  showHints_ = make<QCheckBox>(page, "showHints", "Rodyti paaiškinimus virš objektų");
+  sound_ = make<QCheckBox>(page, "soundOn", "Žaidimo garsai");
   for (QCheckBox* b : {notifyJoins_, notifyGames_, notifyOffers_, versionDialog_, showHints_, sound_})
-    nl->addWidget(b);
-  nl->addStretch(1);
-  pages_->addTab(notices, QString());
-  captions_.tab(pages_, 2, "Pranešimai");
+    column->addWidget(b);
+  column->addStretch(1);
+  return page;
+}
 
-  // "Turnyrai"
-  auto* tournaments = new QWidget(pages_);
-  auto* trl = new QGridLayout(tournaments);
-  auto* refreshLabel1 = new QLabel(tournaments);
-  captions_.text(refreshLabel1, "Automatiškai atnaujinti turnyrą,");
-  auto* refreshLabel2 = new QLabel(tournaments);
-  captions_.text(refreshLabel2, "kuriame aš dalyvauju, kas");
-  tournamentRefresh_ = spinBox(tournaments, "tournamentRefresh", 0, 3600);
-  auto* refreshLabel3 = new QLabel(tournaments);
-  captions_.text(refreshLabel3, "sek. (0 - neatnaujinti)");
-  tournamentNotices_ = checkBox(tournaments, "tournamentNotices");
-  captions_.text(tournamentNotices_, "Rodyti informacinius pranešimus");
-  trl->addWidget(refreshLabel1, 0, 0, 1, 3);
-  trl->addWidget(refreshLabel2, 1, 0);
-  trl->addWidget(tournamentRefresh_, 1, 1);
-  trl->addWidget(refreshLabel3, 1, 2);
-  trl->addWidget(tournamentNotices_, 2, 0, 1, 3);
-  trl->setRowStretch(3, 1);
-  pages_->addTab(tournaments, QString());
-  captions_.tab(pages_, 3, "Turnyrai");
+QWidget* SettingsDialog::buildTournamentPage() {
+  auto* page = new QWidget(pages_);
+  page->setObjectName("tournamentPage");
+  auto* grid = new QGridLayout(page);
+  tournamentRefresh_ = spinBox(page, "tournamentRefresh", 0, 3600);
+  tournamentNotices_ = make<QCheckBox>(page, "tournamentNotices", "Rodyti informacinius pranešimus");
+  grid->addWidget(make<QLabel>(page, nullptr, "Automatiškai atnaujinti turnyrą,"), 0, 0, 1, 3);
+  grid->addWidget(make<QLabel>(page, nullptr, "kuriame aš dalyvauju, kas"), 1, 0);
+  grid->addWidget(tournamentRefresh_, 1, 1);
+  grid->addWidget(make<QLabel>(page, nullptr, "sek. (0 - neatnaujinti)"), 1, 2);
+  grid->addWidget(tournamentNotices_, 2, 0, 1, 3);
+  grid->setRowStretch(3, 1);
+  return page;
+}
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  ok_ = new QPushButton(this);
-  ok_->setObjectName("okButton");
-  ok_->setDefault(true);
-  captions_.text(ok_, "Gerai");
-  auto* cancel = new QPushButton(this);
-  cancel->setObjectName("cancelButton");
-  captions_.text(cancel, "Atšaukti");
-  connect(ok_, &QPushButton::clicked, this, &SettingsDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &SettingsDialog::reject);
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel);
-  outer->addLayout(buttons);
+QLayout* SettingsDialog::buildButtonRow() {
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  okButton_ = make<QPushButton>(this, "okButton", "Gerai");
+  okButton_->setDefault(true);
+  cancelButton_ = make<QPushButton>(this, "cancelButton", "Atšaukti");
+  connect(okButton_, &QPushButton::clicked, this, &SettingsDialog::accept);
+  connect(cancelButton_, &QPushButton::clicked, this, &SettingsDialog::reject);
+  row->addWidget(okButton_);
+  row->addWidget(cancelButton_);
+  return row;
 }
 
 void SettingsDialog::applyLanguage() { captions_.apply(text::language()); }
@@ -252,7 +212,7 @@ void SettingsDialog::openDialog() {
   show();
   raise();
   activateWindow();
-  ok_->setFocus();
+  okButton_->setFocus();
 }
 
 void SettingsDialog::loadControls() {

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <QDialog>
+#include <string_view>
 
 #include "text/ui/caption_binder.h"
 
 class QCheckBox;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -34,6 +36,16 @@ class SettingsDialog : public QDialog {
   void calibrate();
 
  private:
+  // One builder per page; each creates its controls with their captions.
+  QWidget* buildDrawingPage();
+  QWidget* buildConnectionPage();
+  QWidget* buildNoticesPage();
+  QWidget* buildTournamentPage();
+  QLayout* buildButtonRow();
+  void addPage(QWidget* page, std::string_view designed);
+  template <class W>
+  W* make(QWidget* parent, const char* name, std::string_view designed);
+
   void loadControls();
   void storeControls();
   void enableDependentControls();
@@ -44,6 +56,7 @@ class SettingsDialog : public QDialog {
 
   QSpinBox* pauseMs_ = nullptr;
   QSpinBox* stepsPerFrame_ = nullptr;
+  QPushButton* calibrateButton_ = nullptr;
   QCheckBox* fastDrawing_ = nullptr;
   QCheckBox* glReflections_ = nullptr;
   QRadioButton* keepNothing_ = nullptr;
@@ -72,7 +85,8 @@ class SettingsDialog : public QDialog {
   QSpinBox* tournamentRefresh_ = nullptr;
   QCheckBox* tournamentNotices_ = nullptr;
 
-  QPushButton* ok_ = nullptr;
+  QPushButton* okButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
 };
 
 // turnNotify <-> the two check boxes: 1 both, 2 beep only, 3 flash only, 0 none.

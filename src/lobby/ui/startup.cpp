@@ -94,7 +94,9 @@ ProgramEnvironment currentProgramEnvironment() {
 
 StartedProgram startProgram(const ProgramEnvironment& env) {
   StartedProgram started;
-  QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvanta"));
+  // The application's name only: a display name would be appended to every
+  // window title ("Nustatymai — Quorvanta").
+  QCoreApplication::setApplicationName(QStringLiteral("Quorvanta"));
 
   // 1. The lobby: flags, settings (a first run makes them), language.
   const files::DeveloperFlags flags = files::readDeveloperFlags(files::developerFlagsPath());
@@ -148,7 +150,7 @@ StartedProgram startProgram(const ProgramEnvironment& env) {
   lobby->web().connectDialog();
   // 4. Saved-games browser; the record file type is registered as it is made,
   // and a record given on the command line opens at once (below).
-  auto* browser = new files::SavedGamesBrowser(lobby->settings(), table, lobby.get());
+  auto* browser = new files::SavedGamesBrowser(lobby->settings(), lobby->replayTarget(), lobby.get());
   lobby->setSavedGamesBrowser(browser);
   const files::FileTypeRegistration type = files::registerRecordFileType(desktopDataHome(), env.programFile);
   if (type.newlyRegistered && type.written) refreshDesktopDatabases();

@@ -2,7 +2,12 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QStyle>
+#include <QUrl>
+#include <QWidget>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -13,6 +18,8 @@
 #include <QToolButton>
 
 #include "files/local_lists.h"
+#include "lobby/ui/about_box.h"
+#include "lobby/ui/chat_panel.h"
 #include "lobby/ui/ignore_list_dialog.h"
 #include "lobby/ui/lobby_window.h"
 #include "lobby/ui/settings_dialog.h"
@@ -69,7 +76,7 @@ TEST_F(LobbyWindowTest, LanguageSwitchRetitlesEveryWindowAndComesBackExactly) {
   EXPECT_NE(captionSnapshot(lobby_), lobbyDesigned);
   // The choice is saved at once and later messages follow it.
   EXPECT_EQ(settingsOnDisk().language, 1);
-  EXPECT_EQ(text::message(5), "The program has been successfuly updated");
+  EXPECT_EQ(text::message(5), "The program has been successfully updated");
 
   child<QAction>(lobby_, "menuLithuanian")->trigger();
   EXPECT_EQ(text::language(), text::Language::Lithuanian);
@@ -264,6 +271,166 @@ TEST_F(LobbyWindowTest, TabCompletesNickInInput) {
   input->setText("labas jo");
   QTest::keyClick(input, Qt::Key_Tab);
   EXPECT_EQ(input->text(), "labas jonas");
+}
+
+TEST_F(LobbyWindowTest, HintsWaitHalfASecondOrPracticallyForever) {
+  auto wakeUpDelay = [] { return QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay); };
+  EXPECT_EQ(wakeUpDelay(), 500);  // the returning user's setting is on
+  SettingsDialog* dialog = lobby_->settingsDialog();
+  dialog->openDialog();
+  child<QCheckBox>(dialog, "showHints")->setChecked(false);
+  child<QPushButton>(dialog, "okButton")->click();
+  EXPECT_EQ(wakeUpDelay(), 1000000);
+  EXPECT_EQ(settingsOnDisk().showHints, 0);
+  dialog->openDialog();
+  child<QCheckBox>(dialog, "showHints")->setChecked(true);
+  child<QPushButton>(dialog, "okButton")->click();
+  EXPECT_EQ(wakeUpDelay(), 500);
+}
+
+// Offline, the toolbar's connect button does what "Greitas jungimasis" does.
+TEST_F(LobbyWindowTest, ToolbarConnectButtonConnectsLikeQuickConnect) {
+  auto connectDialogShown = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "TForm4" && w->isVisible()) return true;
+    return false;
+  };
+  auto closeConnectDialog = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "TForm4") w->close();
+  };
+  QAction* button = child<QAction>(lobby_, "toolbarConnect");
+  ASSERT_TRUE(button->isEnabled());
+  child<QAction>(lobby_, "menuQuickConnect")->trigger();
+  const std::vector<int> byMenu = shownMessages();
+  const bool dialogByMenu = connectDialogShown();
+  closeConnectDialog();
+  lobby_->setEnabled(true);
+  requests_.clear();
+
+  button->trigger();
+  EXPECT_EQ(shownMessages(), byMenu);
+  EXPECT_EQ(connectDialogShown(), dialogByMenu);
+  EXPECT_TRUE(dialogByMenu || !byMenu.empty());  // it did something a user sees
+  closeConnectDialog();
+  lobby_->setEnabled(true);
+}
+
+TEST_F(LobbyWindowTest, EachChatTabKeepsItsOwnTextAndTypedLine) {
+  ChatPanel& chat = lobby_->chatPanel();
+  auto* input = child<QLineEdit>(lobby_, "lobbyInput");
+  auto* tabs = child<QTabBar>(lobby_, "chatTabs");
+  input->setText("to everybody");
+  lobby_->openPrivateChat("rival");
+  EXPECT_EQ(input->text(), "");
+  input->setText("hello rival");
+  lobby_->openPrivateChat("bob");
+  EXPECT_EQ(input->text(), "");
+  input->setText("hi bob");
+
+  const struct {
+    int tab;
+    const char* typed;
+  } visits[] = {{1, "hello rival"}, {0, "to everybody"}, {2, "hi bob"}, {1, "hello rival"}};
+  for (const auto& v : visits) {
+    tabs->setCurrentIndex(v.tab);
+    EXPECT_EQ(input->text(), v.typed) << v.tab;
+  }
+
+  // Each tab shows its own chat text.
+  ASSERT_NE(chat.privateChat("rival"), nullptr);
+  ASSERT_NE(chat.privateChat("bob"), nullptr);
+  chat.privateChat("rival")->append("<rival> labas");
+  lobby_->appendChatLine("lobby line", Qt::black);
+  EXPECT_EQ(chat.currentChat(), chat.privateChat("rival"));
+  EXPECT_TRUE(chat.currentChat()->isVisible());
+  EXPECT_FALSE(chat.lobbyChat()->isVisible());
+  EXPECT_FALSE(chat.lobbyChat()->toPlainText().contains("labas"));
+  EXPECT_FALSE(chat.privateChat("bob")->toPlainText().contains("labas"));
+  EXPECT_FALSE(chat.privateChat("rival")->toPlainText().contains("lobby line"));
+
+  // Closing a private tab goes back to the lobby with its own line.
+  child<QToolButton>(lobby_, "closeChatTab")->click();
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_EQ(input->text(), "to everybody");
+  EXPECT_EQ(chat.privateChat("rival"), nullptr);
+  tabs->setCurrentIndex(1);
+  EXPECT_EQ(tabs->tabText(1), "bob");
+  EXPECT_EQ(input->text(), "hi bob");
+}
+
+class LinkTest : public testing::StartedLobbyTest {
+ protected:
+  void SetUp() override {
+    StartedLobbyTest::SetUp();
+    previous_ = LobbyWindow::setWebPageHook([this](const QUrl& url) { opened_.push_back(url.toString()); });
+  }
+  void TearDown() override {
+    LobbyWindow::setWebPageHook(previous_);
+    StartedLobbyTest::TearDown();
+  }
+  QString lastOpened() const { return opened_.empty() ? QString() : opened_.back(); }
+  std::vector<QString> opened_;
+  LobbyWindow::WebPageHook previous_;
+};
+
+TEST_F(LinkTest, HelpAndHomeLinksFollowTheInterfaceLanguage) {
+  const QString base = LobbyWindow::siteBaseUrl();
+  AboutBox* about = lobby_->aboutBox();
+  auto open = [&](const char* name) {
+    child<QAction>(lobby_, name)->trigger();
+    return lastOpened();
+  };
+  const struct {
+    text::Language lang;
+    int game;
+    const char* rules;
+    const char* tournaments;
+    const char* home;
+  } cases[] = {
+      {text::Language::Lithuanian, 1, "html/pagalba.htm#pulas", "html/trnhelp.htm", ""},
+      {text::Language::Lithuanian, 2, "html/pagalba.htm#snukeris", "html/trnhelp.htm", ""},
+      {text::Language::English, 1, "html/pagalba.htm#en-pool", "html/trnhelp.htm#en", "en/"},
+      {text::Language::English, 2, "html/pagalba.htm#en-snooker", "html/trnhelp.htm#en", "en/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rules);
+    lobby_->switchLanguage(c.lang);
+    lobby_->settings().gameChoice = c.game;
+    EXPECT_EQ(open("menuRules"), base + c.rules);
+    EXPECT_EQ(open("toolbarRules"), base + c.rules);
+    EXPECT_EQ(open("menuTournamentHelp"), base + c.tournaments);
+    child<QToolButton>(lobby_, "siteLogo")->click();
+    EXPECT_EQ(lastOpened(), base + c.home);
+    EXPECT_EQ(about->webLinkTarget(), base + c.home);
+    // The about box's link opens the same page.
+    emit child<QLabel>(about, "webLink")->linkActivated(about->webLinkTarget());
+    EXPECT_EQ(lastOpened(), base + c.home);
+  }
+}
+
+TEST_F(LobbyWindowTest, AboutBoxSaysVersionOnce) {
+  AboutBox* about = lobby_->aboutBox();
+  for (text::Language lang : {text::Language::English, text::Language::Lithuanian}) {
+    lobby_->switchLanguage(lang);
+    about->openDialog();
+    const QString word = lang == text::Language::English ? "Version" : "Versija";
+    int times = 0;
+    for (QLabel* l : about->findChildren<QLabel*>()) times += static_cast<int>(l->text().count(word));
+    EXPECT_EQ(times, 1) << word.toStdString();
+    EXPECT_EQ(about->versionLabelText(), word + " 1.51");
+    about->accept();
+  }
+}
+
+// Window titles are the windows' own: no program name is appended to them.
+TEST_F(LobbyWindowTest, NoDisplayNameIsAppendedToWindowTitles) {
+  const QString name = QCoreApplication::applicationName();
+  QCoreApplication::setApplicationName("probe");
+  // A display name set by the program would not follow the application name.
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "probe");
+  QCoreApplication::setApplicationName(name);
+  EXPECT_EQ(name, "Quorvanta");
 }
 
 }  // namespace
