@@ -63,7 +63,7 @@ struct TableWindow::Impl final : public sim::ShotListener {
   SoundPlayer sounds;
 
   QTimer aimTimer;
-  QTextEdit* chat = nullptr;
+  QTextEdit* chatBox = nullptr;
   QLineEdit* chatInput = nullptr;
   QPushButton* restartButton = nullptr;
   QPushButton* exitButton = nullptr;
@@ -72,13 +72,17 @@ struct TableWindow::Impl final : public sim::ShotListener {
   // The replay group, in the chat's place while a record is shown.
   QGroupBox* chatGroup = nullptr;
   QGroupBox* replayGroup = nullptr;
-  QLabel* replayLabel = nullptr;
-  QScrollBar* replayScroll = nullptr;
-  QSlider* replaySpeed = nullptr;
-  QLabel* speedLabel = nullptr;
-  QTextEdit* replayInfo = nullptr;
-  QPushButton* replayButtons[5] = {};  // start, back, play, forward, end
-  QToolButton* openAnother = nullptr;
+  QLabel* replayPositionLabel = nullptr;
+  QScrollBar* replayPositionBar = nullptr;
+  QSlider* replaySpeedBar = nullptr;
+  QLabel* replaySpeedLabel = nullptr;
+  QTextEdit* replayInfoBox = nullptr;
+  QPushButton* toStartButton = nullptr;
+  QPushButton* backButton = nullptr;
+  QPushButton* playButton = nullptr;
+  QPushButton* forwardButton = nullptr;
+  QPushButton* toEndButton = nullptr;
+  QToolButton* openAnotherButton = nullptr;
   files::ReplayCursor replay;
   std::string replayName1, replayName2;
   int replayGroupOfPlayer1 = 0;
@@ -219,8 +223,8 @@ struct TableWindow::Impl final : public sim::ShotListener {
   // Shows the position the scroll bar selects.
   void refreshReplay() {
     if (refreshSuppressed || replay.empty()) return;
-    replay.setPosition(replayScroll->value());
-    replayLabel->setText(QString::fromStdString(replay.label()));
+    replay.setPosition(replayPositionBar->value());
+    replayPositionLabel->setText(QString::fromStdString(replay.label()));
     replay.applyTo(state);
     powerBar = replay.gauge();
     const auto [sx, sy] = replay.spinPoint();
@@ -229,8 +233,8 @@ struct TableWindow::Impl final : public sim::ShotListener {
     refreshStatus();
   }
   void moveReplayTo(int p) {
-    if (replayScroll->value() == p) refreshReplay();
-    else replayScroll->setValue(p);  // refreshes through valueChanged
+    if (replayPositionBar->value() == p) refreshReplay();
+    else replayPositionBar->setValue(p);  // refreshes through valueChanged
   }
 
   // The next shot of the replay as a line: solid yellow for a stroke, dotted
@@ -273,35 +277,39 @@ struct TableWindow::Impl final : public sim::ShotListener {
     replayGroup = new QGroupBox(q);
     replayGroup->setObjectName(QStringLiteral("GroupBox1"));
     replayGroup->setGeometry(4, 464, 440, 182);
-    replayLabel = new QLabel(replayGroup);
-    replayLabel->setObjectName(QStringLiteral("Label2"));
-    replayLabel->setGeometry(8, 20, 60, 22);
-    const char* names[5] = {"Button9", "Button7", "Button6", "Button8", "Button10"};
-    const char* glyphs[5] = {"|<", "<", ">", ">>", ">|"};
-    for (int i = 0; i < 5; ++i) {
-      replayButtons[i] = new QPushButton(QString::fromLatin1(glyphs[i]), replayGroup);
-      replayButtons[i]->setObjectName(QString::fromLatin1(names[i]));
-      replayButtons[i]->setGeometry(70 + 44 * i, 18, 40, 26);
-    }
-    openAnother = new QToolButton(replayGroup);
-    openAnother->setObjectName(QStringLiteral("SpeedButton1"));
-    openAnother->setGeometry(294, 18, 138, 26);
-    replayScroll = new QScrollBar(Qt::Horizontal, replayGroup);
-    replayScroll->setObjectName(QStringLiteral("ScrollBar1"));
-    replayScroll->setGeometry(8, 50, 270, 18);
-    speedLabel = new QLabel(replayGroup);
-    speedLabel->setGeometry(284, 48, 56, 22);
-    replaySpeed = new QSlider(Qt::Horizontal, replayGroup);
-    replaySpeed->setObjectName(QStringLiteral("TrackBar1"));
-    replaySpeed->setRange(1, 5);
-    replaySpeed->setValue(3);
-    replaySpeed->setGeometry(342, 48, 90, 22);
-    replayScroll->setRange(1, 1);
-    replayInfo = new QTextEdit(replayGroup);
-    replayInfo->setObjectName(QStringLiteral("Memo1"));
-    replayInfo->setReadOnly(true);
-    replayInfo->setFont(QFont(QStringLiteral("Courier New"), 8));
-    replayInfo->setGeometry(8, 74, 424, 102);
+    replayPositionLabel = new QLabel(replayGroup);
+    replayPositionLabel->setObjectName(QStringLiteral("Label2"));
+    replayPositionLabel->setGeometry(8, 20, 60, 22);
+    auto stepButton = [this](const char* glyph, const char* name, int slot) {
+      auto* b = new QPushButton(QString::fromLatin1(glyph), replayGroup);
+      b->setObjectName(QString::fromLatin1(name));
+      b->setGeometry(70 + 44 * slot, 18, 40, 26);
+      return b;
+    };
+    toStartButton = stepButton("|<", "Button9", 0);
+    backButton = stepButton("<", "Button7", 1);
+    playButton = stepButton(">", "Button6", 2);
+    forwardButton = stepButton(">>", "Button8", 3);
+    toEndButton = stepButton(">|", "Button10", 4);
+    openAnotherButton = new QToolButton(replayGroup);
+    openAnotherButton->setObjectName(QStringLiteral("SpeedButton1"));
+    openAnotherButton->setGeometry(294, 18, 138, 26);
+    replayPositionBar = new QScrollBar(Qt::Horizontal, replayGroup);
+    replayPositionBar->setObjectName(QStringLiteral("ScrollBar1"));
+    replayPositionBar->setGeometry(8, 50, 270, 18);
+    replaySpeedLabel = new QLabel(replayGroup);
+    replaySpeedLabel->setGeometry(284, 48, 56, 22);
+    replaySpeedBar = new QSlider(Qt::Horizontal, replayGroup);
+    replaySpeedBar->setObjectName(QStringLiteral("TrackBar1"));
+    replaySpeedBar->setRange(1, 5);
+    replaySpeedBar->setValue(3);
+    replaySpeedBar->setGeometry(342, 48, 90, 22);
+    replayPositionBar->setRange(1, 1);
+    replayInfoBox = new QTextEdit(replayGroup);
+    replayInfoBox->setObjectName(QStringLiteral("Memo1"));
+    replayInfoBox->setReadOnly(true);
+    replayInfoBox->setFont(QFont(QStringLiteral("Courier New"), 8));
+    replayInfoBox->setGeometry(8, 74, 424, 102);
     replayGroup->hide();
   }
 };
@@ -316,10 +324,10 @@ TableWindow::TableWindow(files::Settings& settings, QWidget* parent) : QWidget(p
   d_->chatGroup->setObjectName(QStringLiteral("GroupBox2"));
   d_->chatGroup->setGeometry(0, 464, 448, 184);
   d_->chatGroup->setFlat(true);
-  d_->chat = new QTextEdit(d_->chatGroup);
-  d_->chat->setReadOnly(true);
-  d_->chat->setGeometry(4, 4, 440, 146);
-  d_->chat->setObjectName(QStringLiteral("Memo1"));
+  d_->chatBox = new QTextEdit(d_->chatGroup);
+  d_->chatBox->setReadOnly(true);
+  d_->chatBox->setGeometry(4, 4, 440, 146);
+  d_->chatBox->setObjectName(QStringLiteral("Memo1"));
   d_->chatInput = new QLineEdit(d_->chatGroup);
   d_->chatInput->setGeometry(4, 154, 440, 26);
   d_->chatInput->setObjectName(QStringLiteral("Edit1"));
@@ -343,14 +351,14 @@ TableWindow::TableWindow(files::Settings& settings, QWidget* parent) : QWidget(p
   connect(d_->exitButton, &QPushButton::pressed, this, [this] { d_->aimTimer.stop(); });
   connect(d_->exitButton, &QPushButton::clicked, this, &QWidget::close);
   connect(&d_->aimTimer, &QTimer::timeout, this, [this] { d_->tick(); });
-  connect(d_->replayScroll, &QScrollBar::valueChanged, this, [this] { d_->refreshReplay(); });
-  connect(d_->replayButtons[0], &QPushButton::clicked, this, &TableWindow::replayToStart);
-  connect(d_->replayButtons[1], &QPushButton::clicked, this, &TableWindow::replayBack);
-  connect(d_->replayButtons[2], &QPushButton::clicked, this, &TableWindow::replayPlay);
-  connect(d_->replayButtons[3], &QPushButton::clicked, this, &TableWindow::replayForward);
-  connect(d_->replayButtons[4], &QPushButton::clicked, this, &TableWindow::replayToEnd);
-  connect(d_->replaySpeed, &QSlider::valueChanged, this, &TableWindow::setReplaySpeed);
-  connect(d_->openAnother, &QToolButton::clicked, this, &TableWindow::openAnotherGameRequested);
+  connect(d_->replayPositionBar, &QScrollBar::valueChanged, this, [this] { d_->refreshReplay(); });
+  connect(d_->toStartButton, &QPushButton::clicked, this, &TableWindow::replayToStart);
+  connect(d_->backButton, &QPushButton::clicked, this, &TableWindow::replayBack);
+  connect(d_->playButton, &QPushButton::clicked, this, &TableWindow::replayPlay);
+  connect(d_->forwardButton, &QPushButton::clicked, this, &TableWindow::replayForward);
+  connect(d_->toEndButton, &QPushButton::clicked, this, &TableWindow::replayToEnd);
+  connect(d_->replaySpeedBar, &QSlider::valueChanged, this, &TableWindow::setReplaySpeed);
+  connect(d_->openAnotherButton, &QToolButton::clicked, this, &TableWindow::openAnotherGameRequested);
 
   // A table to show before any game: the eight-ball rack.
   d_->state.stepsPerPause = 30;
@@ -373,15 +381,15 @@ void TableWindow::applyLanguage() {
   d_->exitButton->setText(caption("Išeiti"));
   d_->chatGroup->setTitle(caption("Pokalbiai"));
   d_->replayGroup->setTitle(caption("Peržiūra"));
-  const char* buttonHints[5] = {"Į partijos pradžia", "Vienu ėjimu atgal", nullptr, "Vienu ėjimu į priekį",
-                                "Į partijos galą"};
-  for (int i = 0; i < 5; ++i)
-    if (buttonHints[i]) d_->replayButtons[i]->setToolTip(caption(buttonHints[i]));
-  d_->speedLabel->setText(caption("Greitis:"));
-  d_->replaySpeed->setToolTip(caption("Smūgio greitis"));
-  d_->replayInfo->setToolTip(caption("Informacija apie partiją"));
-  d_->openAnother->setText(caption("Atidaryti kitą"));
-  d_->openAnother->setToolTip(caption("Atidaryti kitą partiją"));
+  d_->toStartButton->setToolTip(caption("Į partijos pradžia"));
+  d_->backButton->setToolTip(caption("Vienu ėjimu atgal"));
+  d_->forwardButton->setToolTip(caption("Vienu ėjimu į priekį"));
+  d_->toEndButton->setToolTip(caption("Į partijos galą"));
+  d_->replaySpeedLabel->setText(caption("Greitis:"));
+  d_->replaySpeedBar->setToolTip(caption("Smūgio greitis"));
+  d_->replayInfoBox->setToolTip(caption("Informacija apie partiją"));
+  d_->openAnotherButton->setText(caption("Atidaryti kitą"));
+  d_->openAnotherButton->setToolTip(caption("Atidaryti kitą partiją"));
   d_->refreshStatus();
 }
 
@@ -416,7 +424,7 @@ void TableWindow::runSpeedCalibration() {
     }
   show();
   setEnabled(false);
-  d_->chat->append(QString::fromStdString(text::cp1257ToUtf8(text::message(2))));
+  d_->chatBox->append(QString::fromStdString(text::cp1257ToUtf8(text::message(2))));
   s.myTurn = false;
   s.foulFlag = false;
   s.calibrationMode = true;
@@ -437,7 +445,7 @@ void TableWindow::runSpeedCalibration() {
       timer.start();
       d_->runShot(sim::ShotOrigin::Other, sim::parseShotText("smugis:831.231.30.490.485."));
       const qint64 elapsed = timer.elapsed();
-      d_->chat->append(QStringLiteral("%1, %2)%3").arg(s.pauseMs).arg(s.stepsPerFrame).arg(elapsed));
+      d_->chatBox->append(QStringLiteral("%1, %2)%3").arg(s.pauseMs).arg(s.stepsPerFrame).arg(elapsed));
       if (elapsed > budget) {
         s.stepsPerFrame += 1;  // the last value that was still fast
         done = true;
@@ -600,15 +608,15 @@ void TableWindow::openReplay(files::RecordReadResult record, const std::string& 
   d_->replayName2 = record.replayName2;
   d_->replayGroupOfPlayer1 = record.replayGroup;
   d_->replay = files::ReplayCursor(std::move(record.snapshots));
-  d_->replayInfo->setPlainText(QString::fromStdString(text::cp1257ToUtf8(infoText)));
+  d_->replayInfoBox->setPlainText(QString::fromStdString(text::cp1257ToUtf8(infoText)));
   d_->chatGroup->hide();
   d_->replayGroup->show();
   d_->restartButton->hide();
   d_->refreshSuppressed = true;
-  d_->replayScroll->setRange(1, std::max(1, d_->replay.count()));
-  d_->replayScroll->setValue(d_->replay.count());
+  d_->replayPositionBar->setRange(1, std::max(1, d_->replay.count()));
+  d_->replayPositionBar->setValue(d_->replay.count());
   d_->refreshSuppressed = false;
-  setReplaySpeed(d_->replaySpeed->value());
+  setReplaySpeed(d_->replaySpeedBar->value());
   show();
   raise();
   d_->moveReplayTo(1);
