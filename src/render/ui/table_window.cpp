@@ -372,6 +372,8 @@ sim::TableState& TableWindow::tableState() { return d_->state; }
 
 QPoint TableWindow::spinPoint() const { return {d_->spinPoint.x, d_->spinPoint.y}; }
 
+SoundPlayer& TableWindow::soundPlayer() { return d_->sounds; }
+
 void TableWindow::applyLanguage() {
   const text::Language lang = text::language();
   auto caption = [&](const char* lithuanian) {

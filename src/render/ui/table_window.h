@@ -13,6 +13,8 @@
 
 namespace qv::render {
 
+class SoundPlayer;
+
 class TableWindow : public QWidget {
   Q_OBJECT
  public:
@@ -50,6 +52,8 @@ class TableWindow : public QWidget {
   sim::TableState& tableState();
   // The point picked on the spin selector.
   QPoint spinPoint() const;
+  // The player of the shots' sounds.
+  SoundPlayer& soundPlayer();
 
  signals:
   // "Atidaryti kitą": the saved-games browser should open.
