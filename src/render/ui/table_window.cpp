@@ -9,6 +9,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QGroupBox>
+#include <QFrame>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -38,13 +42,6 @@ namespace qv::render {
 namespace {
 
 QString fromCp1257(const std::string& s) { return QString::fromStdString(text::cp1257ToUtf8(s)); }
-
-// How long a test shot of the speed calibration may take.
-int calibrationBudgetMs() {
-  bool ok = false;
-  const int v = qEnvironmentVariableIntValue("QUORVANTA_CALIBRATION_BUDGET_MS", &ok);
-  return ok && v > 0 ? v : 300;
-}
 
 // Waits while the window keeps handling its events.
 void waitProcessingEvents(int ms) {
@@ -88,6 +85,13 @@ struct TableWindow::Impl final : public sim::ShotListener {
   int replayGroupOfPlayer1 = 0;
   bool advanceAfterPlay = true;
   bool refreshSuppressed = false;
+
+  // The speed calibration: how long a test shot may take, and the notice
+  // shown over the status panel while it measures.
+  int calibrationBudgetMs = 300;
+  bool calibrating = false;
+  QFrame* calibrationNotice = nullptr;
+  QLabel* calibrationText = nullptr;
 
   // Aiming state (shot input).
   std::optional<sim::Point> mouseAim;  // the pointer over the table
@@ -137,7 +141,6 @@ struct TableWindow::Impl final : public sim::ShotListener {
 
   void refreshStatus() {
     StatusInputs in;
-    in.foulReason = state.foulReason;
     if (state.replayMode) {
       in.replayName1 = replayName1;
       in.replayName2 = replayName2;
@@ -273,6 +276,42 @@ struct TableWindow::Impl final : public sim::ShotListener {
     advanceAfterPlay = true;
   }
 
+  void buildCalibrationNotice() {
+    calibrationNotice = new QFrame(q);
+    calibrationNotice->setObjectName(QStringLiteral("calibrationNotice"));
+    calibrationNotice->setFrameShape(QFrame::StyledPanel);
+    calibrationNotice->setAutoFillBackground(true);
+    calibrationNotice->setGeometry(470, 520, 380, 70);
+    auto* layout = new QVBoxLayout(calibrationNotice);
+    calibrationText = new QLabel(calibrationNotice);
+    QFont bold = calibrationText->font();
+    bold.setBold(true);
+    calibrationText->setFont(bold);
+    layout->addWidget(calibrationText);
+    auto* bar = new QProgressBar(calibrationNotice);
+    bar->setRange(0, 0);  // busy: how many test shots it takes is not known beforehand
+    bar->setTextVisible(false);
+    layout->addWidget(bar);
+    calibrationNotice->hide();
+  }
+
+  // Chat, buttons and replay controls; the calibration leaves them alone.
+  void setGameControlsEnabled(bool on) {
+    chatGroup->setEnabled(on);
+    replayGroup->setEnabled(on);
+    restartButton->setEnabled(on);
+    exitButton->setEnabled(on);
+  }
+
+  // Frames drawn before the window is on screen cost nothing and would make
+  // the first test shots look fast.
+  void waitUntilExposed() {
+    QElapsedTimer waited;
+    waited.start();
+    while (!(q->windowHandle() && q->windowHandle()->isExposed()) && waited.elapsed() < 3000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+
   void buildReplayGroup() {
     replayGroup = new QGroupBox(q);
     replayGroup->setObjectName(QStringLiteral("GroupBox1"));
@@ -322,16 +361,21 @@ TableWindow::TableWindow(files::Settings& settings, QWidget* parent) : QWidget(p
 
   d_->chatGroup = new QGroupBox(this);
   d_->chatGroup->setObjectName(QStringLiteral("GroupBox2"));
-  d_->chatGroup->setGeometry(0, 464, 448, 184);
-  d_->chatGroup->setFlat(true);
+  // The same place as the replay group; the layout keeps the box and the
+  // input below the group's title.
+  d_->chatGroup->setGeometry(4, 464, 440, 182);
+  auto* chatLayout = new QVBoxLayout(d_->chatGroup);
+  chatLayout->setContentsMargins(6, 4, 6, 6);
+  chatLayout->setSpacing(4);
   d_->chatBox = new QTextEdit(d_->chatGroup);
   d_->chatBox->setReadOnly(true);
-  d_->chatBox->setGeometry(4, 4, 440, 146);
   d_->chatBox->setObjectName(QStringLiteral("Memo1"));
+  chatLayout->addWidget(d_->chatBox, 1);
   d_->chatInput = new QLineEdit(d_->chatGroup);
-  d_->chatInput->setGeometry(4, 154, 440, 26);
   d_->chatInput->setObjectName(QStringLiteral("Edit1"));
+  chatLayout->addWidget(d_->chatInput);
   d_->buildReplayGroup();
+  d_->buildCalibrationNotice();
   d_->restartButton = new QPushButton(this);
   d_->restartButton->setObjectName(QStringLiteral("restartButton"));
   d_->restartButton->setGeometry(700, 616, 86, 28);
@@ -342,6 +386,8 @@ TableWindow::TableWindow(files::Settings& settings, QWidget* parent) : QWidget(p
   d_->checksumLabel->setObjectName(QStringLiteral("checksumLabel"));
   d_->checksumLabel->hide();  // the hidden test panel's label
   applyLanguage();
+  // Hints stay up for 6 seconds, as the lobby's do.
+  for (QWidget* w : findChildren<QWidget*>()) w->setToolTipDuration(6000);
 
   connect(d_->restartButton, &QPushButton::pressed, this, [this] { d_->aimTimer.stop(); });
   connect(d_->restartButton, &QPushButton::clicked, this, [this] {
@@ -388,6 +434,7 @@ void TableWindow::applyLanguage() {
   d_->forwardButton->setToolTip(caption("Vienu ėjimu į priekį"));
   d_->toEndButton->setToolTip(caption("Į partijos galą"));
   d_->replaySpeedLabel->setText(caption("Greitis:"));
+  d_->calibrationText->setText(fromCp1257(text::message(2)));
   d_->replaySpeedBar->setToolTip(caption("Smūgio greitis"));
   d_->replayInfoBox->setToolTip(caption("Informacija apie partiją"));
   d_->openAnotherButton->setText(caption("Atidaryti kitą"));
@@ -415,23 +462,30 @@ void TableWindow::startPractice(sim::GameKind kind) {
   d_->aimTimer.start(20);
 }
 
-void TableWindow::runSpeedCalibration() {
+void TableWindow::setCalibrationBudget(int ms) { d_->calibrationBudgetMs = std::max(0, ms); }
+
+bool TableWindow::calibrating() const { return d_->calibrating; }
+
+int TableWindow::runSpeedCalibration() {
   sim::TableState& s = d_->state;
-  // The other windows stay out of the way while the table is measured.
-  QList<QWidget*> hidden;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w != this && w->isVisible()) {
-      hidden.push_back(w);
-      w->hide();
-    }
+  if (d_->calibrating || s.shotRunning) return 0;
+  d_->calibrating = true;
+  // The table is measured where the player sees it, in front of the other
+  // windows, which stay as they are. Modal while it runs: nothing else may
+  // start a game on it meanwhile.
+  const bool wasVisible = isVisible();
+  if (!wasVisible) setWindowModality(Qt::ApplicationModal);
+  d_->setGameControlsEnabled(false);
+  d_->calibrationNotice->show();
   show();
-  setEnabled(false);
-  d_->chatBox->append(QString::fromStdString(text::cp1257ToUtf8(text::message(2))));
+  raise();
+  d_->waitUntilExposed();
   s.myTurn = false;
   s.foulFlag = false;
   s.calibrationMode = true;
   s.pauseMs = 0;
-  const int budget = calibrationBudgetMs();
+  const qint64 budgetNs = static_cast<qint64>(d_->calibrationBudgetMs) * 1000000;
+  int testShots = 0;
   bool done = false;
   while (!done) {
     for (s.stepsPerFrame = 30; s.stepsPerFrame > 3 && !done;) {
@@ -446,9 +500,10 @@ void TableWindow::runSpeedCalibration() {
       QElapsedTimer timer;
       timer.start();
       d_->runShot(sim::ShotOrigin::Other, sim::parseShotText("smugis:831.231.30.490.485."));
-      const qint64 elapsed = timer.elapsed();
-      d_->chatBox->append(QStringLiteral("%1, %2)%3").arg(s.pauseMs).arg(s.stepsPerFrame).arg(elapsed));
-      if (elapsed > budget) {
+      const qint64 elapsed = timer.nsecsElapsed();
+      ++testShots;
+      emit calibrationShotDone(testShots);
+      if (elapsed > budgetNs) {
         s.stepsPerFrame += 1;  // the last value that was still fast
         done = true;
       }
@@ -458,11 +513,16 @@ void TableWindow::runSpeedCalibration() {
   s.calibrationMode = false;
   d_->settings.stepsPerFrameSetting = s.stepsPerFrame;
   d_->settings.pauseMsSetting = s.pauseMs;
-  setEnabled(true);
-  hide();
-  for (QWidget* w : hidden) w->show();
+  d_->calibrationNotice->hide();
+  d_->setGameControlsEnabled(true);
+  if (!wasVisible) {
+    hide();
+    setWindowModality(Qt::NonModal);
+  }
   d_->newGame(sim::GameKind::EightBall, 1);
   s.myTurn = false;
+  d_->calibrating = false;
+  return testShots;
 }
 
 void TableWindow::paintEvent(QPaintEvent*) {
@@ -579,6 +639,10 @@ void TableWindow::mouseReleaseEvent(QMouseEvent*) {
 }
 
 void TableWindow::closeEvent(QCloseEvent* e) {
+  if (d_->calibrating) {
+    e->ignore();  // the measurement needs the window on screen; it closes it itself
+    return;
+  }
   // A shot in progress stops where it is; its end still runs.
   d_->state.shotRunning = false;
   d_->aimTimer.stop();

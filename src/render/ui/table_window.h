@@ -25,10 +25,16 @@ class TableWindow : public QWidget {
   // shows and raises the window.
   void startPractice(sim::GameKind kind);
 
-  // The speed calibration of a first run: finds the smallest steps-per-frame
-  // whose test shot still draws in time and stores both pacing values in the
-  // settings. The window is shown (disabled) while it runs.
-  void runSpeedCalibration();
+  // The speed calibration (first run, and "Nustatyti automatiškai"): finds
+  // the smallest steps-per-frame whose test shot still draws within the
+  // budget and stores both pacing values in the settings. The window shows
+  // itself in front of the others with a wait notice while it measures and
+  // closes again when it was closed before; the other windows stay as they
+  // are. Returns the number of test shots (0: refused, one already runs).
+  int runSpeedCalibration();
+  // How long a test shot may take; 300 ms unless set.
+  void setCalibrationBudget(int ms);
+  bool calibrating() const;
 
   // Shows a record read in full as a replay at its first position. The
   // caller has checked that no game is being played or observed.
@@ -58,6 +64,8 @@ class TableWindow : public QWidget {
  signals:
   // "Atidaryti kitą": the saved-games browser should open.
   void openAnotherGameRequested();
+  // A test shot of the speed calibration has run; `count` so far.
+  void calibrationShotDone(int count);
 
  protected:
   void paintEvent(QPaintEvent* e) override;
