@@ -94,7 +94,8 @@ ProgramEnvironment currentProgramEnvironment() {
 
 StartedProgram startProgram(const ProgramEnvironment& env) {
   StartedProgram started;
-  QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvanta"));
+  // No application display name: the platform would append " — Quorvanta" to
+  // every window title, which already names the program.
 
   // 1. The lobby: flags, settings (a first run makes them), language.
   const files::DeveloperFlags flags = files::readDeveloperFlags(files::developerFlagsPath());
