@@ -81,7 +81,9 @@ void resultText(Panel& p, int endResult) {
 
 std::string nickBase(const std::string& nick) {
   const auto caret = nick.find('^');
-  if (nick.empty() || caret == std::string::npos) return {};
+  // A name without a rating part (records of practice tools, old records)
+  // is shown as it is rather than as nothing.
+  if (caret == std::string::npos) return nick;
   std::string r = nick;
   r.erase(caret, 6);
   return r;

@@ -43,7 +43,8 @@ struct StatusView {
   bool notify = false;  // a turn not seen yet while the window is inactive
 };
 
-// A nick without its rating part: the six characters from "^" removed.
+// A nick without its rating part: the six characters from "^" removed; a
+// name that has no rating part stays as it is.
 std::string nickBase(const std::string& nick);
 
 // The practice line: message 94, the turn number and ")". The message runs

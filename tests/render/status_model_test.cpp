@@ -307,6 +307,14 @@ TEST_F(StatusModel, EightBallObservedAndReplayed) {
        {"spin selector", "500,515 black 'Me^1500'", "700,515 black 'Rival^1600'", "485,575 black 'Rival^1600 won'"}},
       {"replay: draw", replay, replayed(7, 0), "Quorvanta [watching: Me-Rival]", false,
        {"spin selector", "500,515 black 'Me^1500'", "700,515 black 'Rival^1600'", "485,575 blue 'Draw'"}},
+      {"replay of a record whose names carry no rating", replay,
+       [](S&, I& in) {
+         in.replayName1 = "player2";
+         in.replayName2 = "player1";
+         in.replayStatusCode = 2;
+       },
+       "Quorvanta [watching: player2-player1]", false,
+       {"spin selector", "500,515 black 'player2'", "700,515 black 'player1'", "ball 0 @735,550"}},
   });
 }
 
@@ -437,7 +445,7 @@ TEST(NickBase, DropsTheRatingAndMarker) {
     const char* base;
   } cases[] = {
       {"", ""},
-      {"Me", ""},  // no rating part: no base name
+      {"Me", "Me"},  // no rating part: the name as it is
       {"Me^1500", "Me"},
       {"Me^1500_", "Me"},
       {"Me^1500_x", "Mex"},  // six characters from "^", whatever follows stays
