@@ -468,7 +468,8 @@ bool TableWindow::calibrating() const { return d_->calibrating; }
 
 int TableWindow::runSpeedCalibration() {
   sim::TableState& s = d_->state;
-  if (d_->calibrating || s.shotRunning) return 0;
+  // Never over a game, a replay or another calibration: it sets up its own racks.
+  if (d_->calibrating || s.shotRunning || s.replayMode || busyWithGame()) return 0;
   d_->calibrating = true;
   // The table is measured where the player sees it, in front of the other
   // windows, which stay as they are. Modal while it runs: nothing else may

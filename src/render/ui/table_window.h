@@ -30,7 +30,8 @@ class TableWindow : public QWidget {
   // budget and stores both pacing values in the settings. The window shows
   // itself in front of the others with a wait notice while it measures and
   // closes again when it was closed before; the other windows stay as they
-  // are. Returns the number of test shots (0: refused, one already runs).
+  // are. Returns the number of test shots; 0 when refused: during a game, a
+  // replay or another calibration.
   int runSpeedCalibration();
   // How long a test shot may take; 300 ms unless set.
   void setCalibrationBudget(int ms);

@@ -110,5 +110,14 @@ TEST_F(CalibrationTest, CannotBeStartedTwiceOrClosedWhileItRuns) {
   EXPECT_FALSE(window_->isVisible());  // closed by the calibration itself at its end
 }
 
+TEST_F(CalibrationTest, RefusedDuringAGame) {
+  window_->setCalibrationBudget(0);
+  window_->tableState().onlineGame = true;
+  window_->tableState().opponentNick = "Rival^1500_";
+  EXPECT_EQ(window_->runSpeedCalibration(), 0);
+  EXPECT_EQ(settings_.stepsPerFrameSetting, 333);
+  EXPECT_EQ(window_->tableState().opponentNick, "Rival^1500_");
+}
+
 }  // namespace
 }  // namespace qv::render
