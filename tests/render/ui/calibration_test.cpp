@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFrame>
+#include <QGroupBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -84,7 +85,9 @@ TEST_F(CalibrationTest, MeasuresOnTheShownWindowWithoutHidingTheOthers) {
 
   // Afterwards: nothing of the measuring in the chat, the notice gone, the
   // window closed again and usable.
-  auto* chat = window_->findChild<QTextEdit*>(QStringLiteral("Memo1"));
+  auto* chatGroup = window_->findChild<QGroupBox*>(QStringLiteral("GroupBox2"));
+  ASSERT_TRUE(chatGroup);
+  auto* chat = chatGroup->findChild<QTextEdit*>(QStringLiteral("Memo1"));
   ASSERT_TRUE(chat);
   EXPECT_FALSE(chat->toPlainText().contains(QLatin1Char(')'))) << chat->toPlainText().toStdString();
   EXPECT_FALSE(window_->findChild<QFrame*>(QStringLiteral("calibrationNotice"))->isVisible());
