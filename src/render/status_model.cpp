@@ -81,10 +81,19 @@ void resultText(Panel& p, int endResult) {
 
 std::string nickBase(const std::string& nick) {
   const auto caret = nick.find('^');
-  if (nick.empty() || caret == std::string::npos) return {};
+  // A name without a rating part (records of practice tools, old records)
+  // is shown as it is rather than as nothing.
+  if (caret == std::string::npos) return nick;
   std::string r = nick;
   r.erase(caret, 6);
   return r;
+}
+
+std::string practiceText(int shotCount) {
+  std::string t = message(94);
+  const auto bracket = t.rfind('(');
+  if (bracket != std::string::npos && bracket > 0 && t[bracket - 1] != ' ') t.insert(bracket, " ");
+  return t + std::to_string(shotCount) + ")";
 }
 
 StatusView statusView(const sim::TableState& s, const StatusInputs& in) {
@@ -145,15 +154,15 @@ StatusView statusView(const sim::TableState& s, const StatusInputs& in) {
       }
       if (s.onlineGame && inHand && !s.shotRunning)
         p.text(-15, 0, message(s.myTurn ? 92 : 93), s.myTurn ? Green : Red);
-      if (!s.onlineGame && !opponent) p.text(-15, 0, message(94) + std::to_string(s.shotCount) + ")", Grey);
+      if (!s.onlineGame && !opponent) p.text(-15, 0, practiceText(s.shotCount), Grey);
       if (!s.onlineGame && observing) p.text(0, 0, message(95), Grey);
       if (s.onlineGame && !ready) p.picture(StatusItem::Kind::NotReady, 10, -80);
     }
   } else if (observing) {
     p.text(15, -60, withoutLast(in.observedName1), Black);
     p.text(215, -60, withoutLast(in.observedName2), Black);
-    groupSymbols(p, in.observerGroup);
-    const int t = in.observerTurn;
+    groupSymbols(p, s.observerGroup);
+    const int t = s.observerTurn;
     if (t == 1 || t == 3) p.ball(50, -25, 0);
     if (t == 2 || t == 4) p.ball(250, -25, 0);
     if (t == 3 && !s.shotRunning) p.picture(StatusItem::Kind::Hand, 40, -30);
@@ -178,11 +187,11 @@ StatusView statusView(const sim::TableState& s, const StatusInputs& in) {
       if (s.onlineGame && (!inHand || s.shotRunning)) p.text(0, 0, message(s.myTurn ? 90 : 91), turnColour);
       if (s.onlineGame && inHand && !s.shotRunning && s.shotCount != 0) {
         p.text(-15, 0, message(s.myTurn ? 96 : 97), turnColour);
-        p.text(-15, 15, "(" + in.foulReason + ")", turnColour, 8, false);
+        p.text(-15, 15, "(" + s.foulReason + ")", turnColour, 8, false);
       }
       if (s.onlineGame && inHand && !s.shotRunning && s.shotCount == 0)
         p.text(-15, 0, message(s.myTurn ? 92 : 93), turnColour);
-      if (!s.onlineGame && !opponent) p.text(-15, 0, message(94) + std::to_string(s.shotCount) + ")", Grey);
+      if (!s.onlineGame && !opponent) p.text(-15, 0, practiceText(s.shotCount), Grey);
       if (s.onlineGame && !ready) p.picture(StatusItem::Kind::NotReady, 0, -100);
     }
   }

@@ -33,8 +33,6 @@ struct StatusInputs {
   int replayGroup = 0;
   int replayStatusCode = 0;
   std::string observedName1, observedName2;  // each with a trailing marker
-  int observerGroup = 0, observerTurn = 0;
-  std::string foulReason;  // Windows-1257
   std::string currentCaption;
   bool windowActive = true;
 };
@@ -45,8 +43,13 @@ struct StatusView {
   bool notify = false;  // a turn not seen yet while the window is inactive
 };
 
-// A nick without its rating part: the six characters from "^" removed.
+// A nick without its rating part: the six characters from "^" removed; a
+// name that has no rating part stays as it is.
 std::string nickBase(const std::string& nick);
+
+// The practice line: message 94, the turn number and ")". The message runs
+// straight into its bracket ("anywhere(turn: "); a space is put before it.
+std::string practiceText(int shotCount);
 
 StatusView statusView(const sim::TableState& s, const StatusInputs& in);
 

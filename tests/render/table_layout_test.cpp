@@ -114,6 +114,22 @@ TEST(Layout, SpritesAndGauge) {
   EXPECT_EQ(powerGaugeFill(150, 455), 455);
 }
 
+TEST(Layout, RadiiPixelsAndPicturesOutOfRange) {
+  EXPECT_EQ(ballRadius(sim::GameKind::EightBall), 11);
+  EXPECT_EQ(ballRadius(sim::GameKind::Snooker), 10);
+  // Truncation toward zero, and values no picture can have stay defined.
+  const struct {
+    float v;
+    int pixel;
+  } pixels[] = {{431.99f, 431}, {-0.7f, 0}, {-15.5f, -15}, {std::nanf(""), 0}, {1e20f, 1000000000},
+                {-1e20f, -1000000000}};
+  for (const auto& p : pixels) EXPECT_EQ(toPixel(p.v), p.pixel) << p.v;
+  for (int k : {-1, PocketPictureCount}) {
+    EXPECT_EQ(pocketPicturePosition(sim::GameKind::EightBall, k), (PixelPoint{0, 0})) << k;
+    EXPECT_EQ(pocketOfPicture(k), -1) << k;
+  }
+}
+
 TEST(AimCone, SpreadZeroIsOneLineFromCueToAim) {
   const AimCone cone = aimCone(131.7f, 231.2f, 500.9f, 100.5f, 0.0f);
   EXPECT_TRUE(cone.singleLine);

@@ -8,8 +8,7 @@
 
 namespace qv::render {
 
-SoundPlayer::SoundPlayer(const files::Settings& settings, QObject* parent) : QObject(parent), settings_(settings) {
-  clock_.start();
+EffectSoundSink::EffectSoundSink(QObject* parent) : QObject(parent) {
   if (QMediaDevices::audioOutputs().isEmpty()) return;  // no device: silently no sound
   folder_ = std::make_unique<QTemporaryDir>();
   if (!folder_->isValid()) return;
@@ -28,17 +27,37 @@ SoundPlayer::SoundPlayer(const files::Settings& settings, QObject* parent) : QOb
   }
 }
 
+EffectSoundSink::~EffectSoundSink() = default;
+
+void EffectSoundSink::start(int id, float volume) {
+  const auto found = effects_.find(id);
+  if (found == effects_.end()) return;
+  if (playing_ && playing_->isPlaying()) playing_->stop();
+  playing_ = found->second;
+  playing_->setVolume(volume);
+  playing_->play();
+}
+
+SoundPlayer::SoundPlayer(const files::Settings& settings)
+    : settings_(settings), sink_(std::make_unique<EffectSoundSink>()) {
+  elapsed_.start();
+  now_ = [this] { return static_cast<std::int64_t>(elapsed_.elapsed()); };
+}
+
 SoundPlayer::~SoundPlayer() = default;
+
+void SoundPlayer::setSink(std::unique_ptr<SoundSink> sink) {
+  if (sink) sink_ = std::move(sink);
+}
+
+void SoundPlayer::setClock(std::function<std::int64_t()> nowMs) {
+  if (nowMs) now_ = std::move(nowMs);
+}
 
 void SoundPlayer::play(int id) {
   gate_.setMuted(settings_.soundOn == 0 || calibration_);
-  if (!gate_.admit(id, clock_.elapsed())) return;
-  const auto found = effects_.find(id);
-  if (found == effects_.end()) return;  // class 0, or no device
-  if (playing_ && playing_->isPlaying()) playing_->stop();
-  playing_ = found->second;
-  playing_->play();
-  lastStarted_ = id;
+  if (!gate_.admit(id, now_())) return;
+  if (text::hasSound(id)) sink_->start(id, Volume);
 }
 
 }  // namespace qv::render

@@ -12,6 +12,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QGroupBox>
+#include <QFrame>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -38,7 +42,6 @@
 #include "text/messages.h"
 #include "text/ui/message_dialog.h"
 #include "text/ui/qt_text.h"
-#include "web/ui/wait_box.h"
 
 namespace qv::render {
 
@@ -46,15 +49,7 @@ namespace {
 
 QString fromCp1257(const std::string& s) { return QString::fromStdString(text::cp1257ToUtf8(s)); }
 
-// How long a test shot of the speed calibration may take.
-int calibrationBudgetMs() {
-  bool ok = false;
-  const int v = qEnvironmentVariableIntValue("QUORVANTA_CALIBRATION_BUDGET_MS", &ok);
-  return ok && v > 0 ? v : 300;
-}
-
-constexpr int MsgFoulChoice = 0;   // "Your opponent has fouled. Would you like give to him next turn?"
-constexpr int MsgCalibrating = 2;  // "    Testing..."
+constexpr int MsgFoulChoice = 0;  // "Your opponent has fouled. Would you like give to him next turn?"
 
 // Waits while the window keeps handling its events.
 void waitProcessingEvents(int ms) {
@@ -73,7 +68,7 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
   SoundPlayer sounds;
 
   QTimer aimTimer;
-  QTextEdit* chat = nullptr;
+  QTextEdit* chatBox = nullptr;
   QLineEdit* chatInput = nullptr;
   QPushButton* restartButton = nullptr;
   QPushButton* exitButton = nullptr;
@@ -83,18 +78,29 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
   // The replay group, in the chat's place while a record is shown.
   QGroupBox* chatGroup = nullptr;
   QGroupBox* replayGroup = nullptr;
-  QLabel* replayLabel = nullptr;
-  QScrollBar* replayScroll = nullptr;
-  QSlider* replaySpeed = nullptr;
-  QLabel* speedLabel = nullptr;
-  QTextEdit* replayInfo = nullptr;
-  QPushButton* replayButtons[5] = {};  // start, back, play, forward, end
-  QToolButton* openAnother = nullptr;
+  QLabel* replayPositionLabel = nullptr;
+  QScrollBar* replayPositionBar = nullptr;
+  QSlider* replaySpeedBar = nullptr;
+  QLabel* replaySpeedLabel = nullptr;
+  QTextEdit* replayInfoBox = nullptr;
+  QPushButton* toStartButton = nullptr;
+  QPushButton* backButton = nullptr;
+  QPushButton* playButton = nullptr;
+  QPushButton* forwardButton = nullptr;
+  QPushButton* toEndButton = nullptr;
+  QToolButton* openAnotherButton = nullptr;
   files::ReplayCursor replay;
   std::string replayName1, replayName2;
   int replayGroupOfPlayer1 = 0;
   bool advanceAfterPlay = true;
   bool refreshSuppressed = false;
+
+  // The speed calibration: how long a test shot may take, and the notice
+  // shown over the status panel while it measures.
+  int calibrationBudgetMs = 300;
+  bool calibrating = false;
+  QFrame* calibrationNotice = nullptr;
+  QLabel* calibrationText = nullptr;
 
   // Aiming state (shot input).
   std::optional<sim::Point> mouseAim;  // the pointer over the table
@@ -178,7 +184,6 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
 
   void refreshStatus() {
     StatusInputs in;
-    in.foulReason = state.foulReason;
     if (state.replayMode) {
       in.replayName1 = replayName1;
       in.replayName2 = replayName2;
@@ -339,8 +344,8 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
   // Shows the position the scroll bar selects.
   void refreshReplay() {
     if (refreshSuppressed || replay.empty()) return;
-    replay.setPosition(replayScroll->value());
-    replayLabel->setText(QString::fromStdString(replay.label()));
+    replay.setPosition(replayPositionBar->value());
+    replayPositionLabel->setText(QString::fromStdString(replay.label()));
     replay.applyTo(state);
     powerBar = replay.gauge();
     const auto [sx, sy] = replay.spinPoint();
@@ -349,8 +354,8 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
     refreshStatus();
   }
   void moveReplayTo(int p) {
-    if (replayScroll->value() == p) refreshReplay();
-    else replayScroll->setValue(p);  // refreshes through valueChanged
+    if (replayPositionBar->value() == p) refreshReplay();
+    else replayPositionBar->setValue(p);  // refreshes through valueChanged
   }
 
   // The next shot of the replay as a line: solid yellow for a stroke, dotted
@@ -389,39 +394,79 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
     advanceAfterPlay = true;
   }
 
+  void buildCalibrationNotice() {
+    calibrationNotice = new QFrame(q);
+    calibrationNotice->setObjectName(QStringLiteral("calibrationNotice"));
+    calibrationNotice->setFrameShape(QFrame::StyledPanel);
+    calibrationNotice->setAutoFillBackground(true);
+    calibrationNotice->setGeometry(470, 520, 380, 70);
+    auto* layout = new QVBoxLayout(calibrationNotice);
+    calibrationText = new QLabel(calibrationNotice);
+    QFont bold = calibrationText->font();
+    bold.setBold(true);
+    calibrationText->setFont(bold);
+    layout->addWidget(calibrationText);
+    auto* bar = new QProgressBar(calibrationNotice);
+    bar->setRange(0, 0);  // busy: how many test shots it takes is not known beforehand
+    bar->setTextVisible(false);
+    layout->addWidget(bar);
+    calibrationNotice->hide();
+  }
+
+  // Chat, buttons and replay controls; the calibration leaves them alone.
+  void setGameControlsEnabled(bool on) {
+    chatGroup->setEnabled(on);
+    replayGroup->setEnabled(on);
+    restartButton->setEnabled(on);
+    exitButton->setEnabled(on);
+  }
+
+  // Frames drawn before the window is on screen cost nothing and would make
+  // the first test shots look fast.
+  void waitUntilExposed() {
+    QElapsedTimer waited;
+    waited.start();
+    while (!(q->windowHandle() && q->windowHandle()->isExposed()) && waited.elapsed() < 3000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+
   void buildReplayGroup() {
     replayGroup = new QGroupBox(q);
     replayGroup->setObjectName(QStringLiteral("GroupBox1"));
     replayGroup->setGeometry(4, 464, 440, 182);
-    replayLabel = new QLabel(replayGroup);
-    replayLabel->setObjectName(QStringLiteral("Label2"));
-    replayLabel->setGeometry(8, 20, 60, 22);
-    const char* names[5] = {"Button9", "Button7", "Button6", "Button8", "Button10"};
-    const char* glyphs[5] = {"|<", "<", ">", ">>", ">|"};
-    for (int i = 0; i < 5; ++i) {
-      replayButtons[i] = new QPushButton(QString::fromLatin1(glyphs[i]), replayGroup);
-      replayButtons[i]->setObjectName(QString::fromLatin1(names[i]));
-      replayButtons[i]->setGeometry(70 + 44 * i, 18, 40, 26);
-    }
-    openAnother = new QToolButton(replayGroup);
-    openAnother->setObjectName(QStringLiteral("SpeedButton1"));
-    openAnother->setGeometry(294, 18, 138, 26);
-    replayScroll = new QScrollBar(Qt::Horizontal, replayGroup);
-    replayScroll->setObjectName(QStringLiteral("ScrollBar1"));
-    replayScroll->setGeometry(8, 50, 270, 18);
-    speedLabel = new QLabel(replayGroup);
-    speedLabel->setGeometry(284, 48, 56, 22);
-    replaySpeed = new QSlider(Qt::Horizontal, replayGroup);
-    replaySpeed->setObjectName(QStringLiteral("TrackBar1"));
-    replaySpeed->setRange(1, 5);
-    replaySpeed->setValue(3);
-    replaySpeed->setGeometry(342, 48, 90, 22);
-    replayScroll->setRange(1, 1);
-    replayInfo = new QTextEdit(replayGroup);
-    replayInfo->setObjectName(QStringLiteral("Memo1"));
-    replayInfo->setReadOnly(true);
-    replayInfo->setFont(QFont(QStringLiteral("Courier New"), 8));
-    replayInfo->setGeometry(8, 74, 424, 102);
+    replayPositionLabel = new QLabel(replayGroup);
+    replayPositionLabel->setObjectName(QStringLiteral("Label2"));
+    replayPositionLabel->setGeometry(8, 20, 60, 22);
+    auto stepButton = [this](const char* glyph, const char* name, int slot) {
+      auto* b = new QPushButton(QString::fromLatin1(glyph), replayGroup);
+      b->setObjectName(QString::fromLatin1(name));
+      b->setGeometry(70 + 44 * slot, 18, 40, 26);
+      return b;
+    };
+    toStartButton = stepButton("|<", "Button9", 0);
+    backButton = stepButton("<", "Button7", 1);
+    playButton = stepButton(">", "Button6", 2);
+    forwardButton = stepButton(">>", "Button8", 3);
+    toEndButton = stepButton(">|", "Button10", 4);
+    openAnotherButton = new QToolButton(replayGroup);
+    openAnotherButton->setObjectName(QStringLiteral("SpeedButton1"));
+    openAnotherButton->setGeometry(294, 18, 138, 26);
+    replayPositionBar = new QScrollBar(Qt::Horizontal, replayGroup);
+    replayPositionBar->setObjectName(QStringLiteral("ScrollBar1"));
+    replayPositionBar->setGeometry(8, 50, 270, 18);
+    replaySpeedLabel = new QLabel(replayGroup);
+    replaySpeedLabel->setGeometry(284, 48, 56, 22);
+    replaySpeedBar = new QSlider(Qt::Horizontal, replayGroup);
+    replaySpeedBar->setObjectName(QStringLiteral("TrackBar1"));
+    replaySpeedBar->setRange(1, 5);
+    replaySpeedBar->setValue(3);
+    replaySpeedBar->setGeometry(342, 48, 90, 22);
+    replayPositionBar->setRange(1, 1);
+    replayInfoBox = new QTextEdit(replayGroup);
+    replayInfoBox->setObjectName(QStringLiteral("Memo1"));
+    replayInfoBox->setReadOnly(true);
+    replayInfoBox->setFont(QFont(QStringLiteral("Courier New"), 8));
+    replayInfoBox->setGeometry(8, 74, 424, 102);
     replayGroup->hide();
   }
 };
@@ -434,16 +479,21 @@ TableWindow::TableWindow(files::Settings& settings, QWidget* parent) : QWidget(p
 
   d_->chatGroup = new QGroupBox(this);
   d_->chatGroup->setObjectName(QStringLiteral("GroupBox2"));
-  d_->chatGroup->setGeometry(0, 464, 448, 184);
-  d_->chatGroup->setFlat(true);
-  d_->chat = new QTextEdit(d_->chatGroup);
-  d_->chat->setReadOnly(true);
-  d_->chat->setGeometry(4, 4, 440, 146);
-  d_->chat->setObjectName(QStringLiteral("Memo1"));
+  // The same place as the replay group; the layout keeps the box and the
+  // input below the group's title.
+  d_->chatGroup->setGeometry(4, 464, 440, 182);
+  auto* chatLayout = new QVBoxLayout(d_->chatGroup);
+  chatLayout->setContentsMargins(6, 4, 6, 6);
+  chatLayout->setSpacing(4);
+  d_->chatBox = new QTextEdit(d_->chatGroup);
+  d_->chatBox->setReadOnly(true);
+  d_->chatBox->setObjectName(QStringLiteral("Memo1"));
+  chatLayout->addWidget(d_->chatBox, 1);
   d_->chatInput = new QLineEdit(d_->chatGroup);
-  d_->chatInput->setGeometry(4, 154, 440, 26);
   d_->chatInput->setObjectName(QStringLiteral("Edit1"));
+  chatLayout->addWidget(d_->chatInput);
   d_->buildReplayGroup();
+  d_->buildCalibrationNotice();
   d_->restartButton = new QPushButton(this);
   d_->restartButton->setObjectName(QStringLiteral("restartButton"));
   d_->restartButton->setGeometry(700, 616, 86, 28);
@@ -457,6 +507,8 @@ TableWindow::TableWindow(files::Settings& settings, QWidget* parent) : QWidget(p
   d_->shotBox->setObjectName(QStringLiteral("shotBox"));
   d_->shotBox->hide();
   applyLanguage();
+  // Hints stay up for 6 seconds, as the lobby's do.
+  for (QWidget* w : findChildren<QWidget*>()) w->setToolTipDuration(6000);
 
   connect(d_->restartButton, &QPushButton::pressed, this, [this] { d_->aimTimer.stop(); });
   connect(d_->restartButton, &QPushButton::clicked, this, [this] {
@@ -466,14 +518,14 @@ TableWindow::TableWindow(files::Settings& settings, QWidget* parent) : QWidget(p
   connect(d_->exitButton, &QPushButton::pressed, this, [this] { d_->aimTimer.stop(); });
   connect(d_->exitButton, &QPushButton::clicked, this, &QWidget::close);
   connect(&d_->aimTimer, &QTimer::timeout, this, [this] { d_->tick(); });
-  connect(d_->replayScroll, &QScrollBar::valueChanged, this, [this] { d_->refreshReplay(); });
-  connect(d_->replayButtons[0], &QPushButton::clicked, this, &TableWindow::replayToStart);
-  connect(d_->replayButtons[1], &QPushButton::clicked, this, &TableWindow::replayBack);
-  connect(d_->replayButtons[2], &QPushButton::clicked, this, &TableWindow::replayPlay);
-  connect(d_->replayButtons[3], &QPushButton::clicked, this, &TableWindow::replayForward);
-  connect(d_->replayButtons[4], &QPushButton::clicked, this, &TableWindow::replayToEnd);
-  connect(d_->replaySpeed, &QSlider::valueChanged, this, &TableWindow::setReplaySpeed);
-  connect(d_->openAnother, &QToolButton::clicked, this, &TableWindow::openAnotherGameRequested);
+  connect(d_->replayPositionBar, &QScrollBar::valueChanged, this, [this] { d_->refreshReplay(); });
+  connect(d_->toStartButton, &QPushButton::clicked, this, &TableWindow::replayToStart);
+  connect(d_->backButton, &QPushButton::clicked, this, &TableWindow::replayBack);
+  connect(d_->playButton, &QPushButton::clicked, this, &TableWindow::replayPlay);
+  connect(d_->forwardButton, &QPushButton::clicked, this, &TableWindow::replayForward);
+  connect(d_->toEndButton, &QPushButton::clicked, this, &TableWindow::replayToEnd);
+  connect(d_->replaySpeedBar, &QSlider::valueChanged, this, &TableWindow::setReplaySpeed);
+  connect(d_->openAnotherButton, &QToolButton::clicked, this, &TableWindow::openAnotherGameRequested);
 
   // A table to show before any game: the eight-ball rack.
   d_->state.stepsPerPause = 30;
@@ -494,6 +546,8 @@ std::optional<QPointF> TableWindow::coneAim() const {
 
 void TableWindow::setRecordUploader(files::RecordUploader* uploader) { d_->uploader = uploader; }
 
+SoundPlayer& TableWindow::soundPlayer() { return d_->sounds; }
+
 void TableWindow::applyLanguage() {
   const text::Language lang = text::language();
   auto caption = [&](const char* lithuanian) {
@@ -503,15 +557,16 @@ void TableWindow::applyLanguage() {
   d_->exitButton->setText(caption("Išeiti"));
   d_->chatGroup->setTitle(caption("Pokalbiai"));
   d_->replayGroup->setTitle(caption("Peržiūra"));
-  const char* buttonHints[5] = {"Į partijos pradžia", "Vienu ėjimu atgal", nullptr, "Vienu ėjimu į priekį",
-                                "Į partijos galą"};
-  for (int i = 0; i < 5; ++i)
-    if (buttonHints[i]) d_->replayButtons[i]->setToolTip(caption(buttonHints[i]));
-  d_->speedLabel->setText(caption("Greitis:"));
-  d_->replaySpeed->setToolTip(caption("Smūgio greitis"));
-  d_->replayInfo->setToolTip(caption("Informacija apie partiją"));
-  d_->openAnother->setText(caption("Atidaryti kitą"));
-  d_->openAnother->setToolTip(caption("Atidaryti kitą partiją"));
+  d_->toStartButton->setToolTip(caption("Į partijos pradžia"));
+  d_->backButton->setToolTip(caption("Vienu ėjimu atgal"));
+  d_->forwardButton->setToolTip(caption("Vienu ėjimu į priekį"));
+  d_->toEndButton->setToolTip(caption("Į partijos galą"));
+  d_->replaySpeedLabel->setText(caption("Greitis:"));
+  d_->calibrationText->setText(fromCp1257(text::message(2)));
+  d_->replaySpeedBar->setToolTip(caption("Smūgio greitis"));
+  d_->replayInfoBox->setToolTip(caption("Informacija apie partiją"));
+  d_->openAnotherButton->setText(caption("Atidaryti kitą"));
+  d_->openAnotherButton->setToolTip(caption("Atidaryti kitą partiją"));
   d_->refreshStatus();
 }
 
@@ -564,23 +619,31 @@ void TableWindow::playReceivedShot(std::string_view line) {
   d_->runShot(sim::ShotOrigin::Other, sim::parseShotText(line));
 }
 
-void TableWindow::runSpeedCalibration() {
+void TableWindow::setCalibrationBudget(int ms) { d_->calibrationBudgetMs = std::max(0, ms); }
+
+bool TableWindow::calibrating() const { return d_->calibrating; }
+
+int TableWindow::runSpeedCalibration() {
   sim::TableState& s = d_->state;
-  // The other windows stay out of the way while the table is measured.
-  QList<QWidget*> hidden;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w != this && w->isVisible()) {
-      hidden.push_back(w);
-      w->hide();
-    }
+  // Never over a game, a replay or another calibration: it sets up its own racks.
+  if (d_->calibrating || s.shotRunning || s.replayMode || busyWithGame()) return 0;
+  d_->calibrating = true;
+  // The table is measured where the player sees it, in front of the other
+  // windows, which stay as they are. Modal while it runs: nothing else may
+  // start a game on it meanwhile.
+  const bool wasVisible = isVisible();
+  if (!wasVisible) setWindowModality(Qt::ApplicationModal);
+  d_->setGameControlsEnabled(false);
+  d_->calibrationNotice->show();
   show();
-  setEnabled(false);
-  web::showWaitBoxMessage(MsgCalibrating);
+  raise();
+  d_->waitUntilExposed();
   s.myTurn = false;
   s.foulFlag = false;
   s.calibrationMode = true;
   s.pauseMs = 0;
-  const int budget = calibrationBudgetMs();
+  const qint64 budgetNs = static_cast<qint64>(d_->calibrationBudgetMs) * 1000000;
+  int testShots = 0;
   bool done = false;
   while (!done) {
     for (s.stepsPerFrame = 30; s.stepsPerFrame > 3 && !done;) {
@@ -595,24 +658,29 @@ void TableWindow::runSpeedCalibration() {
       QElapsedTimer timer;
       timer.start();
       d_->runShot(sim::ShotOrigin::Other, sim::parseShotText("smugis:831.231.30.490.485."));
-      const qint64 elapsed = timer.elapsed();
-      d_->chat->append(QStringLiteral("%1, %2)%3").arg(s.pauseMs).arg(s.stepsPerFrame).arg(elapsed));
-      if (elapsed > budget) {
+      const qint64 elapsed = timer.nsecsElapsed();
+      ++testShots;
+      emit calibrationShotDone(testShots);
+      if (elapsed > budgetNs) {
         s.stepsPerFrame += 1;  // the last value that was still fast
         done = true;
       }
     }
     if (!done) s.pauseMs += 5;
   }
-  web::closeWaitBox();
   s.calibrationMode = false;
   d_->settings.stepsPerFrameSetting = s.stepsPerFrame;
   d_->settings.pauseMsSetting = s.pauseMs;
-  setEnabled(true);
-  hide();
-  for (QWidget* w : hidden) w->show();
+  d_->calibrationNotice->hide();
+  d_->setGameControlsEnabled(true);
+  if (!wasVisible) {
+    hide();
+    setWindowModality(Qt::NonModal);
+  }
   d_->newGame(sim::GameKind::EightBall, 1);
   s.myTurn = false;
+  d_->calibrating = false;
+  return testShots;
 }
 
 void TableWindow::paintEvent(QPaintEvent*) {
@@ -733,6 +801,10 @@ void TableWindow::mouseReleaseEvent(QMouseEvent*) {
 }
 
 void TableWindow::closeEvent(QCloseEvent* e) {
+  if (d_->calibrating) {
+    e->ignore();  // the measurement needs the window on screen; it closes it itself
+    return;
+  }
   // A shot in progress stops where it is; its end still runs.
   d_->state.shotRunning = false;
   d_->aimTimer.stop();
@@ -764,15 +836,15 @@ void TableWindow::openReplay(files::RecordReadResult record, const std::string& 
   d_->replayName2 = record.replayName2;
   d_->replayGroupOfPlayer1 = record.replayGroup;
   d_->replay = files::ReplayCursor(std::move(record.snapshots));
-  d_->replayInfo->setPlainText(QString::fromStdString(text::cp1257ToUtf8(infoText)));
+  d_->replayInfoBox->setPlainText(QString::fromStdString(text::cp1257ToUtf8(infoText)));
   d_->chatGroup->hide();
   d_->replayGroup->show();
   d_->restartButton->hide();
   d_->refreshSuppressed = true;
-  d_->replayScroll->setRange(1, std::max(1, d_->replay.count()));
-  d_->replayScroll->setValue(d_->replay.count());
+  d_->replayPositionBar->setRange(1, std::max(1, d_->replay.count()));
+  d_->replayPositionBar->setValue(d_->replay.count());
   d_->refreshSuppressed = false;
-  setReplaySpeed(d_->replaySpeed->value());
+  setReplaySpeed(d_->replaySpeedBar->value());
   show();
   raise();
   d_->moveReplayTo(1);

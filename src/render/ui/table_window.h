@@ -19,6 +19,8 @@
 
 namespace qv::render {
 
+class SoundPlayer;
+
 class TableWindow : public QWidget {
   Q_OBJECT
  public:
@@ -40,10 +42,17 @@ class TableWindow : public QWidget {
   // Where the winner's record goes to the archive; none skips the upload.
   void setRecordUploader(files::RecordUploader* uploader);
 
-  // The speed calibration of a first run: finds the smallest steps-per-frame
-  // whose test shot still draws in time and stores both pacing values in the
-  // settings. The window is shown (disabled) while it runs.
-  void runSpeedCalibration();
+  // The speed calibration (first run, and "Nustatyti automatiškai"): finds
+  // the smallest steps-per-frame whose test shot still draws within the
+  // budget and stores both pacing values in the settings. The window shows
+  // itself in front of the others with a wait notice while it measures and
+  // closes again when it was closed before; the other windows stay as they
+  // are. Returns the number of test shots; 0 when refused: during a game, a
+  // replay or another calibration.
+  int runSpeedCalibration();
+  // How long a test shot may take; 300 ms unless set.
+  void setCalibrationBudget(int ms);
+  bool calibrating() const;
 
   // Shows a record read in full as a replay at its first position. The
   // caller has checked that no game is being played or observed.
@@ -69,6 +78,8 @@ class TableWindow : public QWidget {
   QPoint spinPoint() const;
   // The wobbled aim the cone points at, none while no cone is shown.
   std::optional<QPointF> coneAim() const;
+  // The player of the shots' sounds.
+  SoundPlayer& soundPlayer();
 
  signals:
   // "Atidaryti kitą": the saved-games browser should open.
@@ -76,6 +87,8 @@ class TableWindow : public QWidget {
   // Every sound the table asks for, when it asks (the player may still hold
   // it back: sounds off, rate limit).
   void soundRequested(int id);
+  // A test shot of the speed calibration has run; `count` so far.
+  void calibrationShotDone(int count);
 
  protected:
   void paintEvent(QPaintEvent* e) override;

@@ -120,9 +120,14 @@ TEST_F(DialogTest, CalibrationFillsBoxesButSavesOnlyOnOk) {
   s.pauseMsSetting = 20;
   s.stepsPerFrameSetting = 300;
   dialog->openDialog();
+  // A budget of 0: the first test shot is too slow, 30 steps per frame and no pause.
+  lobby_->tableWindow()->setCalibrationBudget(0);
   child<QPushButton>(dialog, "calibrateButton")->click();
   const int pause = child<QSpinBox>(dialog, "pauseMs")->value();
   const int steps = child<QSpinBox>(dialog, "stepsPerFrame")->value();
+  EXPECT_EQ(pause, 0);
+  EXPECT_EQ(steps, 30);
+  EXPECT_FALSE(lobby_->tableWindow()->isVisible());
   EXPECT_EQ(s.pauseMsSetting, 20);  // not stored before "Gerai"
   EXPECT_EQ(s.stepsPerFrameSetting, 300);
   dialog->accept();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTimer>
 #include <algorithm>
 #include <stdexcept>
@@ -46,7 +47,21 @@ TEST(StartupChecks, Decisions) {
 }
 
 TEST_F(LobbyTest, FirstRunMakesSettingsShowsNoticesAndCalibrates) {
+  // At the calibration notice the table window exists: a budget of 0 makes
+  // its first test shot too slow, so the calibration stores 30 steps per
+  // frame and no pause, which the first-run settings (12) do not have.
+  int testShots = 0;
+  const auto hook = ui::setMessageDialogHook([&](const ui::MessageDialogRequest& r) {
+    requests_.push_back(r);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* table = qobject_cast<render::TableWindow*>(w); table && r.messageIndex == 6) {
+        table->setCalibrationBudget(0);
+        QObject::connect(table, &render::TableWindow::calibrationShotDone, table, [&](int n) { testShots = n; });
+      }
+    return answer_;
+  });
   StartedProgram p = startProgram(environment());
+  ui::setMessageDialogHook(hook);
   ASSERT_TRUE(p.lobby);
   EXPECT_TRUE(p.firstRun);
   // No OpenGL renderer: simple drawing (99), then the calibration notice (6).
@@ -56,7 +71,10 @@ TEST_F(LobbyTest, FirstRunMakesSettingsShowsNoticesAndCalibrates) {
   EXPECT_EQ(disk.loginName, "testbox");
   EXPECT_EQ(disk.language, 0);  // Lithuania
   EXPECT_EQ(disk.useOpenGL, 0);
-  // The calibration's results are stored.
+  // The calibration ran and its results are stored.
+  EXPECT_EQ(testShots, 1);
+  EXPECT_EQ(disk.pauseMsSetting, 0);
+  EXPECT_EQ(disk.stepsPerFrameSetting, 30);
   EXPECT_EQ(disk.pauseMsSetting, p.lobby->settings().pauseMsSetting);
   EXPECT_EQ(disk.stepsPerFrameSetting, p.lobby->settings().stepsPerFrameSetting);
   EXPECT_EQ(p.lobby->tableWindow()->tableState().stepsPerFrame, disk.stepsPerFrameSetting);
