@@ -95,8 +95,10 @@ struct TableWindow::Impl final : public sim::ShotListener {
   bool dragging = false;
   std::optional<std::pair<sim::Point, sim::Point>> shotLine;
   float wobbleDivisor = 3000.0f;
+  float aimSpread = 0.0f;
 
-  Impl(TableWindow* owner, files::Settings& s) : q(owner), settings(s), sounds(s) {}
+  Impl(TableWindow* owner, files::Settings& s)
+      : q(owner), settings(s), sounds(s), aimSpread(sim::usableAim({s.aimSpread, wobbleDivisor}).spread) {}
 
   int random(int n) { return n > 0 ? static_cast<int>(QRandomGenerator::global()->bounded(n)) : 0; }
 
@@ -362,6 +364,15 @@ TableWindow::~TableWindow() = default;
 
 sim::TableState& TableWindow::tableState() { return d_->state; }
 
+void TableWindow::applyServiceSettings(const sim::PhysicsSettings& physics, const sim::AimSettings& aim) {
+  d_->state.physics = sim::usablePhysics(physics);
+  const sim::AimSettings usable = sim::usableAim(aim);
+  d_->aimSpread = usable.spread;
+  d_->wobbleDivisor = usable.wobbleDivisor;
+}
+
+sim::AimSettings TableWindow::aimSettings() const { return {d_->aimSpread, d_->wobbleDivisor}; }
+
 QPoint TableWindow::spinPoint() const { return {d_->spinPoint.x, d_->spinPoint.y}; }
 
 void TableWindow::applyLanguage() {
@@ -469,7 +480,7 @@ void TableWindow::paintEvent(QPaintEvent*) {
   if (d_->coneAim && sim::mayAct(d_->state) && !d_->charging && !d_->dragging)
     d_->renderer.overlayLine = SoftwareRenderer::drawAimCone(p, QPointF(double(cue.x), double(cue.y)),
                                                              QPointF(double(d_->coneAim->x), double(d_->coneAim->y)),
-                                                             d_->settings.aimSpread);
+                                                             d_->aimSpread);
 }
 
 void TableWindow::mousePressEvent(QMouseEvent* e) {
