@@ -265,9 +265,10 @@ TEST(Step, PottedCueBallGoesFarOffAndDoesNotSetTheFlag) {
   Recorder rec;
   step(s, 0, rec);
   ASSERT_EQ(rec.drops, std::vector<int>{0});
-  EXPECT_FLOAT_EQ(s.balls[0].x, -100.0f + 0.0f);
+  EXPECT_FLOAT_EQ(s.balls[0].x, -100.0f);
   EXPECT_EQ(s.pottedCounter, 0);
   EXPECT_EQ(s.balls[0].potted, 0);
+  EXPECT_FALSE(s.cushionOrPocket);
 }
 
 // The physics numbers of the web service.
