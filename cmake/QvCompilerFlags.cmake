@@ -1,9 +1,12 @@
 # Flags shared by every target of the project.
 #
 # The simulation must give bit-identical results on every compiler and
-# optimisation level, so floating point contraction (fused multiply-add) is
-# off everywhere and nothing is built with fast-math. -fno-math-errno only lets
-# the compiler inline sqrt as the IEEE instruction; it changes no result.
+# optimisation level: qv_sim carries its own options to every program that
+# links it (src/sim/CMakeLists.txt) and refuses fast-math (strict_float.h).
+# They stay on for everything as well: the rating update (src/web) is float
+# arithmetic that a fused multiply-add would round differently.
+# -fno-math-errno only lets the compiler inline sqrt as the IEEE instruction;
+# it changes no result.
 add_compile_options(-ffp-contract=off -fno-math-errno)
 
 set(QV_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor

@@ -21,6 +21,8 @@ struct Options {
   std::optional<sim::GameKind> game;
   std::optional<int> seed;
   std::optional<std::string> positionsFile;
+  std::optional<int> pottedCounter;         // with --positions: balls potted so far in the game
+  std::optional<sim::PhysicsSettings> physics;  // --physics; the built-in numbers when absent
   bool json = false;
   std::vector<std::string> shots;  // the remaining words (shot texts, files)
   // game
@@ -34,8 +36,9 @@ const char* gameName(sim::GameKind k);
 std::string jsonString(const std::string& s);
 std::string jsonBalls(const sim::TableState& s);
 void printBalls(std::ostream& out, const sim::TableState& s);
-// Sets up the table from --seed or --positions; returns false after printing
-// an error for an unreadable or malformed positions file.
+// Sets up the table from --seed or --positions (with --potted-counter) and
+// --physics; returns false after printing an error for an unreadable or
+// malformed positions file.
 bool setUpTable(const Options& o, sim::TableState& s, std::ostream& err);
 
 int commandGame(const Options& o, std::ostream& out, std::ostream& err);

@@ -1,14 +1,17 @@
 #include "sim_cli.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "cli_common.h"
 #include "sim/corpus.h"
+#include "sim/physics.h"
 #include "sim/rack.h"
 #include "sim/shot.h"
 
@@ -25,10 +28,18 @@ constexpr const char* Usage =
     "commands:\n"
     "  rack --game pool|snooker --seed N [--json]\n"
     "      print the rack of a game for a seed (1 ... 1000)\n"
-    "  shots --game pool|snooker (--seed N | --positions FILE) [--json] SHOT_TEXT...\n"
+    "  shots --game pool|snooker (--seed N | --positions FILE [--potted-counter N])\n"
+    "        [--physics ROLLING,SLIDING,SPINGAIN] [--json] SHOT_TEXT...\n"
     "      run shots one after another as received shots of a practice table and\n"
-    "      print positions, events, statistics and the checksum after each;\n"
-    "      FILE holds one line \"x y\" per ball (16 or 22 lines), x <= 15 off the table\n"
+    "      print positions, events, statistics and the checksum after each, with\n"
+    "      what the rules read of a shot: the balls dropped in order (0 the cue\n"
+    "      ball), the first ball the cue ball touched (0 none), whether a ball\n"
+    "      dropped or touched a cushion or jaw, and the potted counter;\n"
+    "      FILE holds one line \"x y\" per ball (16 or 22 lines), x <= 15 off the table;\n"
+    "      --potted-counter: balls potted so far in the game (sets where the next\n"
+    "      potted ball is parked; default: the object balls off the table in FILE);\n"
+    "      --physics: rolling decay, sliding step and spin gain as the web service\n"
+    "      sends them (default 0.001,0.001,5.5; \".\" as decimal point)\n"
     "  signature\n"
     "      run the built-in determinism corpus and print one hash of every position\n"
     "      after every shot, to compare builds at a glance\n"
@@ -40,8 +51,9 @@ constexpr const char* Usage =
     "(0 ... 95; 0 places the cue ball at the aim point), spin point x, spin point y\n"
     "(490.485. is no spin), e.g. 651.232.95.490.485.\n"
     "\n"
-    "  game --game pool|snooker (--seed N | --positions FILE) --view 1|2\n"
-    "       [--foul-choice take|give] [--record FILE] [--lang en|lt] [--json] SHOT_TEXT...\n"
+    "  game --game pool|snooker (--seed N | --positions FILE [--potted-counter N]) --view 1|2\n"
+    "       [--foul-choice take|give] [--record FILE] [--lang en|lt]\n"
+    "       [--physics ROLLING,SLIDING,SPINGAIN] [--json] SHOT_TEXT...\n"
     "      play an online game between player 1 (the challenger, who breaks with\n"
     "      the cue ball in hand) and player 2, as seen by the client of player\n"
     "      --view: each shot is made by the player whose turn it is (an own or a\n"
@@ -63,6 +75,9 @@ constexpr const char* Usage =
     "      is unreadable or corrupted\n";
 
 
+// Every ball of a snooker frame potted many times over; far beyond any game.
+constexpr int MaxPottedCounter = 1000;
+
 int parseInt(const std::string& text, const std::string& what) {
   if (text.empty() || text.size() > 9) throw UsageError{what + " must be a whole number: \"" + text + "\""};
   int v = 0;
@@ -71,6 +86,39 @@ int parseInt(const std::string& text, const std::string& what) {
     v = v * 10 + (c - '0');
   }
   return v;
+}
+
+// One number of --physics: digits with an optional "." (as the service's
+// settings reply, read to the nearest float).
+std::optional<float> parsePhysicsNumber(std::string_view text) {
+  if (text.empty() || text.size() > 32) return std::nullopt;
+  for (const char c : text)
+    if (!((c >= '0' && c <= '9') || c == '.')) return std::nullopt;
+  float value = 0.0f;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+  if (ec != std::errc{} || ptr != end) return std::nullopt;
+  return value;
+}
+
+sim::PhysicsSettings parsePhysics(const std::string& text) {
+  const UsageError malformed{"--physics must be three numbers ROLLING,SLIDING,SPINGAIN such as 0.001,0.001,5.5, not \"" +
+                             text + "\""};
+  std::optional<float> numbers[3];
+  std::string_view rest = text;
+  for (int k = 0; k < 3; ++k) {
+    const std::size_t comma = rest.find(',');
+    if ((k < 2) == (comma == std::string_view::npos)) throw malformed;
+    numbers[k] = parsePhysicsNumber(rest.substr(0, comma));
+    if (!numbers[k]) throw malformed;
+    rest = k < 2 ? rest.substr(comma + 1) : std::string_view{};
+  }
+  sim::PhysicsSettings p;
+  p.rollingDecay = *numbers[0];
+  p.slidingStep = *numbers[1];
+  p.spinGain = *numbers[2];
+  if (const std::string problem = sim::physicsProblem(p); !problem.empty()) throw UsageError{"--physics: " + problem};
+  return p;
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -93,6 +141,12 @@ Options parseOptions(const std::vector<std::string>& args) {
       if (*o.seed < 1 || *o.seed > 1000) throw UsageError{"--seed must be between 1 and 1000"};
     } else if (a == "--positions") {
       o.positionsFile = value("--positions");
+    } else if (a == "--potted-counter") {
+      o.pottedCounter = parseInt(value("--potted-counter"), "--potted-counter");
+      if (*o.pottedCounter > MaxPottedCounter)
+        throw UsageError{"--potted-counter must be between 0 and " + std::to_string(MaxPottedCounter)};
+    } else if (a == "--physics") {
+      o.physics = parsePhysics(value("--physics"));
     } else if (a == "--json") {
       o.json = true;
     } else if (a == "--view") {
@@ -184,7 +238,9 @@ bool setUpTable(const Options& o, sim::TableState& s, std::ostream& err) {
   if (!o.game) throw UsageError{"--game is required"};
   if (o.seed.has_value() == o.positionsFile.has_value())
     throw UsageError{"give exactly one of --seed N and --positions FILE"};
+  if (o.pottedCounter && !o.positionsFile) throw UsageError{"--potted-counter goes with --positions"};
   sim::newRack(s, *o.game, o.seed.value_or(1));
+  s.physics = o.physics.value_or(sim::PhysicsSettings{});
   if (o.positionsFile) {
     bool ok = false;
     const std::string text = readFile(*o.positionsFile, ok);
@@ -199,6 +255,7 @@ bool setUpTable(const Options& o, sim::TableState& s, std::ostream& err) {
       return false;
     }
     sim::placeBalls(s, positions, s.ballCount());
+    if (o.pottedCounter) s.pottedCounter = *o.pottedCounter;
   }
   return true;
 }
@@ -209,6 +266,7 @@ int commandRack(const Options& o, std::ostream& out) {
   if (!o.game) throw UsageError{"--game is required"};
   if (!o.seed) throw UsageError{"--seed is required"};
   if (o.positionsFile) throw UsageError{"rack takes no --positions"};
+  if (o.physics || o.pottedCounter) throw UsageError{"rack takes no --physics or --potted-counter"};
   if (!o.shots.empty()) throw UsageError{"rack takes no shot texts"};
   sim::TableState s;
   sim::newRack(s, *o.game, *o.seed);
@@ -255,8 +313,11 @@ int commandShots(const Options& o, std::ostream& out, std::ostream& err) {
           << ", \"checksum\": \"" << sim::positionChecksum(s) << "\", \"steps\": " << summary.steps
           << ", \"settlingSteps\": " << summary.settlingSteps << ", \"potted\": [";
       for (std::size_t k = 0; k < report.potted.size(); ++k) out << (k ? ", " : "") << report.potted[k];
-      out << "], \"firstTouched\": " << s.firstTouched << ", \"cushionTouches\": " << cushions
-          << ", \"ballContacts\": " << contacts << ", \"jawBounces\": " << report.jawBounces << "}";
+      out << "], \"firstTouched\": " << s.firstTouched
+          << ", \"cushionOrPocket\": " << (s.cushionOrPocket ? "true" : "false")
+          << ", \"pottedCounter\": " << s.pottedCounter << ", \"cushionTouches\": " << cushions
+          << ", \"ballContacts\": " << contacts << ", \"jawBounces\": " << report.jawBounces
+          << ", \"aborted\": " << (summary.aborted ? "true" : "false") << "}";
     } else {
       out << "shot " << index << ": " << shotText << "\n";
       out << "  steps: " << summary.steps << " (+" << summary.settlingSteps << " settling)"
@@ -265,6 +326,8 @@ int commandShots(const Options& o, std::ostream& out, std::ostream& err) {
       if (report.potted.empty()) out << " none";
       for (int b : report.potted) out << " " << b;
       out << "\n  first touched: " << s.firstTouched << "\n";
+      out << "  cushion or pocket: " << (s.cushionOrPocket ? "yes" : "no") << ", potted counter: " << s.pottedCounter
+          << "\n";
       out << "  cushion touches: " << cushions << " (jaws " << report.jawBounces << "), ball contacts: " << contacts
           << "\n";
       out << "  statistics so far: shots " << after.shots << ", cushion touches " << after.cushionTouches
@@ -284,7 +347,7 @@ std::string hex64(std::uint64_t v) {
 }
 
 int commandSignature(const Options& o, std::ostream& out, bool perShot) {
-  if (o.game || o.seed || o.positionsFile || !o.shots.empty())
+  if (o.game || o.seed || o.positionsFile || o.pottedCounter || o.physics || !o.shots.empty())
     throw UsageError{o.command + " takes no options"};
   int shots = 0;
   const std::uint64_t h = sim::runDeterminismCorpus([&](const sim::CorpusShotResult& r) {
@@ -315,7 +378,10 @@ int runSimCli(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 0;
       }
     if (o.command == "game") return commandGame(o, out, err);
-    if (o.command == "record") return commandRecord(o, out, err);
+    if (o.command == "record") {
+      if (o.physics || o.pottedCounter) throw UsageError{"record takes no --physics or --potted-counter"};
+      return commandRecord(o, out, err);
+    }
     if (o.command != "rack" && o.command != "shots" && o.command != "signature" && o.command != "corpus")
       throw UsageError{"unknown command \"" + o.command + "\""};
     if (o.view || o.foulChoice || o.recordFile || o.lang)

@@ -67,6 +67,14 @@ std::optional<Point> dragTarget(const TableState& s, float x, float y) {
   return t;
 }
 
+AimSettings usableAim(const AimSettings& offered) {
+  AimSettings a;
+  if (offered.spread >= 0.0f && offered.spread <= MaxAimSpread) a.spread = offered.spread;
+  if (offered.wobbleDivisor >= MinWobbleDivisor && offered.wobbleDivisor <= MaxWobbleDivisor)
+    a.wobbleDivisor = offered.wobbleDivisor;
+  return a;
+}
+
 Point wobbleAim(Point cue, Point mouse, float wobbleDivisor, const std::function<int(int)>& random) {
   const float d = distance(cue.x, cue.y, mouse.x, mouse.y);
   const float w = d / wobbleDivisor;

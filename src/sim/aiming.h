@@ -50,6 +50,23 @@ PressAction pressAction(const TableState& s, float x, float y);
 // snooker). `onlineGame` and the turn state come from the table state.
 std::optional<Point> dragTarget(const TableState& s, float x, float y);
 
+// The aiming numbers the web service may replace at login: how far the aim
+// wobbles (the distance to the cue ball over the divisor) and how wide the
+// aiming cone opens. Appearance and input only; the shot sends its aim point.
+struct AimSettings {
+  float spread = 0.0f;
+  float wobbleDivisor = 3000.0f;
+  bool operator==(const AimSettings&) const = default;
+};
+// Finite, a spread from 0 to MaxAimSpread and a divisor from MinWobbleDivisor
+// to MaxWobbleDivisor: a smaller divisor throws the aim around the whole
+// table, a zero one makes it infinite.
+inline constexpr float MaxAimSpread = 800.0f;
+inline constexpr float MinWobbleDivisor = 1.0f;
+inline constexpr float MaxWobbleDivisor = 1.0e9f;
+// Each number that is out of bounds is replaced by its built-in value.
+AimSettings usableAim(const AimSettings& offered);
+
 // The aim wobble of one timer tick: from the mouse aim point, the jittered
 // point at the same distance from the cue ball. random(n) draws in [0, n)
 // (random(0) is 0).

@@ -3,6 +3,8 @@
 // different compilers or C libraries compute identical values.
 #pragma once
 
+#include "strict_float.h"
+
 namespace qv::sim::fm {
 
 inline constexpr double Pi = 3.14159265358979323846;

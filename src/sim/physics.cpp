@@ -1,6 +1,7 @@
 #include "physics.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "fmath.h"
 #include "geometry.h"
@@ -215,11 +216,11 @@ void jaws(TableState& s, StepSink& sink) {
 // Stages 8 and 9 touch one ball at a time, so they run fused per ball; the
 // three passes of stage 9 likewise. touchedThisStep (end of stage 7) is
 // cleared here too.
-void frictionAndMotion(TableState& s) {
+void frictionAndMotion(TableState& s, const PhysicsSettings& physics) {
   const int n = s.table.ballCount;
-  const float slide = s.physics.slidingStep;
-  const float gain = s.physics.spinGain;
-  const float decay = s.physics.rollingDecay;
+  const float slide = physics.slidingStep;
+  const float gain = physics.spinGain;
+  const float decay = physics.rollingDecay;
   const float drag = decay * 0.01f;  // contract::RollingDrag
   for (int i = 0; i < n; ++i) {
     Ball& b = s.balls[i];
@@ -348,14 +349,36 @@ bool collide(Ball& a, Ball& b, float radius, StepSink& sink) {
   return result;
 }
 
-void step(TableState& s, int stepCounter, StepSink& sink) {
+void step(TableState& s, const PhysicsSettings& physics, int stepCounter, StepSink& sink) {
   pockets(s, sink);
   if (stepCounter >= 0) collisions(s, sink);
   sink.afterCollisions();
   cushions(s, sink);
   jaws(s, sink);
   sink.midStep();
-  frictionAndMotion(s);
+  frictionAndMotion(s, physics);
+}
+
+std::string physicsProblem(const PhysicsSettings& p) {
+  struct Limit {
+    const char* name;
+    float value, max;
+  } limits[] = {{"rolling decay", p.rollingDecay, MaxRollingDecay},
+                {"sliding step", p.slidingStep, MaxSlidingStep},
+                {"spin gain", p.spinGain, MaxSpinGain}};
+  for (const Limit& l : limits) {
+    // Written so that NaN fails too.
+    if (!(l.value >= 0.0f && l.value <= l.max)) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%g", static_cast<double>(l.max));
+      return std::string(l.name) + " must be a number from 0 to " + buf;
+    }
+  }
+  return {};
+}
+
+PhysicsSettings usablePhysics(const PhysicsSettings& offered) {
+  return physicsProblem(offered).empty() ? offered : PhysicsSettings{};
 }
 
 bool restTest(const TableState& s) {

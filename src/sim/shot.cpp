@@ -164,6 +164,8 @@ class ShotSink final : public StepSink {
 };
 
 void ShotRunner::begin(ShotOrigin origin, const ShotParams& params) {
+  enforceStrictFloatEnvironment();
+  physics_ = s_.physics;
   origin_ = origin;
   params_ = params;
   if (params_.power > contract::MaxPower) params_.power = contract::MaxPower;
@@ -225,15 +227,14 @@ void ShotRunner::begin(ShotOrigin origin, const ShotParams& params) {
   if (listener_ && !s_.calibrationMode) listener_->sound(300 + soundClass(length(cue.vx, cue.vy) * 200.0f));
 }
 
-int ShotRunner::loop(int firstStep, bool settling, bool& aborted) {
-  (void)settling;
+int ShotRunner::loop(int firstStep, bool& aborted) {
   ShotSink sink(s_, listener_, origin_);
   int stepCounter = firstStep;
   int ran = 0;
   for (;;) {
     if (ran > 0 && restTest(s_)) break;
     sink.setStep(stepCounter);
-    step(s_, stepCounter, sink);
+    step(s_, physics_, stepCounter, sink);
     ++ran;
     ++stepCounter;
     if (s_.calibrationMode && stepCounter == 200) {
@@ -253,10 +254,10 @@ ShotSummary ShotRunner::runToRest() {
   ShotSummary summary;
   summary.params = params_;
   bool aborted = false;
-  summary.steps = loop(0, false, aborted);
+  summary.steps = loop(0, aborted);
   reduceToHundredths(s_);
   if (summary.steps >= 1) {
-    summary.settlingSteps = loop(-5, true, aborted);
+    summary.settlingSteps = loop(-5, aborted);
     reduceToHundredths(s_);
   }
   summary.aborted = aborted;

@@ -72,8 +72,10 @@ class ShotRunner {
   explicit ShotRunner(TableState& state, ShotListener* listener = nullptr)
       : s_(state), listener_(listener) {}
 
-  // Start of a shot: saves the balls, clears the per-shot flags, counts the
-  // shot and sets the cue ball's velocity and spin (or places it for power 0).
+  // Start of a shot: makes sure of the floating point mode (strict_float.h),
+  // takes the table's physics numbers, saves the balls, clears the per-shot
+  // flags, counts the shot and sets the cue ball's velocity and spin (or
+  // places it for power 0).
   void begin(ShotOrigin origin, const ShotParams& params);
   // Steps until the table is at rest (or the shot is aborted), then reduces the
   // positions to two decimals, runs the settling pass and reduces again.
@@ -89,11 +91,14 @@ class ShotRunner {
   void abort() { s_.shotRunning = false; }
 
  private:
-  int loop(int firstStep, bool settling, bool& aborted);
+  int loop(int firstStep, bool& aborted);
   TableState& s_;
   ShotListener* listener_;
   ShotOrigin origin_ = ShotOrigin::Other;
   ShotParams params_{};
+  // Taken from the table at begin(): numbers replaced while a shot runs (a
+  // settings reply handled during a pause) apply from the next shot on.
+  PhysicsSettings physics_{};
 };
 
 // Rounds every ball position to the nearest hundredth (ties away from zero).

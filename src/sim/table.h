@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "strict_float.h"
+
 namespace qv::sim {
 
 enum class GameKind : int { EightBall = 1, Snooker = 2 };

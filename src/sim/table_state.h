@@ -11,11 +11,13 @@
 namespace qv::sim {
 
 // Physics numbers that the web service may replace at login; both players
-// fetch the same values.
+// fetch the same values. The shot runner takes them at the start of a shot
+// and hands them to every step (physics.h bounds what is accepted).
 struct PhysicsSettings {
   float slidingStep = 0.001f;   // largest velocity change per step while sliding
   float spinGain = 5.5f;        // spin changes this many times as much as velocity
   float rollingDecay = 0.001f;  // relative loss of velocity per step
+  bool operator==(const PhysicsSettings&) const = default;
 };
 
 // How the balls' appearance advances while they move (presentation only).

@@ -31,13 +31,12 @@ TEST(DeterminismCorpus, ReproducesTheRecordedPositions) {
     if (!l.empty()) expected.push_back(l);
 
   std::vector<std::string> actual;
-  int drops = 0, jaws = 0, cueDrops = 0;
+  int drops = 0, jaws = 0;
   runDeterminismCorpus([&](const CorpusShotResult& r) {
     actual.push_back(line(r));
     drops += r.drops;
     jaws += r.jawBounces;
   });
-  (void)cueDrops;
   ASSERT_EQ(actual.size(), expected.size());
   for (std::size_t i = 0; i < actual.size(); ++i) EXPECT_EQ(actual[i], expected[i]) << "shot line " << i + 1;
   // The corpus is only worth something if it exercises pots and jaws.
@@ -45,8 +44,37 @@ TEST(DeterminismCorpus, ReproducesTheRecordedPositions) {
   EXPECT_GT(jaws, 2);
 }
 
-TEST(DeterminismCorpus, RunningTwiceGivesTheSameHash) {
-  EXPECT_EQ(runDeterminismCorpus(), runDeterminismCorpus());
+// The output of a command run as its own process.
+std::vector<std::string> outputLines(const std::string& command) {
+  std::vector<std::string> lines;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return lines;
+  std::string current;
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, pipe)) {
+    current += buf;
+    if (!current.empty() && current.back() == '\n') {
+      current.pop_back();
+      lines.push_back(current);
+      current.clear();
+    }
+  }
+  if (!current.empty()) lines.push_back(current);
+  EXPECT_EQ(::pclose(pipe), 0) << command;
+  return lines;
+}
+
+// The command-line tool is a program of its own (its own start-up, its own
+// floating point mode): it must compute what this process computes, shot by
+// shot, and the signature every build has printed so far.
+TEST(DeterminismCorpus, TheCommandLineToolInAnotherProcessAgrees) {
+  std::vector<std::string> here;
+  runDeterminismCorpus([&](const CorpusShotResult& r) { here.push_back(line(r)); });
+  const std::vector<std::string> there = outputLines(std::string("'") + QV_SIM_TOOL + "' corpus");
+  ASSERT_EQ(there.size(), here.size());
+  for (std::size_t i = 0; i < here.size(); ++i) EXPECT_EQ(there[i], here[i]) << "shot line " << i + 1;
+  EXPECT_EQ(outputLines(std::string("'") + QV_SIM_TOOL + "' signature"),
+            std::vector<std::string>{"5b8b07591984a2da (10 cases, 36 shots)"});
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <vector>
 
+#include "sim/contract.h"
+#include "sim/corpus.h"
 #include "sim/fmath.h"
 #include "sim/rack.h"
 #include "sim/shot.h"
@@ -72,8 +76,10 @@ TEST(Collide, CutsKeepTheSumOfSpeedsNotTheEnergy) {
   } cases[] = {{5.0f}, {12.0f}, {18.0f}, {21.0f}};
   for (const Case& c : cases) {
     Recorder rec;
-    Ball a = ballAt(280.0f, 200.0f, 3.0f, 0.0f), b = ballAt(300.0f, 200.0f + c.offsetY);
-    if (!collide(a, b, 11.0f, rec)) continue;
+    // A starts just short of touching and its next step overlaps B by 1.5.
+    const float touchX = 300.0f - fm::sqrt(22.0f * 22.0f - c.offsetY * c.offsetY);
+    Ball a = ballAt(touchX - 1.5f, 200.0f, 3.0f, 0.0f), b = ballAt(300.0f, 200.0f + c.offsetY);
+    ASSERT_TRUE(collide(a, b, 11.0f, rec)) << c.offsetY;
     EXPECT_NEAR(speedOf(a) + speedOf(b), 3.0f, 1e-3f) << c.offsetY;
     // Both move off at right angles (equal masses), so the energy is lower
     // than it was unless one of them keeps everything.
@@ -259,9 +265,116 @@ TEST(Step, PottedCueBallGoesFarOffAndDoesNotSetTheFlag) {
   Recorder rec;
   step(s, 0, rec);
   ASSERT_EQ(rec.drops, std::vector<int>{0});
-  EXPECT_FLOAT_EQ(s.balls[0].x, -100.0f + 0.0f);
+  EXPECT_FLOAT_EQ(s.balls[0].x, -100.0f);
   EXPECT_EQ(s.pottedCounter, 0);
   EXPECT_EQ(s.balls[0].potted, 0);
+  EXPECT_FALSE(s.cushionOrPocket);
+}
+
+// The physics numbers of the web service.
+
+// A snooker break with side spin, so that each of the three numbers matters.
+struct ShotResult {
+  std::uint64_t hash;
+  int steps;
+  bool aborted;
+  bool operator==(const ShotResult&) const = default;
+};
+ShotResult breakWith(const PhysicsSettings& physics) {
+  TableState s;
+  newRack(s, GameKind::Snooker, 42);
+  s.physics = physics;
+  const ShotSummary r = ShotRunner(s).run(ShotOrigin::Other, parseShotText("659.231.80.500.485."));
+  return {hashPositions(s), r.steps, r.aborted};
+}
+
+TEST(PhysicsSettings, TheBuiltInNumbersAreTheServicesDefaults) {
+  const PhysicsSettings p;
+  EXPECT_EQ(p.rollingDecay, 0.001f);
+  EXPECT_EQ(p.slidingStep, 0.001f);
+  EXPECT_EQ(p.spinGain, 5.5f);
+  EXPECT_EQ(breakWith(PhysicsSettings{0.001f, 5.5f, 0.001f}), breakWith(p));
+}
+
+TEST(PhysicsSettings, EachNumberChangesTheOutcomeOfAShot) {
+  const ShotResult builtIn = breakWith({});
+  ASSERT_FALSE(builtIn.aborted);
+  struct Case {
+    const char* what;
+    PhysicsSettings p;
+  } cases[] = {
+      {"rolling decay 0.002", {.rollingDecay = 0.002f}},
+      {"rolling decay 0.0005", {.rollingDecay = 0.0005f}},
+      {"sliding step 0.002", {.slidingStep = 0.002f}},
+      {"spin gain 2.5", {.spinGain = 2.5f}},
+  };
+  for (const Case& c : cases) {
+    const ShotResult r = breakWith(c.p);
+    EXPECT_NE(r.hash, builtIn.hash) << c.what;
+    EXPECT_FALSE(r.aborted) << c.what;
+  }
+  // More rolling resistance: the balls come to rest sooner.
+  EXPECT_LT(breakWith({.rollingDecay = 0.002f}).steps, builtIn.steps);
+  EXPECT_GT(breakWith({.rollingDecay = 0.0005f}).steps, builtIn.steps);
+}
+
+TEST(PhysicsSettings, TheRunnerKeepsTheNumbersOfTheShotsStart) {
+  // Numbers replaced while a shot runs (a settings reply handled during a
+  // pause) leave that shot alone and apply to the next.
+  class Replacer final : public ShotListener {
+   public:
+    TableState* s = nullptr;
+    void pauseDue(int step) override {
+      if (step == 60) s->physics.rollingDecay = 0.01f;
+    }
+  } replacer;
+  TableState s;
+  newRack(s, GameKind::Snooker, 42);
+  replacer.s = &s;
+  ShotRunner(s, &replacer).run(ShotOrigin::Other, parseShotText("659.231.80.500.485."));
+  EXPECT_EQ(hashPositions(s), breakWith({}).hash);
+  TableState withOldNumbers = s;
+  withOldNumbers.physics = {};
+  ShotRunner(s).run(ShotOrigin::Other, parseShotText("300.100.60.490.485."));
+  ShotRunner(withOldNumbers).run(ShotOrigin::Other, parseShotText("300.100.60.490.485."));
+  EXPECT_NE(hashPositions(s), hashPositions(withOldNumbers));
+}
+
+TEST(PhysicsSettings, OnlyNumbersWithinTheBoundsAreUsed) {
+  constexpr float Inf = std::numeric_limits<float>::infinity();
+  constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    PhysicsSettings p;
+    const char* problem;  // "" when usable
+  } cases[] = {
+      {{}, ""},
+      {{0.0f, 0.0f, 0.0f}, ""},
+      {{MaxSlidingStep, MaxSpinGain, MaxRollingDecay}, ""},
+      {{.rollingDecay = -0.001f}, "rolling decay must be a number from 0 to 1"},
+      {{.rollingDecay = 1.5f}, "rolling decay must be a number from 0 to 1"},
+      {{.rollingDecay = NaN}, "rolling decay must be a number from 0 to 1"},
+      {{.slidingStep = Inf}, "sliding step must be a number from 0 to 1"},
+      {{.slidingStep = -0.0001f}, "sliding step must be a number from 0 to 1"},
+      {{.spinGain = 101.0f}, "spin gain must be a number from 0 to 100"},
+      {{.spinGain = -Inf}, "spin gain must be a number from 0 to 100"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(physicsProblem(c.p), c.problem) << c.problem;
+    EXPECT_EQ(usablePhysics(c.p), *c.problem ? PhysicsSettings{} : c.p) << c.problem;
+  }
+}
+
+TEST(PhysicsSettings, WithoutFrictionAShotStillEndsAtTheStepCap) {
+  // Spin that no cloth turns into motion never dies down: the table never
+  // rests, and the cap ends the shot.
+  TableState s = emptyTable();
+  s.physics = {0.0f, 0.0f, 0.0f};
+  s.balls[0].spinX = 1.0f;
+  const ShotSummary r = ShotRunner(s).run(ShotOrigin::Other, parseShotText("300.200.0.0.0."));
+  EXPECT_TRUE(r.aborted);
+  EXPECT_EQ(r.steps, contract::MaxShotSteps);
+  EXPECT_TRUE(restTest(s));
+  EXPECT_EQ(s.balls[0].spinX, 0.0f);
 }
 
 TEST(SoundClass, Boundaries) {

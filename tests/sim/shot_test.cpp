@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "sim/physics.h"
 #include "sim/rack.h"
 
@@ -141,16 +144,38 @@ TEST(Shot, AimingAtTheCueBallItselfHasNoDirection) {
 }
 
 TEST(Shot, CalibrationStopsAfterExactly200StepsKeepingSpin) {
+  // What the main loop left, seen at the first step of the settling pass
+  // (before its friction stage).
+  class FirstSettlingStep final : public ShotListener {
+   public:
+    TableState* s = nullptr;
+    bool seen = false;
+    float fastest = 0, mostSpin = 0;
+    void frameBegin(int step) override {
+      if (step != -5) return;
+      seen = true;
+      for (int i = 0; i < s->ballCount(); ++i) {
+        const Ball& b = s->balls[i];
+        fastest = std::max(fastest, std::fabs(b.vx) + std::fabs(b.vy));
+        mostSpin = std::max(mostSpin, std::fabs(b.spinX) + std::fabs(b.spinY));
+      }
+    }
+  } probe;
   TableState s;
   newRack(s, GameKind::EightBall, 5);
   s.calibrationMode = true;
+  s.stepsPerFrame = 5;
   s.balls[0].x = TableLeft + 500.0f;
-  ShotRunner runner(s);
+  probe.s = &s;
+  ShotRunner runner(s, &probe);
   runner.begin(ShotOrigin::Other, parseShotText("smugis:831.231.30.490.485."));
-  bool aborted = false;
-  (void)aborted;
   const ShotSummary r = runner.runToRest();
   EXPECT_EQ(r.steps, 200);
+  ASSERT_TRUE(probe.seen);
+  // Balls still rolling after 200 steps: every velocity is gone, the spin
+  // is not.
+  EXPECT_EQ(probe.fastest, 0.0f);
+  EXPECT_GT(probe.mostSpin, 0.1f);
 }
 
 TEST(Shot, SettlingPassDropsABallTheReductionLeftInAPocket) {

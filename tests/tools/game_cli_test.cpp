@@ -192,6 +192,24 @@ TEST(GameCli, APlacementWithoutTheBallInHandIsAnError) {
   EXPECT_NE(home.out.find("\"balls\": [[200.00, 200.00]"), std::string::npos);
 }
 
+TEST(GameCli, PhysicsNumbersReachTheGamesShots) {
+  auto checksums = [](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"game", "--game", "pool", "--seed", "5", "--view", "1", "--json"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"200.200.0.0.0.", "651.232.95.490.485."});
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return values(r.out, "checksum");
+  };
+  const std::vector<std::string> builtIn = checksums({});
+  ASSERT_EQ(builtIn.size(), 2u);
+  EXPECT_EQ(checksums({"--physics", "0.001,0.001,5.5"}), builtIn);
+  const std::vector<std::string> slower = checksums({"--physics", "0.003,0.001,5.5"});
+  ASSERT_EQ(slower.size(), 2u);
+  EXPECT_EQ(slower[0], builtIn[0]);  // the placement does not move
+  EXPECT_NE(slower[1], builtIn[1]);
+}
+
 TEST(GameCli, PlainTextAndLithuanianFoulReasons) {
   // The break misses everything: a foul with the reason in the chosen language.
   const Result en = run({"game", "--game", "pool", "--seed", "5", "--view", "1", "131.31.30.490.485."});

@@ -58,6 +58,12 @@ void WebSession::setWindowsEnabled(bool enabled) {
   if (render::TableWindow* table = lobby_.tableWindow()) table->setEnabled(enabled);
 }
 
+void WebSession::applyServerSettings(const web::ServerSettings& s) {
+  if (render::TableWindow* table = lobby_.tableWindow())
+    table->applyServiceSettings({.slidingStep = s.slidingStep, .spinGain = s.spinGain, .rollingDecay = s.rollingDecay},
+                                {.spread = s.aimSpread, .wobbleDivisor = s.aimWobbleDivisor});
+}
+
 void WebSession::appendLobbyChat(const QString& line, const QColor& colour) { lobby_.appendChatLine(line, colour); }
 
 void WebSession::appendGameChat(const QString& line, const QColor& colour) {

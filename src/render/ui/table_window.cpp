@@ -122,8 +122,10 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
   // The game's positions and shots, written as the game record at its end.
   files::SnapshotList gameRecord;
   files::RecordUploader* uploader = nullptr;
+  float aimSpread = 0.0f;
 
-  Impl(TableWindow* owner, files::Settings& s) : q(owner), settings(s), sounds(s) {}
+  Impl(TableWindow* owner, files::Settings& s)
+      : q(owner), settings(s), sounds(s), aimSpread(sim::usableAim({s.aimSpread, wobbleDivisor}).spread) {}
 
   int random(int n) { return n > 0 ? static_cast<int>(QRandomGenerator::global()->bounded(n)) : 0; }
 
@@ -261,7 +263,7 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
   void reportFrameRate(int steps, qint64 elapsedMs) {
     if (chatInput->text() != QStringLiteral("/a") || steps < 1 || elapsedMs == 0) return;
     const double rate = double(steps) / (double(elapsedMs) * double(state.stepsPerFrame)) * 1000.0;
-    chat->append(QString::number(rate, 'g', 15));
+    chatBox->append(QString::number(rate, 'g', 15));
   }
 
   // The game ended in a win or a loss: the final position joins the record,
@@ -283,7 +285,7 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
     const QString point = QLocale().decimalPoint();
     options.decimalSeparator = point == QStringLiteral(",") ? ',' : '.';
     const files::GameRecordInfo info =
-        files::recordInfoFrom(state, state.ownNick, state.opponentNick, ui::fromQString(chat->toPlainText()));
+        files::recordInfoFrom(state, state.ownNick, state.opponentNick, ui::fromQString(chatBox->toPlainText()));
     const files::RecordWriteResult written =
         files::writeGameRecord(gameRecord, files::makeRecordFileName(options.now, state.opponentNick), info, options);
     files::freeSnapshots(gameRecord);
@@ -537,6 +539,15 @@ TableWindow::~TableWindow() = default;
 
 sim::TableState& TableWindow::tableState() { return d_->state; }
 
+void TableWindow::applyServiceSettings(const sim::PhysicsSettings& physics, const sim::AimSettings& aim) {
+  d_->state.physics = sim::usablePhysics(physics);
+  const sim::AimSettings usable = sim::usableAim(aim);
+  d_->aimSpread = usable.spread;
+  d_->wobbleDivisor = usable.wobbleDivisor;
+}
+
+sim::AimSettings TableWindow::aimSettings() const { return {d_->aimSpread, d_->wobbleDivisor}; }
+
 QPoint TableWindow::spinPoint() const { return {d_->spinPoint.x, d_->spinPoint.y}; }
 
 std::optional<QPointF> TableWindow::coneAim() const {
@@ -698,7 +709,7 @@ void TableWindow::paintEvent(QPaintEvent*) {
   if (d_->coneAim && sim::mayAct(d_->state) && !d_->dragging)
     d_->renderer.overlayLine = SoftwareRenderer::drawAimCone(p, QPointF(double(cue.x), double(cue.y)),
                                                              QPointF(double(d_->coneAim->x), double(d_->coneAim->y)),
-                                                             d_->settings.aimSpread);
+                                                             d_->aimSpread);
 }
 
 void TableWindow::mousePressEvent(QMouseEvent* e) {

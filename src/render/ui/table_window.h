@@ -15,6 +15,7 @@
 
 #include "files/game_record.h"
 #include "files/settings.h"
+#include "sim/aiming.h"
 #include "sim/table_state.h"
 
 namespace qv::render {
@@ -74,6 +75,11 @@ class TableWindow : public QWidget {
   void applyLanguage();
 
   sim::TableState& tableState();
+  // The physics and aiming numbers of the web service's settings reply; out
+  // of bounds they fall back to the built-in ones (sim::usablePhysics,
+  // sim::usableAim). Shots from the next one on use them.
+  void applyServiceSettings(const sim::PhysicsSettings& physics, const sim::AimSettings& aim);
+  sim::AimSettings aimSettings() const;
   // The point picked on the spin selector.
   QPoint spinPoint() const;
   // The wobbled aim the cone points at, none while no cone is shown.
