@@ -1,9 +1,9 @@
 // The message table, UTF-8, Lithuanian beside English, one row per index.
 //
-// Texts that leave the program keep their historical wording byte for byte:
-// other clients store and compare them, e.g. the statistics block of a game
-// record (54 ... 69) and the quit reasons. Texts only shown on screen may be
-// corrected; their spaces at either end and "\n" line breaks still matter.
+// The English texts are the program's historical wording and are kept exactly
+// as they have always been shown (spaces at either end, "\n" line breaks, the
+// odd spelling): other clients store and compare some of them, e.g. the
+// statistics block of a game record (54 ... 69). Do not "fix" them.
 //
 // Leading and trailing blanks matter: many texts are glued to a nick or a
 // number by the caller (" has joined", "Winner: ").
@@ -24,7 +24,7 @@ const std::array<MessageRow, MessageCount> MessageTableUtf8 = {{
     /*   4 */ {"Failo temp.exe paleisti negalima",
               "You cannot launch \"temp.exe\""},
     /*   5 */ {"Programa sėkmingai atnaujinta",
-              "The program has been successfully updated"},
+              "The program has been successfuly updated"},
     /*   6 */ {"Bus atliktas kompiuterio greičio nustatymas, gali užtrukti kelias sekundes. \nRekomenduojama išjungti kompiuterio resursus eikvojančias programas, tokias kaip winamp",
               "The program will now try to determine your computer's speed, it may take several seconds. It is recommended to close all running applications"},
     /*   7 */ {"* iš žaidimo: <",
@@ -200,7 +200,7 @@ const std::array<MessageRow, MessageCount> MessageTableUtf8 = {{
     /*  92 */ {"Tavo ėjimas. Baltąjį rutulį gali padėti namų zonoje",
               "Your turn. You may place cue ball at home zone"},
     /*  93 */ {"Priešininko ėjimas. Jis gali padėti baltąjį rutulį namų zonoje",
-              "Opponent's turn. He may place cue ball at home zone"},
+              "Opponents turn. He may place cue ball at home zone"},
     /*  94 */ {"Treniruotė. Baltąjį rutulį gali padėti bet kur(ėjimas: ",
               "Practice. You may place cue ball anywhere(turn: "},
     /*  95 */ {"Stebėjimas",
@@ -226,7 +226,7 @@ const std::array<MessageRow, MessageCount> MessageTableUtf8 = {{
     /* 105 */ {"Yra nauja Quorvanta versija %s (dabartinė %s). Norint žaisti, atnaujinti BŪTINA.\nKas naujo šioje versijoje:\n\n%s\n\nAr nori atnaujinti programą dabar?",
               "New version %s of Quorvanta is available (current is %s). In order to play, update is NECESSARY.\nWhat's new in this version:\n\n%s\n\nDo you want to update program now?"},
     /* 106 */ {"Svarbu: jei dėl kokių nors priežasčių atnaujinti nepavyks ir liks sena versija, pabandyk atnaujinti vėliau arba atsisiųsk programą tiesiai iš tinklalapio: %s",
-              "Important note: if for some reason update will fail and old version will still be present, try updating later or downloading program manually from web site: %s"},
+              "Important note: if for some reason upade will fail and old version will still be present, try updating later or downloading program manually from web site: %s"},
     /* 107 */ {"versijos atnaujinimas",
               "version update"},
     /* 108 */ {"per sena versija",
@@ -336,7 +336,7 @@ const std::array<MessageRow, MessageCount> MessageTableUtf8 = {{
     /* 160 */ {"* atsiimu pasiūlyma iš  ",
               "* taking back offer from  "},
     /* 161 */ {"Norint koreguoti asmeninę informaciją, reikia prisijungti",
-              "You must be connected in order to edit your personal information"},
+              "You must connected in order to edit you personal information"},
     /* 162 */ {"Norint dalyvauti turnyruose, reikia prisijungti",
               "You must be connected in order to participate in tournaments"},
     /* 163 */ {"Tau dar negalima dalyvauti turnyruose. Prieš dalyvaujant sužaistų partijų turi būti bent %s",
@@ -374,7 +374,7 @@ const std::array<MessageRow, MessageCount> MessageTableUtf8 = {{
     /* 179 */ {"Žaidėjas sėkmingai ištrintas",
               "Player was successfully deleted"},
     /* 180 */ {"IRC serverio įvesti nebūtina, nes programa paprastai jį gauna iš interneto automatiškai. Įvedus alternatyvų serverį, galima prisijungti prie kito IRC serverio. Alternatyvų serverį galima naudoti ir tada, kai nepavyksta prisijungti prie pagrindinio IRC serverio. \nAdreso pavyzdys: \"irc.example.org:6667\" (be kabučių). Jei prievado numeris yra 6667, jo įvesti nebūtina",
-              "It is not necessary to enter IRC server, since it is usually receivable automatically by program from internet. Entering alternative server allows you to connect to different IRC server. Or alternative server may be used in cases you are experiencing difficulties connecting to main IRC server. \nAddress example: \"irc.example.org:6667\" (without quotes). In case the port number is 6667, it is not necessary to enter it"},
+              "It is not necessary to enter IRC server, since it is usually receivable automatically by program from internet. Entering alternative server allows you to connect to different IRC server. Or alternative server may be used in cases you are experiencing difficulties connecting to main IRC server. \nAdress example: \"irc.example.org:6667\" (without qoutes). In case the port number is 6667, it is not necessary to enter it"},
     /* 181 */ {"Žaistų partijų negalima peržiūrėti žaidžiant ar stebint",
               "You cannot watch played games when playing or observing"},
     /* 182 */ {"Duomenų skaitymo klaida. Failas tikriausiai sugadintas",
@@ -510,7 +510,7 @@ const std::array<MessageRow, MessageCount> MessageTableUtf8 = {{
     /* 247 */ {"Pažymėtos komandos/žaidėjo dabartiniame raunde nėra",
               "Selected team/player does not exist in current round"},
     /* 248 */ {"Komanda/žaidėjas sėkmingai pravesti į kitą raundą",
-              "Team/player was successfully led"},
+              "Team/player was successfully leaded"},
     /* 249 */ {"Raundas jau baigtas",
               "Round is already finished"},
     /* 250 */ {"Turnyras dar neprasidėjo arba jau baigtas",

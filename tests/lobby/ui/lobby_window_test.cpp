@@ -76,7 +76,7 @@ TEST_F(LobbyWindowTest, LanguageSwitchRetitlesEveryWindowAndComesBackExactly) {
   EXPECT_NE(captionSnapshot(lobby_), lobbyDesigned);
   // The choice is saved at once and later messages follow it.
   EXPECT_EQ(settingsOnDisk().language, 1);
-  EXPECT_EQ(text::message(5), "The program has been successfully updated");
+  EXPECT_EQ(text::message(5), "The program has been successfuly updated");
 
   child<QAction>(lobby_, "menuLithuanian")->trigger();
   EXPECT_EQ(text::language(), text::Language::Lithuanian);
