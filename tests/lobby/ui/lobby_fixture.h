@@ -22,6 +22,7 @@
 
 #include "files/settings.h"
 #include "support/files.h"
+#include "support/qt/message_dialogs.h"
 #include "support/qt/test_application.h"
 #include "support/qt/widgets.h"
 #include "text/ui/message_dialog.h"
@@ -34,7 +35,7 @@ namespace qv::lobby::testing {
 // The program's own application class, as the program runs it.
 inline QApplication& testApp() { return test::testApplication<ExceptionSafeApplication>(); }
 
-class LobbyTest : public ::testing::Test {
+class LobbyTest : public ::testing::Test, protected test::RecordedMessageDialogs {
  protected:
   void SetUp() override {
     testApp();
@@ -43,13 +44,10 @@ class LobbyTest : public ::testing::Test {
     ::setenv("QUORVANTA_HOME", home_.c_str(), 1);
     programDir_ = home_ / "bin";
     std::filesystem::create_directories(programDir_);
-    previousHook_ = ui::setMessageDialogHook([this](const ui::MessageDialogRequest& r) {
-      requests_.push_back(r);
-      return answer_;
-    });
+    recordMessageDialogs();
   }
   void TearDown() override {
-    ui::setMessageDialogHook(previousHook_);
+    stopRecordingMessageDialogs();
     ::unsetenv("QUORVANTA_HOME");
     text::setLanguage(text::Language::Lithuanian);
   }
@@ -61,12 +59,6 @@ class LobbyTest : public ::testing::Test {
     env.englishCountryName = country_;
     env.computerName = "testbox";
     return env;
-  }
-
-  std::vector<int> shownMessages() const {
-    std::vector<int> out;
-    for (const ui::MessageDialogRequest& r : requests_) out.push_back(r.messageIndex);
-    return out;
   }
 
   long countShown(int index) const {
@@ -100,11 +92,6 @@ class LobbyTest : public ::testing::Test {
   std::filesystem::path home_;
   std::filesystem::path programDir_;
   std::string country_ = "Lithuania";
-  std::vector<ui::MessageDialogRequest> requests_;
-  ui::DialogResult answer_ = ui::DialogResult::Ok;
-
- private:
-  ui::MessageDialogHook previousHook_;
 };
 
 // Every caption, hint, menu text, tab text and window title of a window and

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/qt/message_dialogs.h"
 #include "support/qt/test_application.h"
 #include "support/qt/widgets.h"
 #include "support/service_fixture.h"
@@ -40,17 +41,14 @@ using test::uniqueName;
 using test::unreachableServiceRoot;
 inline QApplication& testApp() { return test::testApplication(); }
 
-class WebUiTest : public ::testing::Test {
+class WebUiTest : public ::testing::Test, protected test::RecordedMessageDialogs {
  protected:
   void SetUp() override {
     testApp();
     ASSERT_FALSE(homeDir_.path().empty()) << "no temporary folder";
     home_ = homeDir_.path();
     ::setenv("QUORVANTA_HOME", home_.c_str(), 1);
-    previousHook_ = ui::setMessageDialogHook([this](const ui::MessageDialogRequest& r) {
-      requests_.push_back(r);
-      return answer_;
-    });
+    recordMessageDialogs();
     text::setLanguage(text::Language::English);
     root_ = fixtureServiceRoot();
     ASSERT_FALSE(root_.empty()) << "the service fixture left no URL";
@@ -58,7 +56,7 @@ class WebUiTest : public ::testing::Test {
   }
   void TearDown() override {
     link_.reset();
-    ui::setMessageDialogHook(previousHook_);
+    stopRecordingMessageDialogs();
     ::unsetenv("QUORVANTA_HOME");
     text::setLanguage(text::Language::Lithuanian);
   }
@@ -86,19 +84,10 @@ class WebUiTest : public ::testing::Test {
     return read.record.value_or(PlayerRecord{});
   }
 
-  std::vector<int> shownMessages() const {
-    std::vector<int> out;
-    for (const ui::MessageDialogRequest& r : requests_) out.push_back(r.messageIndex);
-    return out;
-  }
-
   test::TempDir homeDir_{"qvwebui"};
   std::filesystem::path home_;
   std::string root_;
   std::unique_ptr<ServiceLink> link_;
-  std::vector<ui::MessageDialogRequest> requests_;
-  ui::DialogResult answer_ = ui::DialogResult::Ok;
-  ui::MessageDialogHook previousHook_;
 };
 
 }  // namespace qv::web::testing
