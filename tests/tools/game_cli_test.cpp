@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "mirrored_result.h"
 #include "sim_cli.h"
 #include "support/cli_runner.h"
 #include "two_clients.h"
@@ -46,7 +47,7 @@ std::vector<int> ints(const std::string& json, const std::string& key) {
 }
 
 int mirroredTurn(int c) { return rules::mirroredTurnCode(c); }
-int mirroredResult(int r) { return r == 1 ? 2 : r == 2 ? 1 : r; }
+using rules::test::mirroredResult;
 
 // A whole game played with both clients in memory, and its shots.
 struct PlayedGame {
