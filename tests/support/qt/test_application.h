@@ -26,7 +26,9 @@ App& testApplication() {
     prepareTestApplication();
     app = new App(testArgc(), testArgv());
   }
-  return static_cast<App&>(*app);
+  App* typed = dynamic_cast<App*>(app);
+  if (!typed) qFatal("the test application was made as another class");
+  return *typed;
 }
 
 // Deletes the application after the last test.
