@@ -1,5 +1,6 @@
 #include "rules/eight_ball.h"
 
+#include "rules/eight_ball_steps.h"
 #include "text/messages.h"
 
 namespace qv::rules {
@@ -49,12 +50,7 @@ void eightBallDrop(sim::TableState& s, ShotOrigin origin, int ball) {
   const int g = group(ball);
   View view = viewOf(s, origin);
 
-  // The first object ball potted in a game, by either player and on any shot,
-  // decides the groups; the black decides none.
-  if (view.active() && *view.group == 0) {
-    const int assigned = view.shooterIsMine ? g : sim::oppositeGroup(g);
-    if (isPlayerGroup(assigned)) *view.group = assigned;
-  }
+  if (view.active()) *view.group = groupAfterPot(*view.group, g, view.shooterIsMine);
 
   const int row = sim::shooterRow(origin);
   const int statsGroup = origin == ShotOrigin::Own ? s.myGroup : sim::oppositeGroup(s.myGroup);
@@ -67,14 +63,13 @@ void eightBallDrop(sim::TableState& s, ShotOrigin origin, int ball) {
 void eightBallFirstContact(sim::TableState& s, ShotOrigin origin, int ball) {
   const View view = viewOf(s, origin);
   if (!view.active()) return;
-  const int g = *view.group;
-  if (g != 0) {
-    if (view.shooterIsMine && group(ball) != g) s.foulFlag = true;
-    if (!view.shooterIsMine && group(ball) == g) s.foulFlag = true;
-  }
-  if (ball == BlackBall) s.foulFlag = true;
-  // Hitting the black first is legal once the shooter's group is cleared.
-  if (g != 0 && ball == BlackBall && ballsLeft(s, view.shooterGroup()) == 0) s.foulFlag = false;
+  FirstContact in;
+  in.touchedGroup = group(ball);
+  in.myGroup = *view.group;
+  in.shooterIsMine = view.shooterIsMine;
+  in.shooterBallsLeft = ballsLeft(s, view.shooterGroup());
+  in.foulSoFar = s.foulFlag;
+  s.foulFlag = foulAfterFirstContact(in);
 }
 
 int foulReasonMessage(const FoulReasonInput& in) {
@@ -102,17 +97,25 @@ RulesVerdict eightBallEndOfShot(sim::TableState& s, ShotOrigin origin, const sim
   if (view.active()) {
     // Whose turn it was, in the view's terms: the player's own turn, or A's.
     const bool mineBefore = s.onlineGame ? s.myTurn : turnCodeIsOwn(s.observerTurn);
-    bool mineAfter = mineBefore;
+
+    bool foul = s.foulFlag;
     if (withPower) {
-      const bool blackFirstTooEarly =
-          s.firstTouched == BlackBall && (ballsLeft(s, view.shooterGroup()) > 0 || s.ownPotted);
-      if (cueOff || !s.cushionOrPocket || s.firstTouched == 0 || blackFirstTooEarly) s.foulFlag = true;
-      // The turn stays only with a shooter who potted an own ball without a foul.
-      if (s.foulFlag || !s.ownPotted) mineAfter = !mineBefore;
-    } else {
-      // A cue-ball placement: the placing player keeps the ball in hand and the turn.
-      s.foulFlag = true;
+      EightBallShot shot;
+      shot.cueBallOff = cueOff;
+      shot.cushionOrPocket = s.cushionOrPocket;
+      shot.touchedGroup = group(s.firstTouched);
+      shot.shooterBallsLeft = ballsLeft(s, view.shooterGroup());
+      shot.ownPotted = s.ownPotted;
+      shot.foulSoFar = s.foulFlag;
+      foul = eightBallShotIsFoul(shot);
     }
+
+    const EightBallTurn turn = eightBallTurn({.practice = false,
+                                              .withPower = withPower,
+                                              .foul = foul,
+                                              .ownPotted = s.ownPotted,
+                                              .mineBefore = mineBefore});
+    s.foulFlag = turn.ballInHand;
 
     if (withPower) {
       if (s.foulFlag) {
@@ -120,7 +123,7 @@ RulesVerdict eightBallEndOfShot(sim::TableState& s, ShotOrigin origin, const sim
         FoulReasonInput in;
         in.firstTouched = s.firstTouched;
         in.myGroup = g;
-        in.myTurnAfter = mineAfter;
+        in.myTurnAfter = turn.mine;
         in.ownPotted = s.ownPotted;
         in.cushionOrPocket = s.cushionOrPocket;
         in.cueBallPotted = cueOff;
@@ -134,28 +137,28 @@ RulesVerdict eightBallEndOfShot(sim::TableState& s, ShotOrigin origin, const sim
     }
     // A placement leaves the reason of the foul that gave the ball in hand.
 
-    if (s.onlineGame) s.myTurn = mineAfter;
-    else s.observerTurn = turnCode(mineAfter, s.foulFlag);
+    if (s.onlineGame) s.myTurn = turn.mine;
+    else s.observerTurn = turnCode(turn.mine, s.foulFlag);
   }
 
-  // Practice: the player always shoots next, with the cue ball in hand anywhere.
   if (practice) {
-    s.myTurn = true;
-    s.foulFlag = true;
+    const EightBallTurn turn = eightBallTurn({.practice = true});
+    s.myTurn = turn.mine;
+    s.foulFlag = turn.ballInHand;
   }
 
   if (s.foulFlag && withPower) s.stats[sim::shooterRow(origin)].fouls += 1;
   verdict.foul = view.active() && withPower && s.foulFlag;
 
-  // The black decides the game whenever it drops: potted legally after the
-  // shooter's group is cleared, in a shot without foul and without an own ball,
-  // it wins; potted in any other way it loses.
   if (s.onlineGame && s.endResult == 0 && s.balls[BlackBall].potted) {
-    const int shooterGroup = origin == ShotOrigin::Own ? s.myGroup : sim::oppositeGroup(s.myGroup);
-    const bool shooterWins = allPotted(s, shooterGroup) && !s.foulFlag && !s.ownPotted;
-    const bool localWins = (origin == ShotOrigin::Own) == shooterWins;
-    s.endResult = localWins ? 1 : 2;
+    BlackDown black;
+    black.shooterIsLocal = origin == ShotOrigin::Own;
+    black.shooterGroupCleared = allPotted(s, black.shooterIsLocal ? s.myGroup : sim::oppositeGroup(s.myGroup));
+    black.foul = s.foulFlag;
+    black.ownPotted = s.ownPotted;
+    s.endResult = resultAfterBlack(black);
     verdict.gameEnded = true;
+    const bool localWins = s.endResult == 1;
     if (reporter) reporter->reportResult(!localWins, localWins, false);
   }
   return verdict;

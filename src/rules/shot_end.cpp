@@ -2,6 +2,7 @@
 
 #include "rules/eight_ball.h"
 #include "rules/snooker.h"
+#include "rules/snooker_steps.h"
 
 namespace qv::rules {
 
@@ -67,15 +68,26 @@ ShotOutcome finishShot(sim::TableState& s, sim::ShotOrigin origin, const sim::Sh
 
   // Snooker: after a foul that left the cue ball on the table the fouled
   // player chooses who plays next. Not once the frame is decided.
-  if (s.kind() == GameKind::Snooker && wasOnline && s.endResult == 0 && out.verdict.penalty > 0 &&
-      !cueBallOffTable(s)) {
-    if (origin == sim::ShotOrigin::Own) {
-      s.myTurn = false;
-      out.awaitingFoulAnswer = true;
-    } else if (hooks.foulChooser) {
-      out.foulAnswer = hooks.foulChooser->chooseAfterOpponentFoul(s);
-      out.foulChoiceAnswered = true;
-      applyOwnFoulAnswer(s, out.foulAnswer);
+  if (s.kind() == GameKind::Snooker) {
+    FoulChoiceInput in;
+    in.onlineGame = wasOnline;
+    in.frameDecided = s.endResult != 0;
+    in.penalty = out.verdict.penalty;
+    in.cueBallOff = cueBallOffTable(s);
+    in.ownShot = origin == sim::ShotOrigin::Own;
+    switch (foulChoice(in)) {
+      case FoulChoice::None: break;
+      case FoulChoice::AwaitOpponentAnswer:
+        s.myTurn = false;
+        out.awaitingFoulAnswer = true;
+        break;
+      case FoulChoice::AskLocalPlayer:
+        if (hooks.foulChooser) {
+          out.foulAnswer = hooks.foulChooser->chooseAfterOpponentFoul(s);
+          out.foulChoiceAnswered = true;
+          applyOwnFoulAnswer(s, out.foulAnswer);
+        }
+        break;
     }
   }
 

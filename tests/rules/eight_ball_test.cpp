@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rules/eight_ball.h"
+#include "mirrored_result.h"
 #include "rules_table.h"
 
 namespace qv::rules::test {
@@ -141,8 +142,6 @@ const std::vector<Case>& cases() {
   }();
   return all;
 }
-
-int mirroredResult(int r) { return r == 1 ? 2 : r == 2 ? 1 : r; }
 
 TEST(EightBallRules, EveryCaseFromBothClientsAndBothObservers) {
   for (const Case& c : cases()) {

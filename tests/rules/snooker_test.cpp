@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rules/snooker.h"
+#include "mirrored_result.h"
 #include "rules_table.h"
 
 namespace qv::rules::test {
@@ -141,8 +142,6 @@ std::vector<Case> cases() {
        .penalty = 4, .ballOnAfter = 8, .stayDown = {Black}, .endResult = 2});
   return v;
 }
-
-int mirroredResult(int r) { return r == 1 ? 2 : r == 2 ? 1 : r; }
 
 TEST(SnookerRules, EveryCaseFromBothClients) {
   for (const Case& c : cases()) {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
 #include "core/player_record.h"
 #include "service_client.h"
+#include "support/unique_names.h"
 #include "web/request_check.h"
 
 namespace qv::service::testing {
@@ -17,20 +17,15 @@ constexpr std::string_view Snooker = "php-snooker/";
 
 // Names and client addresses unique to one test run, so tests can share the
 // fixture's service (and run in parallel) without meeting each other.
-std::string uniqueSuffix() {
-  static std::mt19937 random{std::random_device{}()};
-  std::string suffix;
-  for (int i = 0; i < 5; ++i) suffix.push_back(static_cast<char>('a' + random() % 26));
-  return suffix;
-}
+std::string uniqueSuffix() { return test::uniqueLetters(5); }
 
 class ServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     url_ = fixtureUrl();
     ASSERT_FALSE(url_.empty()) << "the service fixture did not start";
-    address_ = "10.0." + std::to_string(std::random_device{}() % 250) + "." + std::to_string(std::random_device{}() % 250) +
-               "-" + uniqueSuffix();
+    address_ = "10.0." + std::to_string(test::processToken() % 250) + "." +
+               std::to_string(test::processToken() / 250 % 250) + "-" + uniqueSuffix();
     client_ = std::make_unique<ServiceClient>(url_, address_);
   }
 

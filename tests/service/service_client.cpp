@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/service_fixture.h"
 #include "web/request_check.h"
 
 extern char** environ;
@@ -114,14 +115,9 @@ Reply ServiceClient::deletePhoto(std::string_view base, std::string_view name, s
              "&p=" + percentEncode(password) + "&crc=" + crcOf(name, password));
 }
 
-std::string fixtureUrl() {
-  std::ifstream in(std::string(QV_SERVICE_STATE_DIR) + "/url");
-  std::string url;
-  std::getline(in, url);
-  return url;
-}
+std::string fixtureUrl() { return test::fixtureServiceRoot(); }
 
-std::string fixtureDataDir() { return std::string(QV_SERVICE_STATE_DIR) + "/data"; }
+std::string fixtureDataDir() { return (test::fixtureStateDir() / "data").string(); }
 
 ServiceProcess::~ServiceProcess() { stop(); }
 

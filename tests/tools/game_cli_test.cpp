@@ -7,7 +7,9 @@
 #include <memory>
 #include <sstream>
 
+#include "mirrored_result.h"
 #include "sim_cli.h"
+#include "support/cli_runner.h"
 #include "two_clients.h"
 
 namespace qv::cli {
@@ -17,16 +19,9 @@ using rules::FoulAnswer;
 using rules::test::TwoClients;
 using sim::GameKind;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
+using Result = test::CliResult;
 
-Result run(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int status = runSimCli(args, out, err);
-  return {status, out.str(), err.str()};
-}
+Result run(const std::vector<std::string>& args) { return test::runCli(runSimCli, args); }
 
 // The values of one key of every shot object, in order.
 std::vector<std::string> values(const std::string& json, const std::string& key) {
@@ -52,7 +47,7 @@ std::vector<int> ints(const std::string& json, const std::string& key) {
 }
 
 int mirroredTurn(int c) { return rules::mirroredTurnCode(c); }
-int mirroredResult(int r) { return r == 1 ? 2 : r == 2 ? 1 : r; }
+using rules::test::mirroredResult;
 
 // A whole game played with both clients in memory, and its shots.
 struct PlayedGame {

@@ -1,4 +1,5 @@
 #include "sim_cli.h"
+#include "support/cli_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,9 @@
 namespace qv::cli {
 namespace {
 
-struct Result {
-  int status;
-  std::string out, err;
-};
+using Result = test::CliResult;
 
-Result run(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int status = runSimCli(args, out, err);
-  return {status, out.str(), err.str()};
-}
+Result run(const std::vector<std::string>& args) { return test::runCli(runSimCli, args); }
 
 TEST(SimCli, MalformedCommandLinesExitWithStatusTwoAndAMessage) {
   struct Case {

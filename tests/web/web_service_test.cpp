@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 
+#include "support/service_fixture.h"
+#include "support/unique_names.h"
 #include "text/cp1257.h"
 #include "web/player_record.h"
 #include "web/reply_text.h"
@@ -20,26 +20,14 @@
 namespace qv::web {
 namespace {
 
-std::string fixtureRoot() {
-  std::ifstream in(std::string(QV_SERVICE_STATE_DIR) + "/url");
-  std::string url;
-  std::getline(in, url);
-  return url;
-}
-
-std::string uniqueLetters() {
-  static std::mt19937 random{std::random_device{}()};
-  std::string letters;
-  for (int i = 0; i < 6; ++i) letters.push_back(static_cast<char>('a' + random() % 26));
-  return letters;
-}
+std::string uniqueLetters() { return test::uniqueLetters(6); }
 
 // A plain GET of one of the URL table's addresses, as the desktop shell will
 // send it: the query is already encoded, so the HTTP client must not touch it.
 class WebServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fixtureRoot();
+    root_ = test::fixtureServiceRoot();
     ASSERT_FALSE(root_.empty()) << "the service fixture did not start";
     std::string hostPort = root_.substr(std::string_view("http://").size());
     hostPort.pop_back();  // the trailing "/"

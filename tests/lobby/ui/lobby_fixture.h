@@ -9,7 +9,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QStandardPaths>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,12 +16,15 @@
 #include <QTabWidget>
 #include <QWidget>
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "files/settings.h"
+#include "support/files.h"
+#include "support/qt/message_dialogs.h"
+#include "support/qt/test_application.h"
+#include "support/qt/widgets.h"
 #include "text/ui/message_dialog.h"
 #include "lobby/ui/startup.h"
 #include "lobby/ui/lobby_window.h"
@@ -30,38 +32,22 @@
 
 namespace qv::lobby::testing {
 
-inline QApplication& testApp() {
-  static int argc = 1;
-  static char name[] = "lobby_tests";
-  static char* argv[] = {name, nullptr};
-  static ExceptionSafeApplication* app = [] {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Desktop files the program writes go to a test folder, not the user's.
-    QStandardPaths::setTestModeEnabled(true);
-    return new ExceptionSafeApplication(argc, argv);
-  }();
-  return *app;
-}
+// The program's own application class, as the program runs it.
+inline QApplication& testApp() { return test::testApplication<ExceptionSafeApplication>(); }
 
-class LobbyTest : public ::testing::Test {
+class LobbyTest : public ::testing::Test, protected test::RecordedMessageDialogs {
  protected:
   void SetUp() override {
     testApp();
-    std::string pattern = (std::filesystem::temp_directory_path() / "qvlobby-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    home_ = pattern;
+    ASSERT_FALSE(homeDir_.path().empty()) << "no temporary folder";
+    home_ = homeDir_.path();
     ::setenv("QUORVANTA_HOME", home_.c_str(), 1);
     programDir_ = home_ / "bin";
     std::filesystem::create_directories(programDir_);
-    previousHook_ = ui::setMessageDialogHook([this](const ui::MessageDialogRequest& r) {
-      requests_.push_back(r);
-      return answer_;
-    });
+    recordMessageDialogs();
   }
   void TearDown() override {
-    ui::setMessageDialogHook(previousHook_);
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
+    stopRecordingMessageDialogs();
     ::unsetenv("QUORVANTA_HOME");
     text::setLanguage(text::Language::Lithuanian);
   }
@@ -75,33 +61,13 @@ class LobbyTest : public ::testing::Test {
     return env;
   }
 
-  std::vector<int> shownMessages() const {
-    std::vector<int> out;
-    for (const ui::MessageDialogRequest& r : requests_) out.push_back(r.messageIndex);
-    return out;
-  }
-
   long countShown(int index) const {
     const std::vector<int> shown = shownMessages();
     return std::count(shown.begin(), shown.end(), index);
   }
 
-  static std::string slurp(const std::filesystem::path& p) {
-    std::string out;
-    if (std::FILE* f = std::fopen(p.c_str(), "rb")) {
-      char buf[4096];
-      std::size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-      std::fclose(f);
-    }
-    return out;
-  }
-  static void spit(const std::filesystem::path& p, const std::string& bytes) {
-    std::FILE* f = std::fopen(p.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << p;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
+  static std::string slurp(const std::filesystem::path& p) { return test::slurp(p); }
+  static void spit(const std::filesystem::path& p, const std::string& bytes) { test::spit(p, bytes); }
 
   // A settings file as a returning user has it, so start-up does not run the
   // first-run calibration.
@@ -122,14 +88,10 @@ class LobbyTest : public ::testing::Test {
     return files::deserializeSettings(raw).settings;
   }
 
+  test::TempDir homeDir_{"qvlobby"};
   std::filesystem::path home_;
   std::filesystem::path programDir_;
   std::string country_ = "Lithuania";
-  std::vector<ui::MessageDialogRequest> requests_;
-  ui::DialogResult answer_ = ui::DialogResult::Ok;
-
- private:
-  ui::MessageDialogHook previousHook_;
 };
 
 // Every caption, hint, menu text, tab text and window title of a window and
@@ -156,13 +118,7 @@ inline std::vector<QString> captionSnapshot(QWidget* window) {
   return out;
 }
 
-// Finds a child by its object name, failing the test when it is missing.
-template <class T>
-T* child(QObject* parent, const char* name) {
-  T* found = parent->findChild<T*>(QString::fromLatin1(name));
-  EXPECT_NE(found, nullptr) << name;
-  return found;
-}
+using test::child;
 
 // A returning user's program, started and showing its lobby.
 class StartedLobbyTest : public LobbyTest {

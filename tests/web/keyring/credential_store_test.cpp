@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "web/ui/credential_store.h"
 
 namespace qv::web {
@@ -45,24 +46,7 @@ std::string everyByteValue() {
   return bytes;
 }
 
-// A temporary folder removed with the object.
-class TempDir {
- public:
-  explicit TempDir(const char* stem) {
-    std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test::TempDir;
 
 // Every regular file under `root` whose bytes contain one of `needles`.
 std::vector<std::string> filesContaining(const fs::path& root, const std::vector<std::string>& needles) {
@@ -71,10 +55,7 @@ std::vector<std::string> filesContaining(const fs::path& root, const std::vector
   for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
-    std::ifstream in(it->path(), std::ios::binary | std::ios::ate);
-    std::string content(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
-    in.seekg(0);
-    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    const std::string content = test::slurp(it->path());
     for (const std::string& needle : needles) {
       if (!needle.empty() && content.find(needle) != std::string::npos) {
         hits.push_back(it->path().string());

@@ -67,7 +67,7 @@ class PhotoWindowsTest : public WebUiTest {
 
   std::filesystem::path fileWith(const std::string& bytes, const std::string& fileName) {
     const std::filesystem::path path = home_ / fileName;
-    std::ofstream(path, std::ios::binary) << bytes;
+    test::spit(path, bytes);
     return path;
   }
   // A real photo whose size the editor and the upload both accept.
@@ -81,12 +81,6 @@ class PhotoWindowsTest : public WebUiTest {
     return link_->fetchQuietly(link_->urls().photoFile(name)).has_value();
   }
 
-  template <class W>
-  W* child(QWidget& window, const char* name) {
-    W* w = window.findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
   QString labelText(QWidget& window, const char* name) { return child<QLabel>(window, name)->text(); }
   bool buttonEnabled(QWidget& window, const char* name) { return child<QPushButton>(window, name)->isEnabled(); }
   static QString message(int index) { return ui::messageText(index); }

@@ -13,7 +13,7 @@ class ServiceLinkTest : public WebUiTest {
  protected:
   std::filesystem::path fileOfSize(std::size_t bytes) {
     const std::filesystem::path path = home_ / ("upload-" + std::to_string(bytes) + ".qvnt");
-    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+    test::spit(path, std::string(bytes, 'x'));
     return path;
   }
 };

@@ -7,16 +7,18 @@
 #include <stdlib.h>
 
 #include <QApplication>
-#include <QStandardPaths>
 #include <atomic>
-#include <cstdint>
-#include <random>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+#include "support/qt/message_dialogs.h"
+#include "support/qt/test_application.h"
+#include "support/qt/widgets.h"
+#include "support/service_fixture.h"
+#include "support/unique_names.h"
 #include "text/messages.h"
 #include "text/ui/message_dialog.h"
 #include "web/player_record.h"
@@ -27,68 +29,26 @@
 #include "web/ui/wait_box.h"
 
 #ifndef QV_SERVICE_STATE_DIR
-#error "QV_SERVICE_STATE_DIR names the folder where the service fixture leaves its URL"
+#error "declare the test program with qv_gtest(... SERVICE)"
 #endif
 
 namespace qv::web::testing {
 
-inline QApplication& testApp() {
-  static int argc = 1;
-  static char name[] = "web_ui_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QStandardPaths::setTestModeEnabled(true);
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+using test::child;
+using test::fixtureServiceRoot;
+using test::processToken;
+using test::uniqueName;
+using test::unreachableServiceRoot;
+inline QApplication& testApp() { return test::testApplication(); }
 
-// The base URL of the service the fixture started ("http://127.0.0.1:PORT/").
-inline std::string fixtureServiceRoot() {
-  std::ifstream in(std::string(QV_SERVICE_STATE_DIR) + "/url");
-  std::string url;
-  std::getline(in, url);
-  if (!url.empty() && url.back() != '/') url += '/';
-  return url;
-}
-
-// A root nobody listens on (port 9 of loopback, refused at once).
-inline std::string unreachableServiceRoot() { return "http://127.0.0.1:9/"; }
-
-// A random number drawn once per test process: every test runs in a process
-// of its own against one shared service, so names and client addresses must
-// not repeat across processes.
-inline std::uint64_t processToken() {
-  static const std::uint64_t token = [] {
-    std::random_device device;
-    return (std::uint64_t{device()} << 32) ^ device();
-  }();
-  return token;
-}
-
-// Names unique within one run of the fixture's service, valid for the name
-// rule: at most 6 letters of the prefix, then 10 random letters.
-inline std::string uniqueName(const std::string& prefix) {
-  static std::atomic<std::uint64_t> counter{0};
-  std::uint64_t n = processToken() + 0x9E3779B97F4A7C15ull * ++counter;
-  std::string name = prefix.substr(0, 6);
-  for (int i = 0; i < 10; ++i, n /= 26) name += static_cast<char>('a' + n % 26);
-  return name;
-}
-
-class WebUiTest : public ::testing::Test {
+class WebUiTest : public ::testing::Test, protected test::RecordedMessageDialogs {
  protected:
   void SetUp() override {
     testApp();
-    std::string pattern = (std::filesystem::temp_directory_path() / "qvwebui-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    home_ = pattern;
+    ASSERT_FALSE(homeDir_.path().empty()) << "no temporary folder";
+    home_ = homeDir_.path();
     ::setenv("QUORVANTA_HOME", home_.c_str(), 1);
-    previousHook_ = ui::setMessageDialogHook([this](const ui::MessageDialogRequest& r) {
-      requests_.push_back(r);
-      return answer_;
-    });
+    recordMessageDialogs();
     text::setLanguage(text::Language::English);
     root_ = fixtureServiceRoot();
     ASSERT_FALSE(root_.empty()) << "the service fixture left no URL";
@@ -96,9 +56,7 @@ class WebUiTest : public ::testing::Test {
   }
   void TearDown() override {
     link_.reset();
-    ui::setMessageDialogHook(previousHook_);
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
+    stopRecordingMessageDialogs();
     ::unsetenv("QUORVANTA_HOME");
     text::setLanguage(text::Language::Lithuanian);
   }
@@ -126,18 +84,10 @@ class WebUiTest : public ::testing::Test {
     return read.record.value_or(PlayerRecord{});
   }
 
-  std::vector<int> shownMessages() const {
-    std::vector<int> out;
-    for (const ui::MessageDialogRequest& r : requests_) out.push_back(r.messageIndex);
-    return out;
-  }
-
+  test::TempDir homeDir_{"qvwebui"};
   std::filesystem::path home_;
   std::string root_;
   std::unique_ptr<ServiceLink> link_;
-  std::vector<ui::MessageDialogRequest> requests_;
-  ui::DialogResult answer_ = ui::DialogResult::Ok;
-  ui::MessageDialogHook previousHook_;
 };
 
 }  // namespace qv::web::testing

@@ -1,4 +1,8 @@
-#include "web_ui_fixture.h"
+// The main of widget test programs that need the application before any
+// test runs (qv_gtest(... QT_APPLICATION)).
+#include <gtest/gtest.h>
+
+#include "support/qt/test_application.h"
 
 // Fontconfig keeps its configuration for the life of the process (the
 // windows' labels load it); that is not a leak of ours.
@@ -6,7 +10,9 @@ extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 int main(int argc, char** argv) {
-  qv::web::testing::testApp();
+  qv::test::testApplication();
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  qv::test::destroyTestApplication();
+  return status;
 }
