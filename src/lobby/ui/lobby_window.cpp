@@ -148,7 +148,7 @@ void LobbyWindow::buildMenus() {
   connectAction_->setObjectName("menuConnect");
   quickConnectAction_->setObjectName("menuQuickConnect");
   connect(connectAction_, &QAction::triggered, this, [this] { web_->connectDialog().openDialog(); });
-  connect(quickConnectAction_, &QAction::triggered, this, [this] { web_->connectDialog().connectAtStart(); });
+  connect(quickConnectAction_, &QAction::triggered, this, [this] { web_->quickConnect(); });
   disconnectAction_->setEnabled(false);
   game->addSeparator();
   QMenu* practice = game->addMenu(QString());

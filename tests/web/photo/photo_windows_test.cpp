@@ -189,7 +189,9 @@ TEST_F(PhotoWindowsTest, TwoLineCommentIsStoredWithUnderscoresAndShownWithASpace
 
   EXPECT_TRUE(edit.save());
   EXPECT_FALSE(save->isEnabled());
-  EXPECT_TRUE(requests_.empty());
+  // A stored save is confirmed, and only then.
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgPersonalInfoSaved});
+  EXPECT_EQ(requests_.at(0).icon, ui::DialogIcon::Information);
   EXPECT_FALSE(lobby_->isEnabled());
   const PlayerRecord stored = readRecord(*link_, session_.name);
   EXPECT_EQ(stored.at(field::PersonName), "Jonas_Jonaitis");
@@ -254,7 +256,8 @@ TEST_F(PhotoWindowsTest, ForbiddenCharactersWarnAndChangeNothing) {
     child<QPlainTextEdit>(edit, "commentMemo")->setPlainText(QString::fromLatin1(typed));
     EXPECT_FALSE(edit.save());
     ASSERT_EQ(requests_.size(), 1u);
-    EXPECT_EQ(requests_[0].text, forbiddenCharactersWarning());
+    EXPECT_EQ(requests_[0].messageIndex, MsgForbiddenPersonalCharacters);
+    EXPECT_EQ(requests_[0].text, text::message(MsgForbiddenPersonalCharacters));
     EXPECT_EQ(requests_[0].icon, ui::DialogIcon::Warning);
     EXPECT_TRUE(child<QPushButton>(edit, "saveButton")->isEnabled());
   }
@@ -262,13 +265,14 @@ TEST_F(PhotoWindowsTest, ForbiddenCharactersWarnAndChangeNothing) {
 }
 
 TEST_F(PhotoWindowsTest, RefusedWriteKeepsTheEdits) {
-  // A wrong password: the service answers, but not "PR0".
+  // A wrong password: the service refuses the write, and the user is told
+  // so rather than of a lost connection.
   session_.password = "wrong";
   ProfileEditor& edit = editor();
   edit.openEditor();
   child<QPlainTextEdit>(edit, "commentMemo")->setPlainText("naujas");
   EXPECT_FALSE(edit.save());
-  EXPECT_EQ(shownMessages(), std::vector<int>{MsgHttpProblem});
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgWrongLogin});
   EXPECT_TRUE(child<QPushButton>(edit, "saveButton")->isEnabled());
   EXPECT_EQ(readRecord(*link_, session_.name).at(field::Comment), "-");
 }
