@@ -126,6 +126,38 @@ TEST(PercentEncoding, MalformedEscapesGiveNothing) {
   }
 }
 
+TEST(ReplyRefusals, EachRefusalHasTheMessageThatExplainsIt) {
+  struct Case {
+    std::string_view reply;
+    std::optional<int> message;
+  };
+  const Case cases[] = {
+      {"klaida:per_daug", MsgTooManyFailures},
+      {"klaida:per_daug\r\n", MsgTooManyFailures},
+      {"klaida:perkrauta", MsgServiceBusy},
+      {"klaida:slaptazodis", MsgWrongLogin},
+      {"klaida:vardas", MsgNameBadCharacters},
+      {"klaida:netinkamas", MsgPasswordBadCharacters},
+      {"klaida:uzimtas", MsgNameTaken},
+      {"klaida:crc", MsgRequestRefused},
+      {"klaida:irasas", MsgRequestRefused},
+      {"klaida:kazkas_naujo", MsgRequestRefused},
+      // Failures to reach the operation stay "no connection".
+      {"klaida:nerasta", std::nullopt},
+      {"klaida:vidine", std::nullopt},
+      {"klaida:?", std::nullopt},
+      {"PR0", std::nullopt},
+      {"PR1", std::nullopt},
+      {"hostas", std::nullopt},
+      {"1500`0-0`", std::nullopt},
+      {"", std::nullopt},
+      {"xklaida:per_daug", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(refusalMessage(c.reply), c.message) << c.reply;
+  EXPECT_FALSE(isRefusal("klaida:?"));
+  EXPECT_TRUE(isRefusal("klaida:nerasta"));
+}
+
 TEST(RequestForms, QueriesCarryTheExactBytesAndTheirCheck) {
   const std::string name = "Jonas";
   const std::string password = text::utf8ToCp1257("ž&=+?%#`^");
