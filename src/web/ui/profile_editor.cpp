@@ -272,6 +272,8 @@ bool ProfileEditor::sendPhotoFile(const std::filesystem::path& file) {
     return false;
   }
   link_.postFileUpload(file, link_.urls().photoScript + photoStoreQuery(session_.name, session_.password), "");
+  // The service's answer to the upload says why a photo was not kept.
+  const std::string uploadReply = link_.lastReply();
   // The service sets the photo flag itself, "1" exactly while it holds a
   // photo; reading it back is the only sure sign the photo arrived (the
   // upload's reply is not read, and files under the upload minimum are not
@@ -284,7 +286,8 @@ bool ProfileEditor::sendPhotoFile(const std::filesystem::path& file) {
   const bool stored = after->at(field::PhotoFlag) == "1";
   showPhotoState(stored);
   if (!stored) {
-    reportNotCompleted(link_);
+    closeWaitBox();
+    showRefusalOr(uploadReply, MsgHttpProblem);
     return false;
   }
   closeWaitBox();

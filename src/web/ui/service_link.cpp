@@ -122,6 +122,7 @@ std::optional<std::string> ServiceLink::fetchQuietly(const std::string& url) {
 
 bool ServiceLink::postFileUpload(const std::filesystem::path& file, const std::string& url,
                                  const std::string& nameSuffix) {
+  lastReply_.clear();
   if (failed_) return false;
   QFile in(QString::fromStdString(file.string()));
   if (!in.open(QIODevice::ReadOnly)) return false;
@@ -135,6 +136,7 @@ bool ServiceLink::postFileUpload(const std::filesystem::path& file, const std::s
   QNetworkReply* reply = http_->post(request, QByteArray::fromStdString(body));
   waitFor(reply);
   const bool ok = succeeded(*reply);
+  lastReply_ = reply->readAll().toStdString();
   reply->deleteLater();
   return ok;
 }

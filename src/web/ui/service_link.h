@@ -72,7 +72,8 @@ class ServiceLink : public QObject {
   // the refusal means instead. The reply is the body's bytes (Windows-1257).
   std::string serviceGet(const std::string& url);
   bool serviceFailed() const { return failed_; }
-  // The reply of the last serviceGet (empty after a failure).
+  // The reply of the last serviceGet (empty after a failure) or of the last
+  // upload (empty when nothing was sent).
   const std::string& lastReply() const { return lastReply_; }
 
   // A GET whose failure the caller reports itself (the photo viewer): no

@@ -377,7 +377,8 @@ TEST_F(PhotoWindowsTest, FileThatIsNotAJpegIsRefusedByTheService) {
   ProfileEditor& edit = editor();
   edit.openEditor();
   EXPECT_FALSE(edit.sendPhotoFile(fileWith(std::string(2000, 'x'), "fake.jpg")));
-  EXPECT_EQ(shownMessages(), std::vector<int>{MsgHttpProblem});
+  // The service answered: a refusal, not a lost connection.
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgRequestRefused});
   EXPECT_EQ(readRecord(*link_, session_.name).at(field::PhotoFlag), "0");
   EXPECT_EQ(labelText(edit, "photoStateLabel"), message(MsgPhotoStateAbsent));
 }
