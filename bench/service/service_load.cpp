@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/player_record.h"
+#include "web/percent_codec.h"
 #include "web/request_check.h"
 
 extern char** environ;
@@ -55,19 +56,8 @@ void usage() {
       "  --rate 0: every client sends its next request as soon as the last one is answered.");
 }
 
-std::string percentEncode(std::string_view bytes) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) != 0 || byte == '-' || byte == '.' || byte == '_' || byte == '~') {
-      out.push_back(c);
-    } else {
-      out += {'%', Digits[byte >> 4], Digits[byte & 15]};
-    }
-  }
-  return out;
-}
+// Queries are encoded with the codec the client and the service share.
+using qv::web::percentEncode;
 
 struct Service {
   pid_t pid = -1;

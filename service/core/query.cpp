@@ -1,37 +1,11 @@
 #include "core/query.h"
 
+#include "web/percent_codec.h"
+
 namespace qv::service {
-namespace {
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
-std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '%') {
-      if (i + 2 >= text.size()) return std::nullopt;
-      const int high = hexValue(text[i + 1]);
-      const int low = hexValue(text[i + 2]);
-      if (high < 0 || low < 0) return std::nullopt;
-      out.push_back(static_cast<char>(high * 16 + low));
-      i += 2;
-    } else if (c == '+' && plusIsSpace) {
-      out.push_back(' ');
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
+using web::percentDecode;
+using web::PlusSign;
 
 const std::string* QueryParams::find(std::string_view key) const {
   for (const auto& [k, v] : items_) {
@@ -54,8 +28,9 @@ std::optional<QueryParams> parseQuery(std::string_view query) {
     query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
     if (piece.empty()) continue;
     const std::size_t eq = piece.find('=');
-    auto key = percentDecode(piece.substr(0, eq), true);
-    auto value = percentDecode(eq == std::string_view::npos ? std::string_view{} : piece.substr(eq + 1), true);
+    auto key = percentDecode(piece.substr(0, eq), PlusSign::Space);
+    auto value =
+        percentDecode(eq == std::string_view::npos ? std::string_view{} : piece.substr(eq + 1), PlusSign::Space);
     if (!key || !value || key->empty()) return std::nullopt;
     if (params.size() == MaxQueryParams) return std::nullopt;
     if (!params.add(std::move(*key), std::move(*value))) return std::nullopt;
@@ -75,7 +50,7 @@ std::optional<RequestTarget> parseRequestTarget(std::string_view target) {
     const std::size_t slash = target.find('/');
     const std::string_view raw = target.substr(0, slash);
     target = slash == std::string_view::npos ? std::string_view{} : target.substr(slash + 1);
-    auto segment = percentDecode(raw, false);
+    auto segment = percentDecode(raw, PlusSign::Plus);
     if (!segment) return std::nullopt;
     if (segment->find('/') != std::string::npos || segment->find('\0') != std::string::npos) {
       return std::nullopt;

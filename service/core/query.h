@@ -1,9 +1,10 @@
 #pragma once
 // Parsing of the request target: the path and the query of the scripts.
 //
-// Query values are percent-encoded Windows-1257 bytes. They are decoded here to
-// raw bytes (never to Unicode) so names, passwords and records are stored and
-// compared byte for byte as the client joined them.
+// Query values are percent-encoded Windows-1257 bytes. They are decoded here,
+// with the client's own codec (web/percent_codec.h), to raw bytes (never to
+// Unicode) so names, passwords and records are stored and compared byte for
+// byte as the client joined them.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -15,12 +16,6 @@ namespace qv::service {
 
 // At most this many key=value pairs in one query.
 inline constexpr std::size_t MaxQueryParams = 32;
-
-// Decodes %XX escapes (hex digits in either case) to bytes; with plusIsSpace a
-// raw "+" becomes a space, as HTML forms encode it. A "%" not followed by two
-// hex digits makes the text malformed (nothing is returned); "%u" escapes are
-// not a thing in URLs and are refused the same way.
-std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace);
 
 class QueryParams {
  public:
@@ -35,7 +30,7 @@ class QueryParams {
   std::vector<std::pair<std::string, std::string>> items_;
 };
 
-// Parses "k1=v1&k2=v2": empty pieces between "&" are skipped, a piece without
+// Parses "k1=v1&k2=v2" (a raw "+" is a space): empty pieces between "&" are skipped, a piece without
 // "=" is a key with an empty value. Malformed escapes, an empty key, a repeated
 // key (ambiguous: which one would a check have seen?) or too many pairs give
 // nothing.

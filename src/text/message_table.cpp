@@ -561,6 +561,20 @@ const std::array<MessageRow, MessageCount> MessageTableUtf8 = {{
               "* players ignoring is now turned off"},
     /* 273 */ {"Slaptažodžių saugykla nepasiekiama, todėl slaptažodis neįsimintas.",
               "The password store is not available, so the password was not remembered."},
+    /* 274 */ {"Per daug kartų įvestas neteisingas slaptažodis. Palauk kelias minutes ir bandyk vėl.",
+              "Too many wrong passwords were entered from this computer. Wait a few minutes and try again."},
+    /* 275 */ {"Serveris šiuo metu perkrautas. Bandyk vėl po minutės.",
+              "The server is busy right now. Try again in a minute."},
+    /* 276 */ {"Serveris atmetė užklausą, niekas nepakeista.",
+              "The server refused the request; nothing was changed."},
+    /* 277 */ {"Laukuose yra neleistinų simbolių(|*`#&<+), duomenys neatnaujinti.",
+              "The fields contain characters that are not allowed (|*`#&<+); the data was not updated."},
+    /* 278 */ {"Amžius turi būti skaičius nuo %s iki %s.",
+              "Age must be a number from %s to %s."},
+    /* 279 */ {"Duomenys sėkmingai išsaugoti",
+              "Your information was successfully saved"},
+    /* 280 */ {"Tikrai ištrinti žaidėją %s? Jo reitingas ir duomenys bus prarasti.",
+              "Really delete player %s? The rating and all the player's data will be lost."},
 }};
 // clang-format on
 

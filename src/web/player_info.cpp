@@ -102,9 +102,15 @@ bool hasForbiddenPersonalCharacter(std::string_view text) {
   return false;
 }
 
-std::string_view forbiddenCharactersWarning() {
-  // "neleistinų": 0xF8 is "ų" in Windows-1257.
-  return "Laukuose yra neleistin\xF8 simboli\xF8(|*`#&<+), duomenys neatnaujinti.";
+bool ageAccepted(std::string_view typed) {
+  if (typed.empty()) return true;
+  if (typed.size() > static_cast<std::size_t>(AgeMaxDigits)) return false;
+  int age = 0;
+  for (const char c : typed) {
+    if (c < '0' || c > '9') return false;
+    age = age * 10 + (c - '0');
+  }
+  return age >= MinAge && age <= MaxAge;
 }
 
 }  // namespace qv::web

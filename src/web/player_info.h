@@ -85,8 +85,19 @@ std::string editablePersonalText(std::string_view stored);
 // markup) or a control byte.
 bool hasForbiddenPersonalCharacter(std::string_view text);
 
-// The editor's warning when a text holds such a byte (the same in both
-// interface languages).
-std::string_view forbiddenCharactersWarning();
+// The editor's messages: the warning for such a byte, a refused age, and
+// the confirmation of a stored save.
+inline constexpr int MsgForbiddenPersonalCharacters = 277;
+inline constexpr int MsgAgeOutOfRange = 278;  // "%s" the two bounds
+inline constexpr int MsgPersonalInfoSaved = 279;
+
+// The age box takes whole years only, within these bounds; an empty box is
+// "no age" (stored as "-").
+inline constexpr int MinAge = 5;
+inline constexpr int MaxAge = 120;
+inline constexpr int AgeMaxDigits = 3;
+// True for an empty text or decimal digits (nothing else, no sign) whose
+// value lies within MinAge ... MaxAge.
+bool ageAccepted(std::string_view typed);
 
 }  // namespace qv::web

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "web/player_record.h"
+
 namespace qv::web {
 
 std::string_view fieldOf(std::string_view text, char separator, int k) {
@@ -27,6 +29,40 @@ std::string_view tokenOf(std::string_view text, char separator, int k) {
     start = end + 1;
   }
   return {};
+}
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+bool isRefusal(std::string_view reply) {
+  const std::string_view text = trimmed(reply);
+  return text.starts_with(RefusalPrefix) && text != JobFailed;
+}
+
+std::optional<int> refusalMessage(std::string_view reply) {
+  if (!isRefusal(reply)) return std::nullopt;
+  const std::string_view text = trimmed(reply);
+  if (text == RefusalNotFound || text == RefusalInternal) return std::nullopt;
+  struct Known {
+    std::string_view reply;
+    int message;
+  };
+  static constexpr Known Table[] = {
+      {RefusalTooManyFailures, MsgTooManyFailures}, {RefusalOverloaded, MsgServiceBusy},
+      {RefusalWrongPassword, MsgWrongLogin},        {RefusalBadName, MsgNameBadCharacters},
+      {RefusalBadPassword, MsgPasswordBadCharacters},         {RefusalNameTaken, MsgNameTaken},
+  };
+  for (const Known& known : Table)
+    if (text == known.reply) return known.message;
+  return MsgRequestRefused;
 }
 
 std::size_t countOf(std::string_view text, char c) {

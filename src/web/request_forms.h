@@ -9,15 +9,9 @@
 #include <utility>
 #include <initializer_list>
 
+#include "web/percent_codec.h"
+
 namespace qv::web {
-
-// Every byte but the unreserved URL characters (A-Z a-z 0-9 - . _ ~) becomes
-// "%XX" with upper-case hex digits.
-std::string percentEncode(std::string_view bytes);
-
-// The inverse, for tests and diagnostics: "%XX" (either case) becomes the byte;
-// anything else stays. Empty when an escape is malformed.
-std::string percentDecode(std::string_view text, bool* ok = nullptr);
 
 using QueryPair = std::pair<std::string_view, std::string_view>;
 

@@ -17,6 +17,7 @@
 #endif
 #include "memory_ports.h"
 #include "web/request_check.h"
+#include "web/request_forms.h"
 
 namespace qv::service {
 namespace {
@@ -46,12 +47,24 @@ TEST(RequestCheck, ParsesOnlyDecimal32BitValues) {
   EXPECT_EQ(web::parseRequestCheck(web::requestCheckText(value)), value);
 }
 
-TEST(Query, DecodesPercentEscapesToRawBytes) {
-  EXPECT_EQ(percentDecode("a%20b%E0%fe", false), std::string("a b\xE0\xFE"));
-  EXPECT_EQ(percentDecode("a+b", true), "a b");
-  EXPECT_EQ(percentDecode("a+b", false), "a+b");
-  EXPECT_EQ(percentDecode("%2B", true), "+");
-  for (const char* bad : {"%", "%4", "%zz", "%u0041", "abc%"}) EXPECT_FALSE(percentDecode(bad, true)) << bad;
+TEST(Query, ReadsTheClientsQueriesByteForByte) {
+  // The client joins its queries with the shared codec; whatever bytes it
+  // puts into a value, the service reads exactly those back.
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  const std::string password = "a+b &c=d%";
+  const std::string query = web::writeQuery(all, password, "1500`x y+z&w`");
+  const auto params = parseQuery(query);
+  ASSERT_TRUE(params);
+  EXPECT_EQ(*params->find("a"), "w");
+  EXPECT_EQ(*params->find("l"), all);
+  EXPECT_EQ(*params->find("p"), password);
+  EXPECT_EQ(*params->find("i"), "1500`x y+z&w`");
+  EXPECT_EQ(*params->find("crc"), web::requestCheckText(web::requestCheck(all, password, "1500`x y+z&w`")));
+  // A raw "+" from a form is a space; a malformed escape refuses the query.
+  EXPECT_EQ(*parseQuery("a=r&l=Jo+nas")->find("l"), "Jo nas");
+  for (const char* bad : {"a=r&l=%", "a=r&l=%4", "a=r&l=%zz", "a=r&l=%u0041", "a%=r"})
+    EXPECT_FALSE(parseQuery(bad)) << bad;
 }
 
 TEST(Query, ParsesPairsAndRefusesAmbiguity) {

@@ -18,25 +18,6 @@ extern char** environ;
 
 namespace qv::service::testing {
 
-std::string percentEncode(std::string_view bytes) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool unreserved = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-                            byte == '~';
-    if (unreserved) {
-      out.push_back(c);
-    } else {
-      out.push_back('%');
-      out.push_back(Digits[byte >> 4]);
-      out.push_back(Digits[byte & 15]);
-    }
-  }
-  return out;
-}
-
 std::string clientUploadBody(std::string_view fileBytes) {
   std::string body =
       "-----------------------------114782935826962\r\n"

@@ -8,11 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "web/percent_codec.h"
+
 namespace qv::service::testing {
 
-// Percent-encodes every byte but the unreserved URL characters, as the client
-// does for each query value.
-std::string percentEncode(std::string_view bytes);
+// Query values are encoded with the client's own codec.
+using web::percentEncode;
 
 // The multipart body the client builds around an uploaded file, and its type.
 std::string clientUploadBody(std::string_view fileBytes);

@@ -2,9 +2,11 @@
 // rules and the server-settings reply.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "text/cp1257.h"
+#include "web/percent_codec.h"
 #include "web/player_record.h"
 #include "web/reply_text.h"
 #include "web/request_check.h"
@@ -25,10 +27,9 @@ std::string rawValue(std::string_view query, std::string_view key) {
 }
 
 std::string decodedValue(std::string_view query, std::string_view key) {
-  bool ok = false;
-  std::string value = percentDecode(rawValue(query, key), &ok);
-  EXPECT_TRUE(ok) << key;
-  return value;
+  const std::optional<std::string> value = percentDecode(rawValue(query, key), PlusSign::Space);
+  EXPECT_TRUE(value.has_value()) << key;
+  return value.value_or("<malformed>");
 }
 
 TEST(ServiceUrls, FollowTheGameChoice) {
@@ -79,22 +80,82 @@ TEST(PercentEncoding, EncodesEverythingButUnreservedBytes) {
   for (const auto& c : cases) {
     const std::string bytes = text::utf8ToCp1257(c.utf8);
     EXPECT_EQ(percentEncode(bytes), c.encoded) << c.utf8;
-    bool ok = false;
-    EXPECT_EQ(percentDecode(percentEncode(bytes), &ok), bytes);
-    EXPECT_TRUE(ok);
   }
-  // Every byte value survives the round trip.
-  std::string all;
-  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-  EXPECT_EQ(percentDecode(percentEncode(all)), all);
 }
 
-TEST(PercentEncoding, DecodeRefusesBrokenEscapes) {
-  for (const std::string_view bad : {"%", "%4", "%G1", "a%2"}) {
-    bool ok = true;
-    EXPECT_EQ(percentDecode(bad, &ok), "") << bad;
-    EXPECT_FALSE(ok) << bad;
+TEST(PercentEncoding, EveryByteValueRoundTrips) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  const std::string encoded = percentEncode(all);
+  // Nothing that means something inside a query or a path is left raw.
+  for (const char c : std::string_view("+& =?#/")) EXPECT_EQ(encoded.find(c), std::string::npos) << c;
+  for (const PlusSign plus : {PlusSign::Plus, PlusSign::Space}) {
+    EXPECT_EQ(percentDecode(encoded, plus), all);
+    for (int b = 0; b < 256; ++b) {
+      const std::string one(1, static_cast<char>(b));
+      EXPECT_EQ(percentDecode(percentEncode(one), plus), one) << b;
+    }
   }
+}
+
+TEST(PercentEncoding, DecodesEitherCaseAndReadsPlusByWhereItStands) {
+  struct Case {
+    std::string_view text;
+    PlusSign plus;
+    std::string_view bytes;
+  };
+  const Case cases[] = {
+      {"%e0%E0%fE", PlusSign::Plus, "\xE0\xE0\xFE"},
+      {"a+b", PlusSign::Space, "a b"},         // a query value sent by a form
+      {"a+b", PlusSign::Plus, "a+b"},          // a path segment
+      {"%2B", PlusSign::Space, "+"},           // an encoded plus is always one
+      {"%26%3D", PlusSign::Space, "&="},       // "&" and "=" inside a value
+      {"a&b=c", PlusSign::Space, "a&b=c"},     // raw ones are the caller's to split
+      {"100%25", PlusSign::Plus, "100%"},
+      {"%00", PlusSign::Plus, std::string_view("\0", 1)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(percentDecode(c.text, c.plus), std::string(c.bytes)) << c.text;
+}
+
+TEST(PercentEncoding, MalformedEscapesGiveNothing) {
+  // Never a half-decoded text: "%4" at the end, a non-hex digit, "%u" escapes,
+  // a "%" that an earlier escape did not consume.
+  for (const std::string_view bad : {"%", "%4", "a%2", "abc%", "%G1", "%1G", "%zz", "%u0041", "%%41", "ok%2Bthen%"}) {
+    EXPECT_EQ(percentDecode(bad, PlusSign::Space), std::nullopt) << bad;
+    EXPECT_EQ(percentDecode(bad, PlusSign::Plus), std::nullopt) << bad;
+  }
+}
+
+TEST(ReplyRefusals, EachRefusalHasTheMessageThatExplainsIt) {
+  struct Case {
+    std::string_view reply;
+    std::optional<int> message;
+  };
+  const Case cases[] = {
+      {"klaida:per_daug", MsgTooManyFailures},
+      {"klaida:per_daug\r\n", MsgTooManyFailures},
+      {"klaida:perkrauta", MsgServiceBusy},
+      {"klaida:slaptazodis", MsgWrongLogin},
+      {"klaida:vardas", MsgNameBadCharacters},
+      {"klaida:netinkamas", MsgPasswordBadCharacters},
+      {"klaida:uzimtas", MsgNameTaken},
+      {"klaida:crc", MsgRequestRefused},
+      {"klaida:irasas", MsgRequestRefused},
+      {"klaida:kazkas_naujo", MsgRequestRefused},
+      // Failures to reach the operation stay "no connection".
+      {"klaida:nerasta", std::nullopt},
+      {"klaida:vidine", std::nullopt},
+      {"klaida:?", std::nullopt},
+      {"PR0", std::nullopt},
+      {"PR1", std::nullopt},
+      {"hostas", std::nullopt},
+      {"1500`0-0`", std::nullopt},
+      {"", std::nullopt},
+      {"xklaida:per_daug", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(refusalMessage(c.reply), c.message) << c.reply;
+  EXPECT_FALSE(isRefusal("klaida:?"));
+  EXPECT_TRUE(isRefusal("klaida:nerasta"));
 }
 
 TEST(RequestForms, QueriesCarryTheExactBytesAndTheirCheck) {

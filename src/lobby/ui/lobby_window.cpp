@@ -139,15 +139,14 @@ bool LobbyWindow::saveSettings() {
 
 void LobbyWindow::buildMenus() {
   menus_ = buildLobbyMenus(menuBar(), captions_);
-  // Connecting needs the connect dialog and the IRC layer, which come later.
   connect(menus_.connect, &QAction::triggered, this, [this] { web_->connectDialog().openDialog(); });
-  connect(menus_.quickConnect, &QAction::triggered, this, [this] { web_->connectDialog().connectAtStart(); });
+  connect(menus_.quickConnect, &QAction::triggered, this, [this] { web_->quickConnect(); });
   menus_.disconnect->setEnabled(false);
   connect(menus_.practicePool, &QAction::triggered, this, [this] { startPracticeGame(sim::GameKind::EightBall); });
   connect(menus_.practiceSnooker, &QAction::triggered, this, [this] { startPracticeGame(sim::GameKind::Snooker); });
   connect(menus_.watchGames, &QAction::triggered, this, &LobbyWindow::openSavedGames);
   connect(menus_.exit, &QAction::triggered, this, &QWidget::close);
-  // The tournament windows come later.
+  // Tournament entries stay disabled: there are no tournament windows.
   menus_.participate->setEnabled(false);
   menus_.organise->setEnabled(false);
   connect(menus_.settings, &QAction::triggered, this, [this] {

@@ -35,6 +35,8 @@ web::ConnectDialog& WebSession::connectDialog() {
   return *connectDialog_;
 }
 
+void WebSession::quickConnect() { connectDialog().quickConnect(); }
+
 web::PlayerInfoWindow& WebSession::playerInformation() {
   if (!playerInformation_) playerInformation_ = new web::PlayerInfoWindow(*link_, &lobby_);
   return *playerInformation_;

@@ -34,6 +34,9 @@ class WebSession : public web::AccountHost {
   web::ConnectDialog& connectDialog();
   web::PlayerInfoWindow& playerInformation();
   web::ProfileEditor& personalEditor();
+  // "Greitas jungimasis": the remembered login without the dialog, or the
+  // dialog when nothing usable is remembered.
+  void quickConnect();
 
   // The password area of an old settings file, moved to the keyring when the
   // connect dialog next shows the remembered login.

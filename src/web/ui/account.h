@@ -2,7 +2,7 @@
 // the result of each rated game written to the service, the tournament bonus,
 // the pending losses of earlier sessions, and the archive upload of won games.
 //
-// The lobby (and later the IRC layer) receives the effects through
+// The lobby receives the effects through
 // AccountHost, so this class holds no window of its own but the wait box and
 // the numbered messages.
 #pragma once

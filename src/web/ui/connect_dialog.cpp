@@ -88,24 +88,25 @@ void ConnectDialog::build() {
   loginGroup_->setGeometry(4, 54, 188, 236);
   captions_.title(loginGroup_, "Jungimasis");
   captions_.text(label(loginGroup_, QRect(8, 18, 172, 16)), "Vardas:", 1);
-  Edit2 = lineEdit(loginGroup_, "Edit2", static_cast<int>(MaxNameLength), QRect(8, 34, 172, 22));
+  nameEdit_ = lineEdit(loginGroup_, "Edit2", static_cast<int>(MaxNameLength), QRect(8, 34, 172, 22));
   captions_.text(label(loginGroup_, QRect(8, 58, 172, 16)), "Slaptažodis:");
-  Edit3 = lineEdit(loginGroup_, "Edit3", static_cast<int>(MaxPasswordLength), QRect(8, 74, 172, 22), true);
-  CheckBox1 = new QCheckBox(loginGroup_);
-  CheckBox1->setObjectName("CheckBox1");
-  CheckBox1->setGeometry(8, 98, 172, 20);
-  CheckBox1->setChecked(true);
-  captions_.text(CheckBox1, "Prisiminti");
+  passwordEdit_ =
+      lineEdit(loginGroup_, "Edit3", static_cast<int>(MaxPasswordLength), QRect(8, 74, 172, 22), true);
+  rememberCheck_ = new QCheckBox(loginGroup_);
+  rememberCheck_->setObjectName("CheckBox1");
+  rememberCheck_->setGeometry(8, 98, 172, 20);
+  rememberCheck_->setChecked(true);
+  captions_.text(rememberCheck_, "Prisiminti");
   captions_.text(label(loginGroup_, QRect(8, 120, 172, 16)), "Alternatyvus serveris:");
-  ComboBox1 = new QComboBox(loginGroup_);
-  ComboBox1->setObjectName("ComboBox1");
-  ComboBox1->setEditable(true);
-  ComboBox1->setGeometry(8, 136, 172, 22);
-  ComboBox1->lineEdit()->setMaxLength(49);
-  Button2 = button(loginGroup_, "Button2", QRect(8, 168, 172, 28));
-  captions_.text(Button2, "Prisijungti");
-  Button2->setDefault(true);
-  Button1 = button(loginGroup_, "Button1", QRect(8, 200, 172, 28));
+  serverCombo_ = new QComboBox(loginGroup_);
+  serverCombo_->setObjectName("ComboBox1");
+  serverCombo_->setEditable(true);
+  serverCombo_->setGeometry(8, 136, 172, 22);
+  serverCombo_->lineEdit()->setMaxLength(49);
+  connectButton_ = button(loginGroup_, "Button2", QRect(8, 168, 172, 28));
+  captions_.text(connectButton_, "Prisijungti");
+  connectButton_->setDefault(true);
+  registrationToggle_ = button(loginGroup_, "Button1", QRect(8, 200, 172, 28));
 
   auto* help = button(this, "helpButton", QRect(4, 296, 188, 28));
   captions_.text(help, "Pagalba");
@@ -118,29 +119,31 @@ void ConnectDialog::build() {
   registrationGroup_->setGeometry(200, 2, 164, 288);
   captions_.title(registrationGroup_, "Naujų žaidėjų registracija");
   captions_.text(label(registrationGroup_, QRect(8, 18, 148, 16)), "Vardas:", 0);
-  Edit5 = lineEdit(registrationGroup_, "Edit5", static_cast<int>(MaxNameLength), QRect(8, 34, 148, 22));
+  newNameEdit_ = lineEdit(registrationGroup_, "Edit5", static_cast<int>(MaxNameLength), QRect(8, 34, 148, 22));
   captions_.text(label(registrationGroup_, QRect(8, 62, 148, 16)), "Slaptažodis(du kartus):");
-  Edit6 = lineEdit(registrationGroup_, "Edit6", static_cast<int>(MaxPasswordLength), QRect(8, 78, 148, 22), true);
-  Edit7 = lineEdit(registrationGroup_, "Edit7", static_cast<int>(MaxPasswordLength), QRect(8, 104, 148, 22), true);
-  Button8 = button(registrationGroup_, "Button8", QRect(8, 140, 148, 28));
-  captions_.text(Button8, "Registruotis");
-  Button3 = button(registrationGroup_, "Button3", QRect(8, 176, 148, 28));
-  captions_.text(Button3, "Ištrinti");
-  captions_.toolTip(Button3, "Ištrina žaidėją iš duomenų bazės");
+  newPasswordEdit_ =
+      lineEdit(registrationGroup_, "Edit6", static_cast<int>(MaxPasswordLength), QRect(8, 78, 148, 22), true);
+  newPasswordAgainEdit_ =
+      lineEdit(registrationGroup_, "Edit7", static_cast<int>(MaxPasswordLength), QRect(8, 104, 148, 22), true);
+  registerButton_ = button(registrationGroup_, "Button8", QRect(8, 140, 148, 28));
+  captions_.text(registerButton_, "Registruotis");
+  deleteButton_ = button(registrationGroup_, "Button3", QRect(8, 176, 148, 28));
+  captions_.text(deleteButton_, "Ištrinti");
+  captions_.toolTip(deleteButton_, "Ištrina žaidėją iš duomenų bazės");
 
-  connect(Button2, &QPushButton::clicked, this, &ConnectDialog::connectClicked);
-  connect(Button1, &QPushButton::clicked, this, &ConnectDialog::toggleRegistration);
-  connect(Button8, &QPushButton::clicked, this, &ConnectDialog::registerClicked);
-  connect(Button3, &QPushButton::clicked, this, &ConnectDialog::deleteClicked);
-  for (QLineEdit* e : {Edit2, Edit3, ComboBox1->lineEdit()})
+  connect(connectButton_, &QPushButton::clicked, this, &ConnectDialog::connectClicked);
+  connect(registrationToggle_, &QPushButton::clicked, this, &ConnectDialog::toggleRegistration);
+  connect(registerButton_, &QPushButton::clicked, this, &ConnectDialog::registerClicked);
+  connect(deleteButton_, &QPushButton::clicked, this, [this] { deleteClicked(); });
+  for (QLineEdit* e : {nameEdit_, passwordEdit_, serverCombo_->lineEdit()})
     connect(e, &QLineEdit::returnPressed, this, &ConnectDialog::connectClicked);
-  for (QLineEdit* e : {Edit5, Edit6, Edit7})
+  for (QLineEdit* e : {newNameEdit_, newPasswordEdit_, newPasswordAgainEdit_})
     connect(e, &QLineEdit::returnPressed, this, &ConnectDialog::registerClicked);
 }
 
 void ConnectDialog::applyLanguage() {
   captions_.apply(text::language());
-  Button1->setText(ui::messageText(MsgRegistration) + (registrationShown_ ? " <<" : " >>"));
+  registrationToggle_->setText(ui::messageText(MsgRegistration) + (registrationShown_ ? " <<" : " >>"));
 }
 
 void ConnectDialog::setGroupsEnabled(bool enabled) {
@@ -152,20 +155,20 @@ void ConnectDialog::showNarrow() {
   registrationShown_ = false;
   setFixedSize(NarrowWidth, Height);
   registrationGroup_->setEnabled(false);
-  Button1->setText(ui::messageText(MsgRegistration) + " >>");
+  registrationToggle_->setText(ui::messageText(MsgRegistration) + " >>");
 }
 
 void ConnectDialog::toggleRegistration() {
   if (registrationShown_) {
     showNarrow();
-    Edit2->setFocus();
+    nameEdit_->setFocus();
     return;
   }
   registrationShown_ = true;
   setFixedSize(WideWidth, Height);
   registrationGroup_->setEnabled(true);
-  Button1->setText(ui::messageText(MsgRegistration) + " <<");
-  Edit5->setFocus();
+  registrationToggle_->setText(ui::messageText(MsgRegistration) + " <<");
+  newNameEdit_->setFocus();
 }
 
 void ConnectDialog::chooseGame(GameChoice game) {
@@ -188,33 +191,51 @@ std::string ConnectDialog::rememberedPassword(const std::string& name) {
   return {};
 }
 
-void ConnectDialog::openDialog() {
-  if (lobby_) lobby_->setEnabled(false);
-  showNarrow();
+void ConnectDialog::loadRememberedLogin() {
   const files::Settings* settings = host_.settings();
   const GameChoice game =
       settings && settings->gameChoice == 2 ? GameChoice::Snooker : GameChoice::Pool;
   chooseGame(game);
   if (settings && settings->rememberLogin != 0) {
-    CheckBox1->setChecked(true);
-    Edit2->setText(ui::toQString(settings->loginName));
-    Edit3->setText(ui::toQString(rememberedPassword(settings->loginName)));
-    ComboBox1->setEditText(ui::toQString(settings->alternativeIrcServer));
+    rememberCheck_->setChecked(true);
+    nameEdit_->setText(ui::toQString(settings->loginName));
+    passwordEdit_->setText(ui::toQString(rememberedPassword(settings->loginName)));
+    serverCombo_->setEditText(ui::toQString(settings->alternativeIrcServer));
   } else {
-    CheckBox1->setChecked(false);
-    Edit2->clear();
-    Edit3->clear();
+    rememberCheck_->setChecked(false);
+    nameEdit_->clear();
+    passwordEdit_->clear();
   }
+}
+
+void ConnectDialog::openDialog() {
+  if (lobby_) lobby_->setEnabled(false);
+  showNarrow();
+  loadRememberedLogin();
   setGroupsEnabled(true);
   closing_ = false;
   show();
   raise();
   activateWindow();
-  Edit2->setFocus();
+  nameEdit_->setFocus();
 }
 
 void ConnectDialog::connectAtStart() {
   openDialog();
+  // Nothing remembered: the open dialog asks for it, without an error first.
+  if (!loginCheckMessage(textOf(nameEdit_), textOf(passwordEdit_))) connectClicked();
+}
+
+void ConnectDialog::quickConnect() {
+  if (isVisible()) {
+    raise();
+    activateWindow();
+    return;
+  }
+  loadRememberedLogin();
+  // Hidden, connectClicked opens the dialog itself when an entry is missing
+  // or the login is refused.
+  closing_ = false;
   connectClicked();
 }
 
@@ -238,12 +259,12 @@ void ConnectDialog::finishClose() {
 void ConnectDialog::rememberLogin() {
   files::Settings* settings = host_.settings();
   if (!settings) return;
-  const std::string name = textOf(Edit2);
-  if (CheckBox1->isChecked()) {
+  const std::string name = textOf(nameEdit_);
+  if (rememberCheck_->isChecked()) {
     settings->rememberLogin = 1;
     settings->loginName = name;
-    settings->alternativeIrcServer = ui::fromQString(ComboBox1->currentText());
-    const std::string password = textOf(Edit3);
+    settings->alternativeIrcServer = ui::fromQString(serverCombo_->currentText());
+    const std::string password = textOf(passwordEdit_);
     const KeyringResult stored =
         keyring_ && !name.empty() ? keyring_->storePassword(name, password) : KeyringResult::Unavailable;
     if (stored != KeyringResult::Ok && !password.empty() && !toldNoKeyring_) {
@@ -259,8 +280,8 @@ void ConnectDialog::rememberLogin() {
 }
 
 void ConnectDialog::connectClicked() {
-  const std::string name = textOf(Edit2);
-  const std::string password = textOf(Edit3);
+  const std::string name = textOf(nameEdit_);
+  const std::string password = textOf(passwordEdit_);
   if (loginCheckMessage(name, password)) {
     if (isVisible())
       ui::showMessage(MsgEmptyFields, ui::DialogIcon::Error);
@@ -276,7 +297,7 @@ void ConnectDialog::connectClicked() {
     closeWaitBox();
     setGroupsEnabled(true);
     if (!link.serviceFailed()) {
-      ui::showMessage(MsgWrongLogin, ui::DialogIcon::Error);
+      showRefusalOr(reply, MsgWrongLogin);
       if (!isVisible()) openDialog();
     } else if (!isVisible() && lobby_) {
       lobby_->setEnabled(true);
@@ -303,7 +324,7 @@ void ConnectDialog::connectClicked() {
 
   const ServerSettings& fromService = account_.session().serverSettings;
   IrcServer server{fromService.ircHost, fromService.ircPort};
-  if (const std::optional<IrcServer> alternative = parseAlternativeServer(ui::fromQString(ComboBox1->currentText())))
+  if (const std::optional<IrcServer> alternative = parseAlternativeServer(ui::fromQString(serverCombo_->currentText())))
     server = *alternative;
   host_.clearPlayerList();
   host_.connectToIrc(server, account_.session().ownNick);
@@ -313,9 +334,9 @@ void ConnectDialog::connectClicked() {
 }
 
 void ConnectDialog::registerClicked() {
-  const std::string name = textOf(Edit5);
-  const std::string password = textOf(Edit6);
-  if (const std::optional<int> message = registrationCheckMessage(name, password, textOf(Edit7))) {
+  const std::string name = textOf(newNameEdit_);
+  const std::string password = textOf(newPasswordEdit_);
+  if (const std::optional<int> message = registrationCheckMessage(name, password, textOf(newPasswordAgainEdit_))) {
     ui::showMessage(*message, ui::DialogIcon::Error);
     return;
   }
@@ -334,7 +355,7 @@ void ConnectDialog::registerClicked() {
       setGroupsEnabled(true);
       return;
     case RegistrationReply::Refused:
-      ui::showMessage(MsgNameTaken, ui::DialogIcon::Error);
+      showRefusalOr(reply, MsgNameTaken);
       setGroupsEnabled(true);
       return;
     case RegistrationReply::Accepted:
@@ -342,39 +363,45 @@ void ConnectDialog::registerClicked() {
   }
   link.serviceGet(link.urls().playerScript + writeQuery(name, password, playerRecordTemplate()));
   if (!link.serviceFailed()) link.serviceGet(link.urls().journal(name));
-  Edit2->setText(ui::toQString(name));
-  Edit3->setText(ui::toQString(password));
-  Edit5->clear();
-  Edit6->clear();
-  Edit7->clear();
+  nameEdit_->setText(ui::toQString(name));
+  passwordEdit_->setText(ui::toQString(password));
+  newNameEdit_->clear();
+  newPasswordEdit_->clear();
+  newPasswordAgainEdit_->clear();
   showNarrow();
   ui::showMessage(MsgRegistered, ui::DialogIcon::Information);
   setGroupsEnabled(true);
 }
 
-void ConnectDialog::deleteClicked() {
-  const std::string name = textOf(Edit5);
-  const std::string password = textOf(Edit6);
-  if (const std::optional<int> message = deletionCheckMessage(name, password, textOf(Edit7))) {
+bool ConnectDialog::deleteClicked() {
+  const std::string name = textOf(newNameEdit_);
+  const std::string password = textOf(newPasswordEdit_);
+  if (const std::optional<int> message = deletionCheckMessage(name, password, textOf(newPasswordAgainEdit_))) {
     ui::showMessage(*message, ui::DialogIcon::Error);
-    return;
+    return false;
   }
+  // The button sits next to "Register" and a deletion cannot be undone.
+  if (ui::showMessage(MsgConfirmPlayerDelete, ui::DialogIcon::Confirmation, ui::DialogButtons::YesNo, {name}) !=
+      ui::DialogResult::Yes)
+    return false;
   ServiceLink& link = account_.link();
   setGroupsEnabled(false);
   showWaitBoxMessage(MsgPleaseWait);
   const std::string reply = link.serviceGet(link.urls().playerScript + deleteQuery(name, password));
   closeWaitBox();
-  if (reply == ReplySuccess) {
+  const bool deleted = reply == ReplySuccess;
+  if (deleted) {
     // The service deletes the player's photo together with the player.
-    Edit5->clear();
-    Edit6->clear();
-    Edit7->clear();
+    newNameEdit_->clear();
+    newPasswordEdit_->clear();
+    newPasswordAgainEdit_->clear();
     if (keyring_) keyring_->removePassword(name);
     ui::showMessage(MsgDeleted, ui::DialogIcon::Information);
   } else if (!link.serviceFailed()) {
-    ui::showMessage(MsgWrongLogin, ui::DialogIcon::Error);
+    showRefusalOr(reply, MsgWrongLogin);
   }
   setGroupsEnabled(true);
+  return deleted;
 }
 
 }  // namespace qv::web

@@ -25,6 +25,7 @@ class CredentialStore;
 inline constexpr int MsgConnectingLine = 170;
 inline constexpr int MsgRegistration = 176;
 inline constexpr int MsgPasswordNotRemembered = 273;
+inline constexpr int MsgConfirmPlayerDelete = 280;
 
 class ConnectDialog : public QDialog {
   Q_OBJECT
@@ -38,13 +39,20 @@ class ConnectDialog : public QDialog {
 
   // Show: settings read, game choice applied, the remembered login filled in.
   void openDialog();
-  // Start-up with "connect at start": fill in, show and connect at once.
+  // Start-up with "connect at start": fill in, show and connect at once when
+  // a name and a password are remembered; else the dialog waits for them.
   void connectAtStart();
+  // The lobby's quick connect: logs in with the remembered login without
+  // showing the dialog; without a remembered name or password the dialog
+  // opens instead, and after a refused login it opens too.
+  void quickConnect();
 
   // The buttons' actions (also bound to Enter in their fields).
   void connectClicked();
   void registerClicked();
-  void deleteClicked();
+  // Deletes the player named in the registration fields after the user
+  // confirmed it (message 280, Yes/No); true when the service deleted it.
+  bool deleteClicked();
   void toggleRegistration();
   void chooseGame(GameChoice game);
 
@@ -59,6 +67,8 @@ class ConnectDialog : public QDialog {
   void build();
   void setGroupsEnabled(bool enabled);
   void showNarrow();
+  // The stored game choice applied and the remembered login filled in.
+  void loadRememberedLogin();
   // Enables the lobby and stores the login (remembered or not) and the game.
   void finishClose();
   void rememberLogin();
@@ -77,17 +87,18 @@ class ConnectDialog : public QDialog {
   QPushButton* snookerButton_ = nullptr;
   QGroupBox* loginGroup_ = nullptr;
   QGroupBox* registrationGroup_ = nullptr;
-  QLineEdit* Edit2 = nullptr;  // login name
-  QLineEdit* Edit3 = nullptr;  // password
-  QCheckBox* CheckBox1 = nullptr;  // remember
-  QComboBox* ComboBox1 = nullptr;  // alternative IRC server
-  QPushButton* Button2 = nullptr;  // connect
-  QPushButton* Button1 = nullptr;  // registration toggle
-  QLineEdit* Edit5 = nullptr;  // new name
-  QLineEdit* Edit6 = nullptr;  // password
-  QLineEdit* Edit7 = nullptr;  // password again
-  QPushButton* Button8 = nullptr;  // register
-  QPushButton* Button3 = nullptr;  // delete
+  // Members are named for their role; each keeps its form name as objectName.
+  QLineEdit* nameEdit_ = nullptr;               // Edit2
+  QLineEdit* passwordEdit_ = nullptr;           // Edit3
+  QCheckBox* rememberCheck_ = nullptr;          // CheckBox1
+  QComboBox* serverCombo_ = nullptr;            // ComboBox1: alternative IRC server
+  QPushButton* connectButton_ = nullptr;        // Button2
+  QPushButton* registrationToggle_ = nullptr;   // Button1
+  QLineEdit* newNameEdit_ = nullptr;            // Edit5
+  QLineEdit* newPasswordEdit_ = nullptr;        // Edit6
+  QLineEdit* newPasswordAgainEdit_ = nullptr;   // Edit7
+  QPushButton* registerButton_ = nullptr;       // Button8
+  QPushButton* deleteButton_ = nullptr;         // Button3
 };
 
 }  // namespace qv::web

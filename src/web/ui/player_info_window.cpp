@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "text/ui/qt_text.h"
 #include "web/player_info.h"
@@ -31,49 +32,51 @@ PlayerInfoWindow::PlayerInfoWindow(ServiceLink& link, QWidget* lobby, QWidget* p
     value->setObjectName(valueName);
     value->setTextFormat(Qt::PlainText);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    grid->addWidget(caption, row, 0);
+    grid->addWidget(caption, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(value, row, 1);
+    captionLabels_.push_back(caption);
     return value;
   };
 
   auto* results = new QGroupBox(this);
   captions_.title(results, "Žaidėjo duomenys");
   auto* rg = new QGridLayout(results);
-  rating_ = addRow(rg, "Reitingas:", "ratingValue");
-  winPercent_ = addRow(rg, "Laimėjimo %:", "winPercentValue");
+  ratingValue_ = addRow(rg, "Reitingas:", "ratingValue");
+  winPercentValue_ = addRow(rg, "Laimėjimo %:", "winPercentValue");
   // Its caption depends on the game chosen at login (messages 185 / 186).
   balanceCaption_ = new QLabel(this);
   balanceCaption_->setObjectName("balanceCaption");
-  balance_ = new QLabel(this);
-  balance_->setObjectName("balanceValue");
-  balance_->setTextFormat(Qt::PlainText);
+  balanceValue_ = new QLabel(this);
+  balanceValue_->setObjectName("balanceValue");
+  balanceValue_->setTextFormat(Qt::PlainText);
   const int balanceRow = rg->rowCount();
-  rg->addWidget(balanceCaption_, balanceRow, 0);
-  rg->addWidget(balance_, balanceRow, 1);
-  wonLost_ = addRow(rg, "Laimėta-pralaimėta", "wonLostValue");
-  accuracy_ = addRow(rg, "Pataikymas", "accuracyValue");
-  pottedShots_ = addRow(rg, "Pataikyta-mušta:", "pottedShotsValue");
-  streak_ = addRow(rg, "Laimėjimo serija:", "streakValue");
-  lastGame_ = addRow(rg, "Paskutinis žaidimas:", "lastGameValue");
-  registration_ = addRow(rg, "Registracija:", "registrationValue");
+  rg->addWidget(balanceCaption_, balanceRow, 0, Qt::AlignLeft | Qt::AlignVCenter);
+  rg->addWidget(balanceValue_, balanceRow, 1);
+  captionLabels_.push_back(balanceCaption_);
+  wonLostValue_ = addRow(rg, "Laimėta-pralaimėta", "wonLostValue");
+  accuracyValue_ = addRow(rg, "Pataikymas", "accuracyValue");
+  pottedShotsValue_ = addRow(rg, "Pataikyta-mušta:", "pottedShotsValue");
+  streakValue_ = addRow(rg, "Laimėjimo serija:", "streakValue");
+  lastGameValue_ = addRow(rg, "Paskutinis žaidimas:", "lastGameValue");
+  registrationValue_ = addRow(rg, "Registracija:", "registrationValue");
   outer->addWidget(results);
 
   auto* tournaments = new QGroupBox(this);
   captions_.title(tournaments, "Turnyrų informacija");
   auto* tg = new QGridLayout(tournaments);
-  tournamentWonLost_ = addRow(tg, "Laimėta-pralaimėta turnyre:", "tournamentWonLostValue");
-  tournamentsWon_ = addRow(tg, "Laimėta turnyrų:", "tournamentsWonValue");
+  tournamentWonLostValue_ = addRow(tg, "Laimėta-pralaimėta turnyre:", "tournamentWonLostValue");
+  tournamentsWonValue_ = addRow(tg, "Laimėta turnyrų:", "tournamentsWonValue");
   outer->addWidget(tournaments);
 
   auto* personal = new QGroupBox(this);
   captions_.title(personal, "Asmeninė informacija");
   auto* pg = new QGridLayout(personal);
-  personName_ = addRow(pg, "Vardas:", "personNameValue");
-  age_ = addRow(pg, "Amžius:", "ageValue");
-  place_ = addRow(pg, "Vietovė:", "placeValue");
-  comment_ = addRow(pg, "Komentaras:", "commentValue");
-  comment_->setWordWrap(true);
-  photo_ = addRow(pg, "Nuotrauka:", "photoValue");
+  personNameValue_ = addRow(pg, "Vardas:", "personNameValue");
+  ageValue_ = addRow(pg, "Amžius:", "ageValue");
+  placeValue_ = addRow(pg, "Vietovė:", "placeValue");
+  commentValue_ = addRow(pg, "Komentaras:", "commentValue");
+  commentValue_->setWordWrap(true);
+  photoValue_ = addRow(pg, "Nuotrauka:", "photoValue");
   viewPhotoButton_ = new QPushButton(this);
   viewPhotoButton_->setObjectName("viewPhotoButton");
   viewPhotoButton_->setAutoDefault(false);
@@ -91,6 +94,9 @@ PlayerInfoWindow::PlayerInfoWindow(ServiceLink& link, QWidget* lobby, QWidget* p
   buttons->addWidget(close);
   outer->addLayout(buttons);
 
+  grids_ = {rg, tg, pg};
+  for (QGridLayout* grid : grids_) grid->setColumnStretch(1, 1);
+
   clearValues();
   showBalanceCaption();
   resize(330, 520);
@@ -105,17 +111,26 @@ void PlayerInfoWindow::applyLanguage() {
 void PlayerInfoWindow::showBalanceCaption() {
   balanceCaption_->setText(
       ui::messageText(link_.gameChoice() == GameChoice::Snooker ? MsgScoreBalance : MsgBallBalance));
+  alignCaptionColumns();
+}
+
+void PlayerInfoWindow::alignCaptionColumns() {
+  // Each group lays out its own grid; without a common caption width the
+  // tournament group's figures would start left of the others.
+  int width = 0;
+  for (const QLabel* caption : captionLabels_) width = std::max(width, caption->sizeHint().width());
+  for (QGridLayout* grid : grids_) grid->setColumnMinimumWidth(0, width);
 }
 
 void PlayerInfoWindow::showPhotoState() {
-  photo_->setText(ui::messageText(photoPresent_ ? MsgPhotoPresent : MsgPhotoAbsent));
+  photoValue_->setText(ui::messageText(photoPresent_ ? MsgPhotoPresent : MsgPhotoAbsent));
   viewPhotoButton_->setEnabled(hasData_ && photoPresent_);
 }
 
 void PlayerInfoWindow::clearValues() {
-  for (QLabel* value : {rating_, winPercent_, balance_, wonLost_, accuracy_, pottedShots_, streak_, lastGame_,
-                        registration_, tournamentWonLost_, tournamentsWon_, personName_, age_, place_, comment_,
-                        photo_})
+  for (QLabel* value : {ratingValue_, winPercentValue_, balanceValue_, wonLostValue_, accuracyValue_,
+                        pottedShotsValue_, streakValue_, lastGameValue_, registrationValue_, tournamentWonLostValue_,
+                        tournamentsWonValue_, personNameValue_, ageValue_, placeValue_, commentValue_, photoValue_})
     value->clear();
   hasData_ = false;
   photoPresent_ = false;
@@ -123,21 +138,21 @@ void PlayerInfoWindow::clearValues() {
 }
 
 void PlayerInfoWindow::fill(const PlayerInfoView& view) {
-  rating_->setText(ui::toQString(view.rating));
-  winPercent_->setText(ui::toQString(view.winPercent));
-  balance_->setText(ui::toQString(view.balancePerGame));
-  wonLost_->setText(ui::toQString(view.wonLost));
-  accuracy_->setText(ui::toQString(view.accuracy));
-  pottedShots_->setText(ui::toQString(view.pottedShots));
-  streak_->setText(ui::toQString(view.streak));
-  lastGame_->setText(ui::toQString(view.lastGame));
-  registration_->setText(ui::toQString(view.registration));
-  tournamentWonLost_->setText(ui::toQString(view.tournamentWonLost));
-  tournamentsWon_->setText(ui::toQString(view.tournamentsWon));
-  personName_->setText(ui::toQString(view.personName));
-  age_->setText(ui::toQString(view.age));
-  place_->setText(ui::toQString(view.place));
-  comment_->setText(ui::toQString(view.comment));
+  ratingValue_->setText(ui::toQString(view.rating));
+  winPercentValue_->setText(ui::toQString(view.winPercent));
+  balanceValue_->setText(ui::toQString(view.balancePerGame));
+  wonLostValue_->setText(ui::toQString(view.wonLost));
+  accuracyValue_->setText(ui::toQString(view.accuracy));
+  pottedShotsValue_->setText(ui::toQString(view.pottedShots));
+  streakValue_->setText(ui::toQString(view.streak));
+  lastGameValue_->setText(ui::toQString(view.lastGame));
+  registrationValue_->setText(ui::toQString(view.registration));
+  tournamentWonLostValue_->setText(ui::toQString(view.tournamentWonLost));
+  tournamentsWonValue_->setText(ui::toQString(view.tournamentsWon));
+  personNameValue_->setText(ui::toQString(view.personName));
+  ageValue_->setText(ui::toQString(view.age));
+  placeValue_->setText(ui::toQString(view.place));
+  commentValue_->setText(ui::toQString(view.comment));
   hasData_ = true;
   photoPresent_ = view.photoPresent;
   showPhotoState();

@@ -6,9 +6,11 @@
 #include <QDialog>
 #include <QPointer>
 #include <string>
+#include <vector>
 
 #include "text/ui/caption_binder.h"
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
 
@@ -47,6 +49,7 @@ class PlayerInfoWindow : public QDialog {
   void fill(const PlayerInfoView& view);
   void showBalanceCaption();
   void showPhotoState();
+  void alignCaptionColumns();
 
   ServiceLink& link_;
   QPointer<QWidget> lobby_;
@@ -56,23 +59,28 @@ class PlayerInfoWindow : public QDialog {
   bool hasData_ = false;
   bool photoPresent_ = false;
 
-  QLabel* rating_ = nullptr;
-  QLabel* winPercent_ = nullptr;
+  // The caption column of the three groups, kept one width so that every
+  // value (the tournament figures too) starts at the same x.
+  std::vector<QLabel*> captionLabels_;
+  std::vector<QGridLayout*> grids_;
+
+  QLabel* ratingValue_ = nullptr;
+  QLabel* winPercentValue_ = nullptr;
   QLabel* balanceCaption_ = nullptr;
-  QLabel* balance_ = nullptr;
-  QLabel* wonLost_ = nullptr;
-  QLabel* accuracy_ = nullptr;
-  QLabel* pottedShots_ = nullptr;
-  QLabel* streak_ = nullptr;
-  QLabel* lastGame_ = nullptr;
-  QLabel* registration_ = nullptr;
-  QLabel* tournamentWonLost_ = nullptr;
-  QLabel* tournamentsWon_ = nullptr;
-  QLabel* personName_ = nullptr;
-  QLabel* age_ = nullptr;
-  QLabel* place_ = nullptr;
-  QLabel* comment_ = nullptr;
-  QLabel* photo_ = nullptr;
+  QLabel* balanceValue_ = nullptr;
+  QLabel* wonLostValue_ = nullptr;
+  QLabel* accuracyValue_ = nullptr;
+  QLabel* pottedShotsValue_ = nullptr;
+  QLabel* streakValue_ = nullptr;
+  QLabel* lastGameValue_ = nullptr;
+  QLabel* registrationValue_ = nullptr;
+  QLabel* tournamentWonLostValue_ = nullptr;
+  QLabel* tournamentsWonValue_ = nullptr;
+  QLabel* personNameValue_ = nullptr;
+  QLabel* ageValue_ = nullptr;
+  QLabel* placeValue_ = nullptr;
+  QLabel* commentValue_ = nullptr;
+  QLabel* photoValue_ = nullptr;
   QPushButton* viewPhotoButton_ = nullptr;
 };
 

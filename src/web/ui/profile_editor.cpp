@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -51,11 +53,11 @@ QPushButton* button(QWidget* parent, const char* name) {
 }
 
 // Ends a request step that did not complete: the box goes, and the user hears
-// of it once (serviceGet has already shown message 48 for a failed request;
-// a refusal or an unusable reply is reported here the same way).
+// of it once (serviceGet has already told of a failed request; a refusal is
+// shown as what it is, an unusable reply as message 48).
 void reportNotCompleted(const ServiceLink& link) {
   closeWaitBox();
-  if (!link.serviceFailed()) ui::showMessage(MsgHttpProblem, ui::DialogIcon::Error);
+  if (!link.serviceFailed()) showRefusalOr(link.lastReply(), MsgHttpProblem);
 }
 
 }  // namespace
@@ -74,63 +76,67 @@ ProfileEditor::ProfileEditor(ServiceLink& link, const AccountSession& session, Q
     fields->addWidget(caption, row, 0, Qt::AlignTop);
     fields->addWidget(box, row, 1);
   };
-  personName_ = lineEdit(this, "nameEdit");
-  addRow("Vardas:", personName_);
-  age_ = lineEdit(this, "ageEdit");
-  addRow("Amžius", age_);
-  place_ = lineEdit(this, "placeEdit");
-  addRow("Vietovė", place_);
-  comment_ = new QPlainTextEdit(this);
-  comment_->setObjectName("commentMemo");
-  comment_->setFixedHeight(80);
-  addRow("Komentaras:", comment_);
+  nameEdit_ = lineEdit(this, "nameEdit");
+  addRow("Vardas:", nameEdit_);
+  ageEdit_ = lineEdit(this, "ageEdit");
+  // Digits only while typing; the range is checked at save, where a text
+  // stored earlier by another client is checked too.
+  ageEdit_->setMaxLength(AgeMaxDigits);
+  ageEdit_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), ageEdit_));
+  addRow("Amžius", ageEdit_);
+  placeEdit_ = lineEdit(this, "placeEdit");
+  addRow("Vietovė", placeEdit_);
+  commentMemo_ = new QPlainTextEdit(this);
+  commentMemo_->setObjectName("commentMemo");
+  commentMemo_->setFixedHeight(80);
+  addRow("Komentaras:", commentMemo_);
   outer->addLayout(fields);
 
-  for (QLineEdit* edit : {personName_, age_, place_})
-    connect(edit, &QLineEdit::textEdited, this, [this] { save_->setEnabled(loaded_); });
+  for (QLineEdit* edit : {nameEdit_, ageEdit_, placeEdit_})
+    connect(edit, &QLineEdit::textEdited, this, [this] { saveButton_->setEnabled(loaded_); });
   // Loading the record blocks this signal, so only the user's edits count.
-  connect(comment_, &QPlainTextEdit::textChanged, this, [this] {
-    const QString text = comment_->toPlainText();
+  connect(commentMemo_, &QPlainTextEdit::textChanged, this, [this] {
+    const QString text = commentMemo_->toPlainText();
     if (text.size() > CommentMaxLength) {
-      const QSignalBlocker block(comment_);
-      comment_->setPlainText(text.left(CommentMaxLength));
-      comment_->moveCursor(QTextCursor::End);
+      const QSignalBlocker block(commentMemo_);
+      commentMemo_->setPlainText(text.left(CommentMaxLength));
+      commentMemo_->moveCursor(QTextCursor::End);
     }
-    save_->setEnabled(loaded_);
+    saveButton_->setEnabled(loaded_);
   });
 
   auto* photo = new QGroupBox(this);
   captions_.title(photo, "Nuotrauka");
   auto* pl = new QHBoxLayout(photo);
-  photoState_ = new QLabel(photo);
-  photoState_->setObjectName("photoStateLabel");
-  pl->addWidget(photoState_, 1);
-  send_ = button(photo, "sendButton");
-  captions_.text(send_, "Išsiųsti");
-  captions_.toolTip(send_, "Išsiunčia norimą nuotrauką");
-  connect(send_, &QPushButton::clicked, this, &ProfileEditor::sendPhoto);
-  view_ = button(photo, "viewButton");
-  captions_.text(view_, "Peržiūrėti");
-  captions_.toolTip(view_, "Peržiūrėti nuotrauką");
-  connect(view_, &QPushButton::clicked, this, [this] { viewPhoto(); });
-  delete_ = button(photo, "deleteButton");
-  captions_.text(delete_, "Ištrinti");
-  captions_.toolTip(delete_, "Ištrina nuotrauką");
-  connect(delete_, &QPushButton::clicked, this, [this] { deletePhoto(); });
-  pl->addWidget(send_);
-  pl->addWidget(view_);
-  pl->addWidget(delete_);
+  photoStateLabel_ = new QLabel(photo);
+  photoStateLabel_->setObjectName("photoStateLabel");
+  pl->addWidget(photoStateLabel_, 1);
+  sendPhotoButton_ = button(photo, "sendButton");
+  captions_.text(sendPhotoButton_, "Išsiųsti");
+  captions_.toolTip(sendPhotoButton_, "Išsiunčia norimą nuotrauką");
+  connect(sendPhotoButton_, &QPushButton::clicked, this, &ProfileEditor::sendPhoto);
+  viewPhotoButton_ = button(photo, "viewButton");
+  captions_.text(viewPhotoButton_, "Peržiūrėti");
+  captions_.toolTip(viewPhotoButton_, "Peržiūrėti nuotrauką");
+  connect(viewPhotoButton_, &QPushButton::clicked, this, [this] { viewPhoto(); });
+  deletePhotoButton_ = button(photo, "deleteButton");
+  captions_.text(deletePhotoButton_, "Ištrinti");
+  captions_.toolTip(deletePhotoButton_, "Ištrina nuotrauką");
+  connect(deletePhotoButton_, &QPushButton::clicked, this, [this] { deletePhoto(); });
+  pl->addWidget(sendPhotoButton_);
+  pl->addWidget(viewPhotoButton_);
+  pl->addWidget(deletePhotoButton_);
   outer->addWidget(photo);
 
   auto* buttons = new QHBoxLayout;
-  save_ = button(this, "saveButton");
-  captions_.text(save_, "Išsaugoti");
-  captions_.toolTip(save_, "Išsaugoja įvestus duomenis");
-  connect(save_, &QPushButton::clicked, this, [this] { save(); });
+  saveButton_ = button(this, "saveButton");
+  captions_.text(saveButton_, "Išsaugoti");
+  captions_.toolTip(saveButton_, "Išsaugoja įvestus duomenis");
+  connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
   auto* close = button(this, "closeButton");
   captions_.text(close, "Uždaryti");
   connect(close, &QPushButton::clicked, this, &QDialog::close);
-  buttons->addWidget(save_);
+  buttons->addWidget(saveButton_);
   buttons->addStretch(1);
   buttons->addWidget(close);
   outer->addLayout(buttons);
@@ -147,43 +153,43 @@ void ProfileEditor::applyLanguage() {
 
 void ProfileEditor::setEditable(bool editable) {
   loaded_ = editable;
-  for (QWidget* box : std::initializer_list<QWidget*>{personName_, age_, place_, comment_})
+  for (QWidget* box : std::initializer_list<QWidget*>{nameEdit_, ageEdit_, placeEdit_, commentMemo_})
     box->setEnabled(editable);
-  save_->setEnabled(false);
+  saveButton_->setEnabled(false);
 }
 
 void ProfileEditor::showPhotoState(bool present) {
   photoPresent_ = present;
-  photoState_->setText(ui::messageText(present ? MsgPhotoStatePresent : MsgPhotoStateAbsent));
-  send_->setEnabled(loaded_ && !present);
-  view_->setEnabled(loaded_ && present);
-  delete_->setEnabled(loaded_ && present);
+  photoStateLabel_->setText(ui::messageText(present ? MsgPhotoStatePresent : MsgPhotoStateAbsent));
+  sendPhotoButton_->setEnabled(loaded_ && !present);
+  viewPhotoButton_->setEnabled(loaded_ && present);
+  deletePhotoButton_->setEnabled(loaded_ && present);
 }
 
 std::optional<PlayerRecord> ProfileEditor::readOwnRecord() { return readPlayerRecord(link_, session_.name); }
 
 void ProfileEditor::loadRecord(const PlayerRecord& record) {
   setEditable(true);
-  personName_->setText(ui::toQString(editablePersonalText(record.at(field::PersonName))));
-  age_->setText(ui::toQString(editablePersonalText(record.at(field::Age))));
-  place_->setText(ui::toQString(editablePersonalText(record.at(field::Place))));
+  nameEdit_->setText(ui::toQString(editablePersonalText(record.at(field::PersonName))));
+  ageEdit_->setText(ui::toQString(editablePersonalText(record.at(field::Age))));
+  placeEdit_->setText(ui::toQString(editablePersonalText(record.at(field::Place))));
   {
-    const QSignalBlocker block(comment_);
-    comment_->setPlainText(ui::toQString(editablePersonalText(record.at(field::Comment))));
+    const QSignalBlocker block(commentMemo_);
+    commentMemo_->setPlainText(ui::toQString(editablePersonalText(record.at(field::Comment))));
   }
-  save_->setEnabled(false);
+  saveButton_->setEnabled(false);
   showPhotoState(record.at(field::PhotoFlag) == "1");
 }
 
 void ProfileEditor::openEditor() {
   closePhotoWindow();
   setEditable(false);
-  personName_->clear();
-  age_->clear();
-  place_->clear();
+  nameEdit_->clear();
+  ageEdit_->clear();
+  placeEdit_->clear();
   {
-    const QSignalBlocker block(comment_);
-    comment_->clear();
+    const QSignalBlocker block(commentMemo_);
+    commentMemo_->clear();
   }
   showPhotoState(false);
   show();
@@ -202,16 +208,24 @@ void ProfileEditor::openEditor() {
 
 bool ProfileEditor::save() {
   if (!loaded_) return false;
-  const std::array<QString, 4> typed = {personName_->text(), age_->text(), place_->text(),
-                                        comment_->toPlainText()};
+  const std::array<QString, 4> typed = {nameEdit_->text(), ageEdit_->text(), placeEdit_->text(),
+                                        commentMemo_->toPlainText()};
   std::array<std::string, 4> stored;
   for (std::size_t i = 0; i < typed.size(); ++i) {
     stored[i] = encodePersonalText(ui::fromQString(typed[i]));
     if (hasForbiddenPersonalCharacter(stored[i])) {
-      ui::showMessageDialog(forbiddenCharactersWarning(), "", ui::DialogIcon::Warning, ui::DialogButtons::Ok);
+      ui::showMessage(MsgForbiddenPersonalCharacters, ui::DialogIcon::Warning);
       return false;
     }
   }
+  if (!ageAccepted(ui::fromQString(typed[1].trimmed()))) {
+    ui::showMessage(MsgAgeOutOfRange, ui::DialogIcon::Warning, ui::DialogButtons::Ok,
+                    {std::to_string(MinAge), std::to_string(MaxAge)});
+    ageEdit_->setFocus();
+    ageEdit_->selectAll();
+    return false;
+  }
+  stored[1] = encodePersonalText(ui::fromQString(typed[1].trimmed()));
 
   showWaitBoxMessage(MsgReceivingData, WaitBoxWidthNormal);
   std::optional<PlayerRecord> record = readOwnRecord();
@@ -227,7 +241,8 @@ bool ProfileEditor::save() {
     return false;
   }
   closeWaitBox();
-  save_->setEnabled(false);
+  saveButton_->setEnabled(false);
+  ui::showMessage(MsgPersonalInfoSaved, ui::DialogIcon::Information);
   return true;
 }
 
@@ -257,6 +272,8 @@ bool ProfileEditor::sendPhotoFile(const std::filesystem::path& file) {
     return false;
   }
   link_.postFileUpload(file, link_.urls().photoScript + photoStoreQuery(session_.name, session_.password), "");
+  // The service's answer to the upload says why a photo was not kept.
+  const std::string uploadReply = link_.lastReply();
   // The service sets the photo flag itself, "1" exactly while it holds a
   // photo; reading it back is the only sure sign the photo arrived (the
   // upload's reply is not read, and files under the upload minimum are not
@@ -269,7 +286,8 @@ bool ProfileEditor::sendPhotoFile(const std::filesystem::path& file) {
   const bool stored = after->at(field::PhotoFlag) == "1";
   showPhotoState(stored);
   if (!stored) {
-    reportNotCompleted(link_);
+    closeWaitBox();
+    showRefusalOr(uploadReply, MsgHttpProblem);
     return false;
   }
   closeWaitBox();

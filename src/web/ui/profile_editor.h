@@ -37,9 +37,10 @@ class ProfileEditor : public QDialog {
   void openEditor();
   void applyLanguage();
 
-  // "Išsaugoti": stores the four texts in the own record. False when nothing
-  // was stored (forbidden characters, a failed or refused request); save
-  // then stays enabled.
+  // "Išsaugoti": stores the four texts in the own record and says so. False
+  // when nothing was stored (forbidden characters, an age that is not a
+  // whole number within MinAge ... MaxAge, a failed or refused request);
+  // save then stays enabled.
   bool save();
   // "Išsiųsti": asks for a file with the chooser, then sendPhotoFile.
   void sendPhoto();
@@ -77,15 +78,15 @@ class ProfileEditor : public QDialog {
   bool photoPresent_ = false;
   bool loaded_ = false;
 
-  QLineEdit* personName_ = nullptr;
-  QLineEdit* age_ = nullptr;
-  QLineEdit* place_ = nullptr;
-  QPlainTextEdit* comment_ = nullptr;
-  QLabel* photoState_ = nullptr;
-  QPushButton* save_ = nullptr;
-  QPushButton* send_ = nullptr;
-  QPushButton* view_ = nullptr;
-  QPushButton* delete_ = nullptr;
+  QLineEdit* nameEdit_ = nullptr;        // the person's name (field 7)
+  QLineEdit* ageEdit_ = nullptr;         // whole years only
+  QLineEdit* placeEdit_ = nullptr;
+  QPlainTextEdit* commentMemo_ = nullptr;
+  QLabel* photoStateLabel_ = nullptr;
+  QPushButton* saveButton_ = nullptr;
+  QPushButton* sendPhotoButton_ = nullptr;
+  QPushButton* viewPhotoButton_ = nullptr;
+  QPushButton* deletePhotoButton_ = nullptr;
 };
 
 }  // namespace qv::web

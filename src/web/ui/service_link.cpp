@@ -29,7 +29,8 @@ QNetworkProxy toQtProxy(const ProxySettings& proxy) {
                        static_cast<quint16>(proxy.port));
 }
 
-void showHttpProblem() { ui::showMessage(MsgHttpProblem, ui::DialogIcon::Error); }
+// A failed request: message 48, unless the service refused it on purpose.
+void showFailure(std::string_view body) { showRefusalOr(body, MsgHttpProblem); }
 
 // The replies the client accepts: a finished request with a 2xx status.
 bool succeeded(const QNetworkReply& reply) {
@@ -90,32 +91,38 @@ QNetworkRequest ServiceLink::makeRequest(const std::string& url) const {
   return request;
 }
 
-std::optional<std::string> ServiceLink::performGet(const std::string& url) {
+ServiceLink::Fetched ServiceLink::performGet(const std::string& url) {
   const QUrl parsed = QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::StrictMode);
-  if (!parsed.isValid()) return std::nullopt;
+  if (!parsed.isValid()) return {};
   QNetworkReply* reply = http_->get(makeRequest(url));
   waitFor(reply);
-  std::optional<std::string> body;
-  if (succeeded(*reply)) body = reply->readAll().toStdString();
+  Fetched fetched{succeeded(*reply), reply->readAll().toStdString()};
   reply->deleteLater();
-  return body;
+  return fetched;
 }
 
 std::string ServiceLink::serviceGet(const std::string& url) {
   failed_ = false;
-  std::optional<std::string> body = performGet(url);
-  if (!body) {
+  lastReply_.clear();
+  Fetched fetched = performGet(url);
+  if (!fetched.succeeded) {
     failed_ = true;
-    showHttpProblem();
+    showFailure(fetched.body);
     return {};
   }
-  return std::move(*body);
+  lastReply_ = fetched.body;
+  return std::move(fetched.body);
 }
 
-std::optional<std::string> ServiceLink::fetchQuietly(const std::string& url) { return performGet(url); }
+std::optional<std::string> ServiceLink::fetchQuietly(const std::string& url) {
+  Fetched fetched = performGet(url);
+  if (!fetched.succeeded) return std::nullopt;
+  return std::move(fetched.body);
+}
 
 bool ServiceLink::postFileUpload(const std::filesystem::path& file, const std::string& url,
                                  const std::string& nameSuffix) {
+  lastReply_.clear();
   if (failed_) return false;
   QFile in(QString::fromStdString(file.string()));
   if (!in.open(QIODevice::ReadOnly)) return false;
@@ -129,6 +136,7 @@ bool ServiceLink::postFileUpload(const std::filesystem::path& file, const std::s
   QNetworkReply* reply = http_->post(request, QByteArray::fromStdString(body));
   waitFor(reply);
   const bool ok = succeeded(*reply);
+  lastReply_ = reply->readAll().toStdString();
   reply->deleteLater();
   return ok;
 }
@@ -149,30 +157,35 @@ void ServiceLink::startJob(const std::string& url, int jobKind) {
         [this, client, jobKind] {
           --jobsRunning_;
           client->deleteLater();
-          deliverJobResult(jobKind, std::string(JobFailed));
+          deliverJobResult(jobKind, std::string(JobFailed), true);
         },
         Qt::QueuedConnection);
     return;
   }
   QNetworkReply* reply = client->get(makeRequest(url));
   connect(reply, &QNetworkReply::finished, this, [this, client, reply, jobKind] {
-    std::string result(JobFailed);
-    if (succeeded(*reply)) result = reply->readAll().toStdString();
+    const bool ok = succeeded(*reply);
+    std::string result = reply->readAll().toStdString();
+    if (!ok && !isRefusal(result)) result = std::string(JobFailed);
     reply->deleteLater();
     client->deleteLater();
     --jobsRunning_;
-    deliverJobResult(jobKind, result);
+    deliverJobResult(jobKind, result, !ok || result == JobFailed);
   });
 }
 
-void ServiceLink::deliverJobResult(int jobKind, const std::string& result) {
-  if (result == JobFailed) {
-    showHttpProblem();
+void ServiceLink::deliverJobResult(int jobKind, const std::string& result, bool failed) {
+  if (failed) {
+    showFailure(result);
     emit jobDelivered(jobKind, true);
     return;
   }
   if (jobHandler_) jobHandler_(jobKind, result);
   emit jobDelivered(jobKind, false);
+}
+
+void showRefusalOr(std::string_view reply, int otherwise) {
+  ui::showMessage(refusalMessage(reply).value_or(otherwise), ui::DialogIcon::Error);
 }
 
 std::optional<PlayerRecord> readPlayerRecord(ServiceLink& link, std::string_view name) {

@@ -66,10 +66,15 @@ class ServiceLink : public QObject {
 
   // Synchronous GET through the shared client. On failure (no connection, an
   // HTTP error status, a timeout) it shows message 48 as an error dialog,
-  // sets serviceFailed and returns an empty text. The reply is the body's
-  // bytes (Windows-1257).
+  // sets serviceFailed and returns an empty text. An error status whose body
+  // is one of the service's "klaida:" refusals (the lockout after wrong
+  // passwords, a busy service) is a failure too, but its dialog says what
+  // the refusal means instead. The reply is the body's bytes (Windows-1257).
   std::string serviceGet(const std::string& url);
   bool serviceFailed() const { return failed_; }
+  // The reply of the last serviceGet (empty after a failure) or of the last
+  // upload (empty when nothing was sent).
+  const std::string& lastReply() const { return lastReply_; }
 
   // A GET whose failure the caller reports itself (the photo viewer): no
   // dialog, serviceFailed untouched; nothing on failure.
@@ -103,9 +108,15 @@ class ServiceLink : public QObject {
 
  private:
   QNetworkRequest makeRequest(const std::string& url) const;
-  // Runs `request` to its end with a local event loop; nothing on failure.
-  std::optional<std::string> performGet(const std::string& url);
-  void deliverJobResult(int jobKind, const std::string& result);
+  struct Fetched {
+    bool succeeded = false;
+    std::string body;  // also the body of an error status
+  };
+  // Runs the GET to its end with a local event loop.
+  Fetched performGet(const std::string& url);
+  // A failed job delivers "klaida:?" or, for an error status, the service's
+  // refusal.
+  void deliverJobResult(int jobKind, const std::string& result, bool failed);
 
   std::string root_;
   GameChoice game_ = GameChoice::Pool;
@@ -113,11 +124,16 @@ class ServiceLink : public QObject {
   ProxySettings proxy_;
   QNetworkAccessManager* http_ = nullptr;
   bool failed_ = false;
+  std::string lastReply_;
   int timeoutMs_ = 30000;
   int jobsRunning_ = 0;
   JobHandler jobHandler_;
   std::vector<std::pair<QByteArray, QByteArray>> extraHeaders_;
 };
+
+// The dialog for a request that ended without what the caller needed: the
+// meaning of a "klaida:" refusal when `reply` is one, else `otherwise`.
+void showRefusalOr(std::string_view reply, int otherwise);
 
 // The player script's record operations, as every window uses them.
 // GET "a=r" for `name`: nothing when the request failed (message 48 was

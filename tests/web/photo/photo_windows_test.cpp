@@ -1,5 +1,6 @@
 // The player information window, the personal information editor and the
 // photo viewer against the real reference service.
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -153,6 +154,28 @@ TEST_F(PhotoWindowsTest, InformationOfAnExperiencedPlayer) {
   EXPECT_EQ(labelText(window, "placeValue"), "Kaunas centras");
 }
 
+TEST_F(PhotoWindowsTest, AllFiguresStartAtOneColumnInBothLanguages) {
+  writeOwnFields({{field::TournamentWonLost, "5-2"}, {field::TournamentsWon, "1"}, {field::Age, "33"}});
+  PlayerInfoWindow& window = info();
+  window.showInformation(session_.name, nullptr);
+  for (const text::Language language : {text::Language::English, text::Language::Lithuanian}) {
+    SCOPED_TRACE(static_cast<int>(language));
+    text::setLanguage(language);
+    window.applyLanguage();
+    QApplication::processEvents();
+    const int x = child<QLabel>(window, "ratingValue")->mapTo(&window, QPoint(0, 0)).x();
+    for (const char* name : ValueLabels)
+      EXPECT_EQ(child<QLabel>(window, name)->mapTo(&window, QPoint(0, 0)).x(), x) << name;
+    // No caption is cut: each fits left of the figures.
+    for (QLabel* caption : window.findChildren<QLabel*>()) {
+      if (!caption->objectName().isEmpty() && caption->objectName() != "balanceCaption") continue;
+      if (caption->text().isEmpty()) continue;
+      EXPECT_LE(caption->mapTo(&window, QPoint(0, 0)).x() + caption->sizeHint().width(), x)
+          << caption->text().toStdString();
+    }
+  }
+}
+
 TEST_F(PhotoWindowsTest, BalanceCaptionFollowsTheGameChoice) {
   link_->setGameChoice(GameChoice::Snooker);
   PlayerInfoWindow& window = info();
@@ -183,7 +206,9 @@ TEST_F(PhotoWindowsTest, TwoLineCommentIsStoredWithUnderscoresAndShownWithASpace
 
   EXPECT_TRUE(edit.save());
   EXPECT_FALSE(save->isEnabled());
-  EXPECT_TRUE(requests_.empty());
+  // A stored save is confirmed, and only then.
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgPersonalInfoSaved});
+  EXPECT_EQ(requests_.at(0).icon, ui::DialogIcon::Information);
   EXPECT_FALSE(lobby_->isEnabled());
   const PlayerRecord stored = readRecord(*link_, session_.name);
   EXPECT_EQ(stored.at(field::PersonName), "Jonas_Jonaitis");
@@ -248,21 +273,61 @@ TEST_F(PhotoWindowsTest, ForbiddenCharactersWarnAndChangeNothing) {
     child<QPlainTextEdit>(edit, "commentMemo")->setPlainText(QString::fromLatin1(typed));
     EXPECT_FALSE(edit.save());
     ASSERT_EQ(requests_.size(), 1u);
-    EXPECT_EQ(requests_[0].text, forbiddenCharactersWarning());
+    EXPECT_EQ(requests_[0].messageIndex, MsgForbiddenPersonalCharacters);
+    EXPECT_EQ(requests_[0].text, text::message(MsgForbiddenPersonalCharacters));
     EXPECT_EQ(requests_[0].icon, ui::DialogIcon::Warning);
     EXPECT_TRUE(child<QPushButton>(edit, "saveButton")->isEnabled());
   }
   EXPECT_EQ(readRecord(*link_, session_.name), before);
 }
 
+TEST_F(PhotoWindowsTest, AgeTakesWholeYearsWithinTheBounds) {
+  ProfileEditor& edit = editor();
+  edit.openEditor();
+  auto* age = child<QLineEdit>(edit, "ageEdit");
+  // The box lets only digits in, at most three.
+  QTest::keyClicks(age, "a4b-2.x1 9");
+  EXPECT_EQ(age->text(), "421");
+  age->clear();
+
+  struct Case {
+    const char* typed;
+    bool saved;
+  };
+  // Set directly, as a text stored earlier by another client arrives.
+  const Case cases[] = {{"abc", false}, {"4", false}, {"121", false}, {"-5", false},
+                        {"120", true},  {"5", true},  {"", true},     {"42", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    requests_.clear();
+    age->setText(c.typed);
+    child<QPlainTextEdit>(edit, "commentMemo")->setPlainText(QString("apie ") + c.typed);
+    EXPECT_EQ(edit.save(), c.saved);
+    const PlayerRecord stored = readRecord(*link_, session_.name);
+    if (c.saved) {
+      EXPECT_EQ(shownMessages(), std::vector<int>{MsgPersonalInfoSaved});
+      EXPECT_EQ(stored.at(field::Age), *c.typed ? std::string(c.typed) : std::string("-"));
+    } else {
+      EXPECT_EQ(shownMessages(), std::vector<int>{MsgAgeOutOfRange});
+      EXPECT_EQ(requests_.at(0).text, text::message(MsgAgeOutOfRange, {"5", "120"}));
+      EXPECT_NE(stored.at(field::Comment), std::string("apie_") + c.typed);
+      EXPECT_TRUE(child<QPushButton>(edit, "saveButton")->isEnabled());
+    }
+  }
+  PlayerInfoWindow& window = info();
+  window.showInformation(session_.name, nullptr);
+  EXPECT_EQ(labelText(window, "ageValue"), "42");
+}
+
 TEST_F(PhotoWindowsTest, RefusedWriteKeepsTheEdits) {
-  // A wrong password: the service answers, but not "PR0".
+  // A wrong password: the service refuses the write, and the user is told
+  // so rather than of a lost connection.
   session_.password = "wrong";
   ProfileEditor& edit = editor();
   edit.openEditor();
   child<QPlainTextEdit>(edit, "commentMemo")->setPlainText("naujas");
   EXPECT_FALSE(edit.save());
-  EXPECT_EQ(shownMessages(), std::vector<int>{MsgHttpProblem});
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgWrongLogin});
   EXPECT_TRUE(child<QPushButton>(edit, "saveButton")->isEnabled());
   EXPECT_EQ(readRecord(*link_, session_.name).at(field::Comment), "-");
 }
@@ -306,7 +371,8 @@ TEST_F(PhotoWindowsTest, FileThatIsNotAJpegIsRefusedByTheService) {
   ProfileEditor& edit = editor();
   edit.openEditor();
   EXPECT_FALSE(edit.sendPhotoFile(fileWith(std::string(2000, 'x'), "fake.jpg")));
-  EXPECT_EQ(shownMessages(), std::vector<int>{MsgHttpProblem});
+  // The service answered: a refusal, not a lost connection.
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgRequestRefused});
   EXPECT_EQ(readRecord(*link_, session_.name).at(field::PhotoFlag), "0");
   EXPECT_EQ(labelText(edit, "photoStateLabel"), message(MsgPhotoStateAbsent));
 }

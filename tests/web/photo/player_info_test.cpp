@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/cp1257.h"
+#include "text/messages.h"
 #include "web/player_info.h"
 #include "web/request_check.h"
 #include "web/request_forms.h"
@@ -99,8 +100,28 @@ TEST(PersonalTextTest, ForbiddenCharacters) {
     SCOPED_TRACE(good);
     EXPECT_FALSE(hasForbiddenPersonalCharacter(good));
   }
-  EXPECT_EQ(forbiddenCharactersWarning(),
+  // The warning is a numbered message, so it follows the interface language.
+  EXPECT_EQ(text::messageIn(text::Language::Lithuanian, MsgForbiddenPersonalCharacters),
             text::utf8ToCp1257("Laukuose yra neleistinų simbolių(|*`#&<+), duomenys neatnaujinti."));
+  EXPECT_EQ(text::messageIn(text::Language::English, MsgForbiddenPersonalCharacters),
+            "The fields contain characters that are not allowed (|*`#&<+); the data was not updated.");
+}
+
+TEST(PersonalTextTest, AgeIsWholeYearsWithinTheBounds) {
+  struct Case {
+    std::string_view typed;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"", true},     // no age given
+      {"5", true},    {"42", true},   {"120", true},  {"007", true},
+      {"4", false},   {"0", false},   {"121", false}, {"999", false}, {"0120", false},
+      {"abc", false}, {"4a", false},  {"-5", false},  {"+5", false},  {" 5", false},
+      {"5.5", false}, {"1e2", false}, {"99999999999999999999", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ageAccepted(c.typed), c.accepted) << c.typed;
+  EXPECT_EQ(text::messageIn(text::Language::English, MsgAgeOutOfRange, {"5", "120"}),
+            "Age must be a number from 5 to 120.");
 }
 
 TEST(PlayerInfoTest, NameFromNickAndPhotoBounds) {

@@ -120,6 +120,88 @@ TEST_F(ConnectDialogTest, LoginFailuresShowTheirOneMessage) {
   EXPECT_TRUE(host_.ircConnects.empty());
 }
 
+TEST_F(ConnectDialogTest, LockoutAfterWrongPasswordsIsToldAsSuch) {
+  const std::string name = uniqueName("locked");
+  registerPlayer(*link_, name, "right");
+  auto link = makeLink(root_);
+  provokeLockout(*link, name);
+  Account account(*link, host_);
+  ConnectDialog dialog(account, host_, nullptr, &lobby_);
+  dialog.openDialog();
+  dialog.findChild<QLineEdit*>("Edit2")->setText(QString::fromStdString(name));
+  dialog.findChild<QLineEdit*>("Edit3")->setText("right");
+  dialog.connectClicked();
+  // Once, and not "no connection" (48) nor "wrong password" (169).
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgTooManyFailures});
+  EXPECT_FALSE(account.session().loggedIn);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_TRUE(dialog.findChild<QWidget*>("loginGroup")->isEnabled());
+  EXPECT_EQ(currentWaitBox(), nullptr);
+
+  // Deleting checks the password too, so it is refused the same way.
+  requests_.clear();
+  answer_ = ui::DialogResult::Yes;
+  dialog.toggleRegistration();
+  dialog.findChild<QLineEdit*>("Edit5")->setText(QString::fromStdString(name));
+  dialog.findChild<QLineEdit*>("Edit6")->setText("right");
+  dialog.findChild<QLineEdit*>("Edit7")->setText("right");
+  EXPECT_FALSE(dialog.deleteClicked());
+  EXPECT_EQ(shownMessages(), (std::vector<int>{MsgConfirmPlayerDelete, MsgTooManyFailures}));
+  EXPECT_NE(replyToRead(*link_, name), "PR1");
+  dialog.close();
+}
+
+TEST_F(ConnectDialogTest, QuickConnectUsesTheRememberedLoginOrOpensTheDialog) {
+  const std::string name = uniqueName("quick");
+  registerPlayer(*link_, name, "pw");
+  struct Case {
+    const char* what;
+    bool remember;
+    std::string password;  // handed over as the remembered one
+    bool loggedIn;
+    std::vector<int> messages;
+  };
+  const std::vector<Case> cases = {
+      {"nothing remembered", false, "", false, {}},
+      {"name without password", true, "", false, {}},
+      {"wrong password", true, "bad", false, {MsgWrongLogin}},
+      // (The login is remembered again; without a keyring the user hears once
+      // that the password could not be kept.)
+      {"name and password", true, "pw", true, {MsgPasswordNotRemembered}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    requests_.clear();
+    host_.ircConnects.clear();
+    host_.stored.rememberLogin = c.remember ? 1 : 0;
+    host_.stored.loginName = c.remember ? name : "";
+    host_.legacyPassword = c.password;
+    Account account(*link_, host_);
+    ConnectDialog dialog(account, host_, nullptr, &lobby_);
+    dialog.quickConnect();
+    EXPECT_EQ(shownMessages(), c.messages);
+    EXPECT_EQ(account.session().loggedIn, c.loggedIn);
+    EXPECT_EQ(host_.ircConnects.size(), c.loggedIn ? 1u : 0u);
+    // Without a usable login the dialog is there to take one.
+    EXPECT_EQ(dialog.isVisible(), !c.loggedIn);
+    EXPECT_EQ(lobby_.isEnabled(), c.loggedIn);
+    if (!c.loggedIn) {
+      EXPECT_EQ(dialog.findChild<QLineEdit*>("Edit2")->text().toStdString(), c.remember ? name : "");
+      EXPECT_TRUE(dialog.findChild<QWidget*>("loginGroup")->isEnabled());
+    }
+    EXPECT_EQ(currentWaitBox(), nullptr);
+    dialog.close();
+  }
+}
+
+TEST_F(ConnectDialogTest, ConnectAtStartWithoutARememberedLoginJustShowsTheDialog) {
+  host_.stored.rememberLogin = 0;
+  dialog_->connectAtStart();
+  EXPECT_TRUE(requests_.empty());
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_FALSE(account_->session().loggedIn);
+}
+
 TEST_F(ConnectDialogTest, RegistrationRulesRefuseBeforeAnyRequest) {
   struct Case {
     std::string name, password, again;
@@ -201,22 +283,46 @@ TEST_F(ConnectDialogTest, AComputerThatRegisteredBeforeGetsHostas) {
   dialog.close();
 }
 
-TEST_F(ConnectDialogTest, DeleteNeedsThePassword) {
+TEST_F(ConnectDialogTest, DeleteAsksFirstAndNeedsThePassword) {
   const std::string name = uniqueName("gone");
   registerPlayer(*link_, name, "pw");
   dialog_->openDialog();
   dialog_->toggleRegistration();
+
+  // "No" (or closing the question) deletes nothing and keeps the entries.
+  for (const ui::DialogResult answer : {ui::DialogResult::No, ui::DialogResult::Ok}) {
+    requests_.clear();
+    answer_ = answer;
+    fillRegistration(name, "pw", "pw");
+    EXPECT_FALSE(dialog_->deleteClicked());
+    EXPECT_EQ(shownMessages(), std::vector<int>{MsgConfirmPlayerDelete});
+    EXPECT_EQ(requests_.at(0).buttons, ui::DialogButtons::YesNo);
+    EXPECT_EQ(requests_.at(0).icon, ui::DialogIcon::Confirmation);
+    EXPECT_NE(requests_.at(0).text.find(name), std::string::npos);
+    EXPECT_EQ(edit("Edit5")->text().toStdString(), name);
+    EXPECT_NE(replyToRead(*link_, name), "PR1");
+  }
+
+  answer_ = ui::DialogResult::Yes;
+  requests_.clear();
   fillRegistration(name, "nope", "nope");
-  dialog_->deleteClicked();
-  EXPECT_EQ(shownMessages(), std::vector<int>{MsgWrongLogin});
+  EXPECT_FALSE(dialog_->deleteClicked());
+  EXPECT_EQ(shownMessages(), (std::vector<int>{MsgConfirmPlayerDelete, MsgWrongLogin}));
   EXPECT_NE(replyToRead(*link_, name), "PR1");
+
+  // Entries that break the rules are refused before anything is asked.
+  requests_.clear();
+  fillRegistration(name, "pw", "other");
+  EXPECT_FALSE(dialog_->deleteClicked());
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgPasswordsDiffer});
 
   requests_.clear();
   fillRegistration(name, "pw", "pw");
-  dialog_->deleteClicked();
-  EXPECT_EQ(shownMessages(), std::vector<int>{MsgDeleted});
+  EXPECT_TRUE(dialog_->deleteClicked());
+  EXPECT_EQ(shownMessages(), (std::vector<int>{MsgConfirmPlayerDelete, MsgDeleted}));
   EXPECT_TRUE(edit("Edit5")->text().isEmpty());
   EXPECT_EQ(replyToRead(*link_, name), "PR1");
+  EXPECT_TRUE(dialog_->findChild<QWidget*>("registrationGroup")->isEnabled());
 }
 
 TEST_F(ConnectDialogTest, GameChoiceMovesTheScriptsAndIsStored) {

@@ -138,6 +138,38 @@ TEST_F(ServiceLinkTest, JobsDeliverTheirReplyOrMessage48) {
   EXPECT_EQ(shownMessages(), (std::vector<int>{MsgHttpProblem, MsgHttpProblem}));
 }
 
+TEST_F(ServiceLinkTest, TheServicesLockoutIsShownAsWhatItIs) {
+  const std::string name = uniqueName("lock");
+  registerPlayer(*link_, name, "pw");
+  provokeLockout(*link_, name);
+
+  // Even the right password is refused now: a failure for the caller, but
+  // the user reads why instead of "no connection".
+  EXPECT_EQ(link_->serviceGet(link_->urls().playerScript + loginQuery(name, "pw")), "");
+  EXPECT_TRUE(link_->serviceFailed());
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgTooManyFailures});
+  EXPECT_EQ(requests_.at(0).icon, ui::DialogIcon::Error);
+  EXPECT_EQ(requests_.at(0).text, text::message(MsgTooManyFailures));
+
+  // The same for a background job; its handler does not run.
+  requests_.clear();
+  int handled = 0;
+  bool jobFailed = false;
+  link_->setJobHandler([&](int, const std::string&) { ++handled; });
+  QObject::connect(link_.get(), &ServiceLink::jobDelivered, [&](int, bool failed) { jobFailed = failed; });
+  link_->startJob(link_->urls().playerScript + loginQuery(name, "pw"), job::TournamentList);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return link_->jobsRunning() == 0; }, 10000));
+  EXPECT_TRUE(jobFailed);
+  EXPECT_EQ(handled, 0);
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgTooManyFailures});
+
+  // Another address is not locked out.
+  requests_.clear();
+  auto other = makeLink(root_);
+  EXPECT_EQ(other->serviceGet(other->urls().playerScript + loginQuery(name, "pw")), "PR0");
+  EXPECT_TRUE(requests_.empty());
+}
+
 TEST_F(ServiceLinkTest, WaitBoxDisablesTheMainWindowWhileUp) {
   QWidget main;
   main.show();

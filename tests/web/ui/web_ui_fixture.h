@@ -84,6 +84,16 @@ class WebUiTest : public ::testing::Test, protected test::RecordedMessageDialogs
     return read.record.value_or(PlayerRecord{});
   }
 
+  // Wrong passwords from `link`'s client address until the service locks it
+  // out ("klaida:per_daug", status 429). Empty passwords are wrong without
+  // any hashing, so this stays quick whatever the service's limit is.
+  void provokeLockout(ServiceLink& link, const std::string& name) {
+    for (int i = 0; i < 1000 && !link.serviceFailed(); ++i)
+      link.serviceGet(link.urls().playerScript + loginQuery(name, ""));
+    ASSERT_TRUE(link.serviceFailed()) << "the service never locked the address out";
+    requests_.clear();
+  }
+
   test::TempDir homeDir_{"qvwebui"};
   std::filesystem::path home_;
   std::string root_;
