@@ -242,8 +242,8 @@ TEST_F(TablePlayTest, TheAimIsTakenFromThePointerAfterAShotAndAMove) {
   ASSERT_TRUE(window_->coneAim());
   const sim::Ball& cue = state().balls[0];
   // The cone points from the cue ball through the pointer (the wobble moves it by a pixel).
-  const QPointF toCone = *window_->coneAim() - QPointF(cue.x, cue.y);
-  const QPointF toPointer = QPointF(aim) - QPointF(cue.x, cue.y);
+  const QPointF toCone = *window_->coneAim() - QPointF(double(cue.x), double(cue.y));
+  const QPointF toPointer = QPointF(aim) - QPointF(double(cue.x), double(cue.y));
   const double cross = toCone.x() * toPointer.y() - toCone.y() * toPointer.x();
   EXPECT_LT(std::abs(cross) / std::hypot(toCone.x(), toCone.y()), 3.0);
 
@@ -251,8 +251,8 @@ TEST_F(TablePlayTest, TheAimIsTakenFromThePointerAfterAShotAndAMove) {
   window_->move(window_->pos() + offset);
   QTest::qWait(80);
   ASSERT_TRUE(window_->coneAim());
-  const QPointF moved = QPointF(aim - offset) - QPointF(cue.x, cue.y);
-  const QPointF cone = *window_->coneAim() - QPointF(cue.x, cue.y);
+  const QPointF moved = QPointF(aim - offset) - QPointF(double(cue.x), double(cue.y));
+  const QPointF cone = *window_->coneAim() - QPointF(double(cue.x), double(cue.y));
   EXPECT_LT(std::abs(cone.x() * moved.y() - cone.y() * moved.x()) / std::hypot(cone.x(), cone.y()), 3.0);
 }
 
