@@ -75,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(nick->ircNick() == message->nick);
       check(qv::irc::parseListItem(nick->listItem()) == nick);
     }
+    if (const auto entry = qv::irc::parseNamesEntry(message->trailing()))
+      check(qv::irc::parseIrcNick(entry->ircNick()) == entry);
     (void)qv::irc::ratingOf(line);
     checkOutgoing(qv::irc::quitLine(line));
     checkOutgoing(qv::irc::pongLine(message->trailing()));

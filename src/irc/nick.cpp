@@ -67,6 +67,12 @@ std::optional<PlayerNick> parseIrcNick(std::string_view ircNick) {
   return parseNickText(*text);
 }
 
+std::optional<PlayerNick> parseNamesEntry(std::string_view entry) {
+  // ngircd's member marks: ~ & @ % + (founder, admin, operator, half-op, voice).
+  if (!entry.empty() && std::string_view("~&@%+").find(entry.front()) != std::string_view::npos) entry.remove_prefix(1);
+  return parseIrcNick(entry);
+}
+
 std::optional<PlayerNick> parseListItem(std::string_view item) {
   const bool playing = !item.empty() && item.front() == '*';
   if (playing) item.remove_prefix(1);

@@ -64,6 +64,11 @@ std::optional<PlayerNick> parseIrcNick(std::string_view ircNick);
 // A list item back to the player it shows.
 std::optional<PlayerNick> parseListItem(std::string_view item);
 
+// One word of a names reply (353): the server puts a channel status mark
+// before a member's nick ("@player^1500fdsa" for the operator); the player
+// of the nick after it, if it is one.
+std::optional<PlayerNick> parseNamesEntry(std::string_view entry);
+
 // The suffix removed; empty when the nick does not end in it.
 std::optional<std::string_view> withoutSuffix(std::string_view ircNick);
 

@@ -154,6 +154,7 @@ TEST_F(NgircdWire, RegistersJoinsAndLearnsItsOwnHost) {
   const auto namesMessage = parseLine(*names);
   EXPECT_EQ(namesMessage->param(2), "#qvrtpl");
   EXPECT_EQ(namesMessage->trailing(), "@" + Alice.ircNick());
+  EXPECT_EQ(parseNamesEntry(namesMessage->trailing()), Alice);
   ASSERT_TRUE(client.waitForNumeric(366));
 
   client.send(privmsgLine(Alice.ircNick(), "hostas?:1"));

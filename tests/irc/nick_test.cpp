@@ -87,6 +87,14 @@ TEST(PlayerNick, MalformedListItemsAreRefused) {
     EXPECT_FALSE(qv::irc::parseListItem(bad)) << bad;
 }
 
+TEST(NamesEntry, ListsPlayersWithOrWithoutTheirMark) {
+  EXPECT_EQ(qv::irc::parseNamesEntry("player^1500_fdsa")->listItem(), "*player            1500");
+  EXPECT_EQ(qv::irc::parseNamesEntry("@player^1500fdsa")->listItem(), "player            1500");
+  EXPECT_EQ(qv::irc::parseNamesEntry("+player^1500fdsa"), (PlayerNick{"player", 1500, false}));
+  for (const char* notPlayer : {"someone", "someonefdsa", "@someone", "@", "", "@@player^1500fdsa", "@ab^1500fdsa"})
+    EXPECT_FALSE(qv::irc::parseNamesEntry(notPlayer)) << notPlayer;
+}
+
 TEST(NickText, SuffixComesOffOnlyWhenPresent) {
   EXPECT_EQ(qv::irc::withoutSuffix("player^1500fdsa"), "player^1500");
   EXPECT_EQ(qv::irc::withoutSuffix("player^1500_fdsa"), "player^1500_");
