@@ -127,7 +127,7 @@ bool isPrivmsgTo(const Message& message, std::string_view target) {
 bool isFrom(const Message& message, std::string_view nick) { return sameNick(message.nick, nick); }
 
 std::string_view keywordOf(const Message& message) {
-  if (!(message.is("PRIVMSG") || message.is("NOTICE")) || message.params.size() != 2) return {};
+  if (!message.is("PRIVMSG") || message.params.size() != 2) return {};
   const std::string_view text = message.params[1];
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];

@@ -70,10 +70,10 @@ bool isPrivmsgTo(const Message& message, std::string_view target);
 // The same for a sender: the message's source nick is exactly `nick`.
 bool isFrom(const Message& message, std::string_view nick);
 
-// The lobby keyword at the very start of the text of a PRIVMSG or NOTICE
-// (target and text, nothing more): letters
-// and "?" up to and including the first ":" ("pasiulymas:", "hostas?:",
-// "komanda:"). Empty for any other line or text.
+// The lobby keyword at the very start of the text of a PRIVMSG (target and
+// text, nothing more; a NOTICE never carries one): letters and "?" up to and
+// including the first ":" ("pasiulymas:", "hostas?:", "komanda:"). Empty for
+// any other line or text.
 std::string_view keywordOf(const Message& message);
 // The text after that keyword ("1" for "pasiulymas:1"); empty without one.
 std::string_view keywordArgument(const Message& message);
