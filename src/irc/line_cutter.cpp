@@ -7,7 +7,6 @@ LineCutter::LineCutter(std::size_t maxLineBytes) : maxLineBytes_(maxLineBytes ==
 void LineCutter::reset() {
   tail_.clear();
   skippingLongLine_ = false;
-  lastWasCr_ = false;
 }
 
 std::vector<std::string> LineCutter::feed(std::string_view bytes) {
@@ -17,11 +16,10 @@ std::vector<std::string> LineCutter::feed(std::string_view bytes) {
 }
 
 void LineCutter::feed(std::string_view bytes, std::vector<std::string>& lines) {
+  // Every CR and every LF ends a line. The empty line between the two of a
+  // CR LF is skipped like any empty line, so a read that splits a CR LF
+  // needs no state; within one read the LF is simply stepped over.
   std::size_t pos = 0;
-  // The LF of a CR LF whose CR ended the previous read.
-  if (lastWasCr_ && !bytes.empty() && bytes.front() == '\n') pos = 1;
-  if (!bytes.empty()) lastWasCr_ = false;
-
   while (pos < bytes.size()) {
     const std::size_t end = bytes.find_first_of("\r\n", pos);
     const std::size_t pieceEnd = end == std::string_view::npos ? bytes.size() : end;
@@ -43,13 +41,7 @@ void LineCutter::feed(std::string_view bytes, std::vector<std::string>& lines) {
     tail_.clear();
     skippingLongLine_ = false;
     pos = end + 1;
-    if (bytes[end] == '\r') {
-      if (pos < bytes.size()) {
-        if (bytes[pos] == '\n') ++pos;
-      } else {
-        lastWasCr_ = true;
-      }
-    }
+    if (bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
   }
 }
 

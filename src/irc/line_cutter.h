@@ -3,8 +3,8 @@
 // Bytes arrive in any chunking; every line that is complete is handed out at
 // once, whatever follows it in the same read. A line ends at CR LF, at LF
 // alone or at CR alone (the server accepts all three, and this client itself
-// ends its lines with CR); CR LF split across two reads still counts as one
-// line end. Empty lines are skipped.
+// ends its lines with CR). Empty lines are skipped, so CR LF is one line end
+// even when a read splits it.
 //
 // Only the incomplete tail is held between reads, and it is bounded: a line
 // that grows past `maxLineBytes` before its end arrives is dropped whole, the
@@ -45,7 +45,6 @@ private:
   std::size_t maxLineBytes_;
   std::string tail_;
   bool skippingLongLine_ = false;
-  bool lastWasCr_ = false;
   std::size_t droppedLines_ = 0;
 };
 
