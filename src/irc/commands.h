@@ -6,8 +6,9 @@
 //  - a free text (message, quit or part reason, PONG token) is cut to fit.
 //    IRC text is Windows-1257, one byte per character, so the cut never
 //    splits a character;
-//  - a nick, channel or other word that is empty, holds a blank or starts
-//    with ":" cannot be sent, and the builder refuses (no line).
+//  - a nick, channel or other word that is empty, holds a blank, CR, LF or
+//    NUL, or starts with ":" cannot be sent, nor words too long to leave
+//    room in the line: the builder refuses (no line).
 // CR, LF and NUL inside a text become blanks: a text can never end a line
 // early and smuggle a second command after it.
 #pragma once
