@@ -1,0 +1,96 @@
+// Speed of the IRC line handling: a batch shaped like a busy lobby (chat,
+// private messages, challenges, game shots, joins, quits, nick changes,
+// names lists, pings) read in socket-sized chunks, cut into lines and parsed.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "irc/line_cutter.h"
+#include "irc/message.h"
+#include "irc/nick.h"
+
+namespace {
+
+// 40 players on loopback addresses; every line as the server relays it.
+std::string lobbyTraffic(int lines) {
+  std::vector<std::string> nicks;
+  for (int i = 0; i < 40; ++i)
+    nicks.push_back("player" + std::to_string(i) + "^" + std::to_string(1200 + i * 37) + (i % 5 == 0 ? "_" : "") +
+                    "fdsa");
+  const std::string own = "abc^1500fdsa";
+  auto source = [&](int i) {
+    const std::size_t k = static_cast<std::size_t>(i) % nicks.size();
+    return ":" + nicks[k] + "!~pc" + std::to_string(k) + "@127.0.0." + std::to_string(k + 2);
+  };
+  std::string batch;
+  for (int i = 0; i < lines; ++i) {
+    switch (i % 16) {
+      case 0: case 1: case 2: case 3:
+        batch += source(i) + " PRIVMSG #qvrtpl :kantekst:labas visiems, kas nori sužaisti? http://quorvanta.example/x";
+        break;
+      case 4: batch += source(i) + " PRIVMSG " + own + " :kantekstpriv:gal partiją?"; break;
+      case 5: batch += source(i) + " PRIVMSG " + own + " :pasiulymas:1"; break;
+      case 6: case 7: batch += source(i) + " PRIVMSG " + nicks[3] + " :smugis:512.208.57.490.485."; break;
+      case 8: batch += source(i) + " PRIVMSG " + nicks[3] + " :patvirtinimas:1"; break;
+      case 9: batch += source(i) + " PRIVMSG #qvrtpl :ivykis:1player3^1311 player7^1459"; break;
+      case 10: batch += source(i) + " JOIN :#qvrtpl"; break;
+      case 11: batch += source(i) + " QUIT :\"ate\""; break;
+      case 12: batch += source(i) + " NICK :player" + std::to_string(i % 40) + "^1515_fdsa"; break;
+      case 13: {
+        batch += ":irc.quorvanta.local 353 " + own + " = #qvrtpl :@" + own;
+        for (int k = 0; k < 12; ++k) batch += " " + nicks[static_cast<std::size_t>(k)];
+        break;
+      }
+      case 14: batch += ":irc.quorvanta.local 366 " + own + " #qvrtpl :End of NAMES list"; break;
+      default: batch += "PING :irc.quorvanta.local"; break;
+    }
+    batch += "\r\n";
+  }
+  return batch;
+}
+
+constexpr int BatchLines = 4096;
+constexpr std::size_t ReadSize = 1460;
+
+void BM_CutAndParseLobbyTraffic(benchmark::State& state) {
+  const std::string batch = lobbyTraffic(BatchLines);
+  std::vector<std::string> lines;
+  lines.reserve(BatchLines);
+  std::size_t players = 0;
+  for (auto _ : state) {
+    qv::irc::LineCutter cutter;
+    lines.clear();
+    for (std::size_t pos = 0; pos < batch.size(); pos += ReadSize)
+      cutter.feed(std::string_view(batch).substr(pos, ReadSize), lines);
+    for (const std::string& line : lines) {
+      const auto message = qv::irc::parseLine(line);
+      if (message && qv::irc::isPrivmsgTo(*message, "abc^1500fdsa")) benchmark::DoNotOptimize(qv::irc::keywordOf(*message));
+      if (message && qv::irc::parseIrcNick(message->nick)) ++players;
+    }
+  }
+  benchmark::DoNotOptimize(players);
+  state.SetItemsProcessed(state.iterations() * BatchLines);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(batch.size()));
+}
+BENCHMARK(BM_CutAndParseLobbyTraffic);
+
+void BM_CutLobbyTraffic(benchmark::State& state) {
+  const std::string batch = lobbyTraffic(BatchLines);
+  std::vector<std::string> lines;
+  lines.reserve(BatchLines);
+  for (auto _ : state) {
+    qv::irc::LineCutter cutter;
+    lines.clear();
+    for (std::size_t pos = 0; pos < batch.size(); pos += ReadSize)
+      cutter.feed(std::string_view(batch).substr(pos, ReadSize), lines);
+    benchmark::DoNotOptimize(lines.data());
+  }
+  state.SetItemsProcessed(state.iterations() * BatchLines);
+}
+BENCHMARK(BM_CutLobbyTraffic);
+
+}  // namespace
+
+BENCHMARK_MAIN();
