@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/player_record.h"
 #include "service_client.h"
@@ -294,34 +295,43 @@ TEST_F(ServiceTest, ArchiveUploadKeepsGamesOfKnownPlayersWithinBounds) {
   const std::string winner = registered("Win-", "pw1234");  // names may hold "-"
   const std::string loser = registered("Los", "pw1234");
   const std::string archive = fixtureDataDir() + "/pool/archive";
+  // Other tests upload to the same service at the same time: only files that
+  // carry this test's marker count.
+  const std::string marker = "archive-test-" + winner + "|";
+  auto game = [&](std::size_t bytes) { return marker + std::string(bytes - marker.size(), 'g'); };
   auto files = [&] {
-    return std::distance(std::filesystem::directory_iterator(archive), std::filesystem::directory_iterator{});
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(archive)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string head(marker.size(), '\0');
+      if (in.read(head.data(), static_cast<std::streamsize>(head.size())) && head == marker) ++count;
+    }
+    return count;
   };
-  const auto before = files();
   const std::string target = "php-pool/upload.php?zaide=" + winner + "-" + loser;
-  EXPECT_EQ(client_->post(target, clientUploadBody(std::string(1300, 'g')), ClientUploadType).body, "PR0");
-  EXPECT_EQ(client_->post(target, clientUploadBody(std::string(80000, 'g')), ClientUploadType).body, "PR0");
-  EXPECT_EQ(files(), before + 2);
+  EXPECT_EQ(client_->post(target, clientUploadBody(game(1300)), ClientUploadType).body, "PR0");
+  EXPECT_EQ(client_->post(target, clientUploadBody(game(80000)), ClientUploadType).body, "PR0");
+  EXPECT_EQ(files(), 2);
 
-  EXPECT_EQ(client_->post(target, clientUploadBody(std::string(1299, 'g')), ClientUploadType).body,
+  EXPECT_EQ(client_->post(target, clientUploadBody(game(1299)), ClientUploadType).body,
             "klaida:dydis");
-  EXPECT_EQ(client_->post(target, clientUploadBody(std::string(80001, 'g')), ClientUploadType).body,
+  EXPECT_EQ(client_->post(target, clientUploadBody(game(80001)), ClientUploadType).body,
             "klaida:dydis");
-  const Reply broken = client_->post(target, std::string(2000, 'g'), ClientUploadType);
+  const Reply broken = client_->post(target, game(2000), ClientUploadType);
   EXPECT_EQ(broken.status, 400);
   EXPECT_EQ(broken.body, "klaida:failas");
-  EXPECT_EQ(client_->post(target, std::string(2000, 'g'), "application/octet-stream").body, "klaida:failas");
+  EXPECT_EQ(client_->post(target, game(2000), "application/octet-stream").body, "klaida:failas");
   EXPECT_EQ(client_->post("php-pool/upload.php?zaide=" + winner + "-Nobody" + uniqueSuffix(),
-                          clientUploadBody(std::string(2000, 'g')), ClientUploadType)
+                          clientUploadBody(game(2000)), ClientUploadType)
                 .body,
             "klaida:vardas");
-  EXPECT_EQ(client_->post("php-pool/upload.php?zaide=../../x", clientUploadBody(std::string(2000, 'g')),
+  EXPECT_EQ(client_->post("php-pool/upload.php?zaide=../../x", clientUploadBody(game(2000)),
                           ClientUploadType)
                 .body,
             "klaida:vardas");
-  const Reply huge = client_->post(target, clientUploadBody(std::string(200000, 'g')), ClientUploadType);
+  const Reply huge = client_->post(target, clientUploadBody(game(200000)), ClientUploadType);
   EXPECT_EQ(huge.status, 413);
-  EXPECT_EQ(files(), before + 2);
+  EXPECT_EQ(files(), 2);
 }
 
 TEST_F(ServiceTest, SettingsRepliesHaveTheDescribedForm) {
