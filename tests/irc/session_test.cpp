@@ -170,7 +170,9 @@ TEST(Session, NamesBatchesMergeMarksDuplicatesAndOrdinaryUsers) {
       {namesLineOf("@carol^1490fdsa someone +bob-b^1480_fdsa someonefdsa"),
        {"privmsg alice^1500fdsa :hostas?:1"},
        {JoinedChannel{"#qvrtpl"}}},
-      {namesLineOf(" carol^1490fdsa  ~dave^2999fdsa alice^1500fdsa x^1500fdsa "), {}, {}},
+      // A secret channel is marked "@"; some servers leave the mark out.
+      {std::string(Server) + "353 alice^1500fdsa @ #qvrtpl : carol^1490fdsa  ~dave^2999fdsa x^1500fdsa ", {}, {}},
+      {std::string(Server) + "353 alice^1500fdsa #qvrtpl :alice^1500fdsa", {}, {}},
       // Another channel's batch is not the lobby.
       {std::string(Server) + "353 alice^1500fdsa = #qvrtpl-17 :erin^1700fdsa", {}, {}},
       {std::string(Server) + "366 alice^1500fdsa #qvrtpl-17 :End of NAMES list", {}, {}},
