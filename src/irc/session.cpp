@@ -104,7 +104,6 @@ const PlayerNick* Session::member(std::string_view ircNick) const {
 void Session::clear() {
   inChannel_ = false;
   askedHost_ = false;
-  requestedNick_.reset();
   ownUserAndHost_.clear();
   members_.clear();
   batch_.clear();
@@ -183,7 +182,6 @@ Output Session::changeNick(const PlayerNick& nick) {
   auto line = nickLine(nick.ircNick());
   if (!line) return out;
   out.lines.push_back(std::move(*line));
-  requestedNick_ = nick;
   return out;
 }
 
@@ -407,7 +405,6 @@ void Session::onNick(const Message& message, std::string_view line, Output& out)
     }
     PlayerNick from = settings_.own;
     settings_.own = *newPlayer;
-    requestedNick_.reset();
     if (const auto index = indexOf(from.ircNick())) members_[*index] = *newPlayer;
     out.effects.push_back(effect::OwnNickChanged{std::move(from), std::move(*newPlayer)});
     return;

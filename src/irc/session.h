@@ -260,7 +260,6 @@ private:
   bool askedHost_ = false;
   bool quitting_ = false;
   std::int64_t welcomeDeadline_ = 0;
-  std::optional<PlayerNick> requestedNick_;
   std::string ownUserAndHost_;
   std::vector<PlayerNick> members_;
   // The names batch being received, and its nicks in lower case.
