@@ -2,7 +2,8 @@
 // (scripts/ngircd.sh on a free loopback port): lines ending in one CR are
 // taken, the longest line the builders make is accepted (one byte more with
 // CR LF gets a client dropped), a text cannot smuggle a second command, and what the
-// server sends back parses as the fields the lobby relies on.
+// server sends back parses as the fields the lobby relies on. Sessions driven
+// by the real server's lines meet in the channel.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "irc/line_cutter.h"
 #include "irc/message.h"
 #include "irc/nick.h"
+#include "irc/session.h"
 #include "support/files.h"
 
 namespace {
@@ -69,15 +72,13 @@ class Client {
     send(*line);
   }
 
-  // Reads until a parsed line satisfies `wanted`; every line read is kept.
-  std::optional<std::string> waitFor(const std::function<bool(const Message&)>& wanted) {
+  // Reads until a line satisfies `wanted`; every line read is kept.
+  std::optional<std::string> waitForLine(const std::function<bool(const std::string&)>& wanted) {
     const auto deadline = steady_clock::now() + ReplyWait;
     while (true) {
       while (next_ < lines_.size()) {
         const std::string& line = lines_[next_++];
-        const auto message = parseLine(line);
-        EXPECT_TRUE(message) << "the server sent an unparsable line: " << line;
-        if (message && wanted(*message)) return line;
+        if (wanted(line)) return line;
       }
       if (closed_ || steady_clock::now() > deadline) return std::nullopt;
       pollfd poller{fd_, POLLIN, 0};
@@ -90,6 +91,38 @@ class Client {
       }
       cutter_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), lines_);
     }
+  }
+  // Reads until a parsed line satisfies `wanted`.
+  std::optional<std::string> waitFor(const std::function<bool(const Message&)>& wanted) {
+    return waitForLine([&wanted](const std::string& line) {
+      const auto message = parseLine(line);
+      EXPECT_TRUE(message) << "the server sent an unparsable line: " << line;
+      return message && wanted(*message);
+    });
+  }
+  // The shell's part for a session: writes its lines and keeps its effects.
+  void carryOut(const Output& out, std::vector<Effect>& effects) {
+    for (const std::string& line : out.lines) send(line);
+    effects.insert(effects.end(), out.effects.begin(), out.effects.end());
+  }
+  // Feeds every line read to `session` until one of its effects satisfies
+  // `wanted`; all effects seen on the way are appended to `effects`.
+  std::optional<Effect> drive(Session& session, const std::function<bool(const Effect&)>& wanted,
+                              std::vector<Effect>& effects) {
+    std::optional<Effect> found;
+    waitForLine([&](const std::string& line) {
+      const std::size_t before = effects.size();
+      carryOut(session.handleLine(line), effects);
+      for (std::size_t i = before; i < effects.size() && !found; ++i)
+        if (wanted(effects[i])) found = effects[i];
+      return found.has_value();
+    });
+    return found;
+  }
+  template <typename E>
+  std::optional<E> driveUntil(Session& session, std::vector<Effect>& effects) {
+    const auto found = drive(session, [](const Effect& e) { return std::holds_alternative<E>(e); }, effects);
+    return found ? std::optional<E>(std::get<E>(*found)) : std::nullopt;
   }
   std::optional<std::string> waitForNumeric(int numeric) {
     return waitFor([numeric](const Message& m) { return m.numeric() == numeric; });
@@ -253,6 +286,85 @@ TEST_F(NgircdWire, PingIsAnsweredWithItsToken) {
   client.send(pongLine("irc.quorvanta.local"));
   client.send(namesLine("#qvrtpl"));
   EXPECT_TRUE(client.waitForNumeric(366));
+}
+
+SessionSettings lobby(const PlayerNick& own) { return SessionSettings{own, "#qvrtpl", "Desk-PC", {}, 60'000}; }
+
+template <typename E>
+bool seen(const std::vector<Effect>& effects) {
+  for (const Effect& e : effects)
+    if (std::holds_alternative<E>(e)) return true;
+  return false;
+}
+
+TEST_F(NgircdWire, SessionsMeetChangeNicksAndLeaveInTheLobby) {
+  Client aliceSocket(port());
+  Session alice(lobby(Alice));
+  std::vector<Effect> aliceSaw;
+  aliceSocket.carryOut(alice.connected(0), aliceSaw);
+  const auto aliceNames = aliceSocket.driveUntil<effect::NamesComplete>(alice, aliceSaw);
+  ASSERT_TRUE(aliceNames);
+  EXPECT_EQ(aliceNames->players, std::vector<PlayerNick>{Alice});
+  const auto host = aliceSocket.driveUntil<effect::OwnHostLearned>(alice, aliceSaw);
+  ASSERT_TRUE(host);
+  EXPECT_EQ(host->userAndHost, "~desk-pc@127.0.0.1");
+  EXPECT_TRUE(seen<effect::Registered>(aliceSaw));
+  EXPECT_TRUE(seen<effect::JoinedChannel>(aliceSaw));
+
+  Client bobSocket(port());
+  Session bob(lobby(Bob));
+  std::vector<Effect> bobSaw;
+  bobSocket.carryOut(bob.connected(0), bobSaw);
+  const auto bobNames = bobSocket.driveUntil<effect::NamesComplete>(bob, bobSaw);
+  ASSERT_TRUE(bobNames);
+  EXPECT_EQ(bobNames->players.size(), 2u);
+  EXPECT_NE(bob.member(Alice.ircNick()), nullptr);
+  const auto joined = aliceSocket.driveUntil<effect::PlayerJoined>(alice, aliceSaw);
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(joined->player, Bob);
+
+  // Bob starts a game: both see the playing nick.
+  const PlayerNick bobPlaying{Bob.name, Bob.rating, true};
+  bobSocket.carryOut(bob.changeNick(bobPlaying), bobSaw);
+  ASSERT_TRUE(bobSocket.driveUntil<effect::OwnNickChanged>(bob, bobSaw));
+  EXPECT_EQ(bob.ownNick(), bobPlaying);
+  const auto changed = aliceSocket.driveUntil<effect::NickChanged>(alice, aliceSaw);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->to, bobPlaying);
+
+  // A second client under Alice's name finds her there and quits.
+  Client twinSocket(port());
+  Session twin(lobby(PlayerNick{"alice", 1620, false}));
+  std::vector<Effect> twinSaw;
+  twinSocket.carryOut(twin.connected(0), twinSaw);
+  ASSERT_TRUE(twinSocket.driveUntil<effect::NickCollision>(twin, twinSaw));
+  const auto twinLeft = aliceSocket.driveUntil<effect::PlayerLeft>(alice, aliceSaw);
+  ASSERT_TRUE(twinLeft);
+  EXPECT_EQ(twinLeft->player, (PlayerNick{"alice", 1620, false}));
+  EXPECT_EQ(twinLeft->reason, "\"nickname collision\"");
+
+  // Bob leaves with a reason full of server words: it is his quit and nothing else.
+  const std::string reason = "x KICK #qvrtpl " + Alice.ircNick() + " :Nickname already in use";
+  bobSocket.carryOut(bob.quit(QuitReason::Typed, reason), bobSaw);
+  const auto left = aliceSocket.driveUntil<effect::PlayerLeft>(alice, aliceSaw);
+  ASSERT_TRUE(left);
+  EXPECT_EQ(*left, (effect::PlayerLeft{bobPlaying, effect::Leave::Quit, "\"" + reason + "\"", ""}));
+  EXPECT_FALSE(seen<effect::Kicked>(aliceSaw));
+  EXPECT_FALSE(seen<effect::NickInUse>(aliceSaw));
+  EXPECT_FALSE(seen<effect::CloseConnection>(aliceSaw));
+  EXPECT_FALSE(seen<effect::Ignored>(aliceSaw));
+  EXPECT_TRUE(alice.inChannel());
+  EXPECT_EQ(alice.members(), std::vector<PlayerNick>{Alice});
+
+  // Alice's nick taken: the server's 433 closes the newcomer's connection.
+  Client copySocket(port());
+  Session copy(lobby(Alice));
+  std::vector<Effect> copySaw;
+  copySocket.carryOut(copy.connected(0), copySaw);
+  const auto inUse = copySocket.driveUntil<effect::NickInUse>(copy, copySaw);
+  ASSERT_TRUE(inUse);
+  EXPECT_EQ(inUse->nick, Alice.ircNick());
+  EXPECT_TRUE(seen<effect::CloseConnection>(copySaw));
 }
 
 }  // namespace
