@@ -73,7 +73,12 @@ DialogResult runBox(const MessageDialogRequest& request) {
     });
     pushButtons.push_back(button);
   }
-  if (!pushButtons.empty()) pushButtons.front()->setDefault(true);
+  if (!pushButtons.empty()) {
+    QPushButton* byDefault =
+        request.buttons == DialogButtons::YesNoDefaultNo ? pushButtons.back() : pushButtons.front();
+    byDefault->setDefault(true);
+    byDefault->setFocus();
+  }
 
   const MessageDialogLayout layout = layoutMessageDialog(label->width(), label->height(),
                                                          static_cast<int>(buttons.size()), buttonWidth,
@@ -105,7 +110,8 @@ int captionMessageFor(DialogIcon icon) { return 114 + static_cast<int>(icon); }
 
 std::vector<DialogResult> buttonsOf(DialogButtons buttons) {
   switch (buttons) {
-    case DialogButtons::YesNo: return {DialogResult::Yes, DialogResult::No};
+    case DialogButtons::YesNo:
+    case DialogButtons::YesNoDefaultNo: return {DialogResult::Yes, DialogResult::No};
     case DialogButtons::OkCancel: return {DialogResult::Ok, DialogResult::Cancel};
     case DialogButtons::Ok: break;
   }

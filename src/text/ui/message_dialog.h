@@ -13,7 +13,9 @@
 namespace qv::ui {
 
 enum class DialogIcon : int { Warning = 0, Error = 1, Information = 2, Confirmation = 3 };
-enum class DialogButtons : int { Ok = 1, YesNo = 2, OkCancel = 3 };
+// YesNoDefaultNo: Yes and No with No as the default button, for questions
+// whose Yes destroys something (Enter must not confirm it).
+enum class DialogButtons : int { Ok = 1, YesNo = 2, OkCancel = 3, YesNoDefaultNo = 4 };
 enum class DialogResult : int { Ok, Cancel, Yes, No, Abort };
 
 struct MessageDialogRequest {

@@ -381,7 +381,7 @@ bool ConnectDialog::deleteClicked() {
     return false;
   }
   // The button sits next to "Register" and a deletion cannot be undone.
-  if (ui::showMessage(MsgConfirmPlayerDelete, ui::DialogIcon::Confirmation, ui::DialogButtons::YesNo, {name}) !=
+  if (ui::showMessage(MsgConfirmPlayerDelete, ui::DialogIcon::Confirmation, ui::DialogButtons::YesNoDefaultNo, {name}) !=
       ui::DialogResult::Yes)
     return false;
   ServiceLink& link = account_.link();

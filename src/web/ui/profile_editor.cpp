@@ -296,7 +296,7 @@ bool ProfileEditor::sendPhotoFile(const std::filesystem::path& file) {
 
 bool ProfileEditor::deletePhoto() {
   if (!loaded_) return false;
-  if (ui::showMessage(MsgConfirmPhotoDelete, ui::DialogIcon::Confirmation, ui::DialogButtons::YesNo) !=
+  if (ui::showMessage(MsgConfirmPhotoDelete, ui::DialogIcon::Confirmation, ui::DialogButtons::YesNoDefaultNo) !=
       ui::DialogResult::Yes)
     return false;
   showWaitBoxMessage(MsgReceivingData, WaitBoxWidthNormal);

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 
 #include "files/local_lists.h"
@@ -221,6 +222,25 @@ TEST(MessageDialogBox, RealBoxReturnsThePressedButton) {
   EXPECT_GE(size.width(), 150);
   EXPECT_GE(size.height(), 110);
   text::setLanguage(text::Language::Lithuanian);
+}
+
+// Enter presses the default button: Yes for a plain question, No for one
+// whose Yes destroys something.
+TEST(MessageDialogBox, EnterPressesTheDefaultButtonOfAQuestion) {
+  testing::testApp();
+  const ui::MessageDialogHook saved = ui::setMessageDialogHook({});
+  for (const auto& [buttons, expected] :
+       {std::pair{ui::DialogButtons::YesNo, ui::DialogResult::Yes},
+        std::pair{ui::DialogButtons::YesNoDefaultNo, ui::DialogResult::No}}) {
+    QTimer::singleShot(0, [] {
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(box, nullptr);
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(ui::showMessageDialog("Sure?", "", ui::DialogIcon::Confirmation, buttons), expected)
+        << static_cast<int>(buttons);
+  }
+  ui::setMessageDialogHook(saved);
 }
 
 }  // namespace

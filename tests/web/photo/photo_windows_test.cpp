@@ -434,7 +434,7 @@ TEST_F(PhotoWindowsTest, SentPhotoIsShownAtItsSizeAndDeleted) {
   EXPECT_TRUE(edit.deletePhoto());
   EXPECT_EQ(shownMessages(), std::vector<int>{MsgConfirmPhotoDelete});
   EXPECT_EQ(requests_.at(0).icon, ui::DialogIcon::Confirmation);
-  EXPECT_EQ(requests_.at(0).buttons, ui::DialogButtons::YesNo);
+  EXPECT_EQ(requests_.at(0).buttons, ui::DialogButtons::YesNoDefaultNo);
   EXPECT_EQ(readRecord(*link_, session_.name).at(field::PhotoFlag), "0");
   EXPECT_FALSE(photoOnService(session_.name));
   EXPECT_EQ(labelText(edit, "photoStateLabel"), message(MsgPhotoStateAbsent));

@@ -296,7 +296,7 @@ TEST_F(ConnectDialogTest, DeleteAsksFirstAndNeedsThePassword) {
     fillRegistration(name, "pw", "pw");
     EXPECT_FALSE(dialog_->deleteClicked());
     EXPECT_EQ(shownMessages(), std::vector<int>{MsgConfirmPlayerDelete});
-    EXPECT_EQ(requests_.at(0).buttons, ui::DialogButtons::YesNo);
+    EXPECT_EQ(requests_.at(0).buttons, ui::DialogButtons::YesNoDefaultNo);
     EXPECT_EQ(requests_.at(0).icon, ui::DialogIcon::Confirmation);
     EXPECT_NE(requests_.at(0).text.find(name), std::string::npos);
     EXPECT_EQ(edit("Edit5")->text().toStdString(), name);
