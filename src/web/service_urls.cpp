@@ -47,7 +47,9 @@ ServiceUrls buildServiceUrls(std::string_view serviceRoot, GameChoice game) {
 }
 
 std::string serviceRootOr(std::string_view configured) {
-  return std::string(configured.empty() ? DefaultServiceRoot : configured);
+  std::string root(configured.empty() ? DefaultServiceRoot : configured);
+  if (root.back() != '/') root += '/';
+  return root;
 }
 
 std::string_view lobbyChannel(GameChoice game) { return game == GameChoice::Snooker ? "#qvrtsn" : "#qvrtpl"; }

@@ -54,7 +54,7 @@ inline constexpr std::string_view DefaultServiceRoot = "http://127.0.0.1:8080/";
 ServiceUrls buildServiceUrls(std::string_view serviceRoot, GameChoice game = GameChoice::Pool);
 
 // The root to use: the configured one ($QUORVANTA_SERVICE_URL, passed in by
-// the caller) when it is not empty, else the default.
+// the caller) when it is not empty, else the default; always ending in "/".
 std::string serviceRootOr(std::string_view configured);
 
 }  // namespace qv::web

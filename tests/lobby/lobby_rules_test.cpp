@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "lobby/site_links.h"
-
 namespace qv::lobby {
 namespace {
 
@@ -58,26 +56,6 @@ TEST(ChatTabs, OnlyNamedTabsAfterTheLobbyArePrivate) {
 TEST(ConnectButton, ConnectsOfflineAndDisconnectsOnline) {
   EXPECT_EQ(connectButtonAction(false), ConnectButtonAction::Connect);
   EXPECT_EQ(connectButtonAction(true), ConnectButtonAction::Disconnect);
-}
-
-TEST(SiteLinks, FollowTheInterfaceLanguage) {
-  const struct {
-    SitePage page;
-    bool english, snooker;
-    const char* path;
-  } cases[] = {
-      {SitePage::Home, false, false, ""},
-      {SitePage::Home, true, false, "en/"},
-      {SitePage::Rules, false, false, "html/pagalba.htm#pulas"},
-      {SitePage::Rules, false, true, "html/pagalba.htm#snukeris"},
-      {SitePage::Rules, true, false, "html/pagalba.htm#en-pool"},
-      {SitePage::Rules, true, true, "html/pagalba.htm#en-snooker"},
-      {SitePage::TournamentHelp, false, false, "html/trnhelp.htm"},
-      {SitePage::TournamentHelp, true, true, "html/trnhelp.htm#en"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(sitePagePath(c.page, c.english, c.snooker), c.path)
-        << static_cast<int>(c.page) << " " << c.english << " " << c.snooker;
 }
 
 }  // namespace

@@ -12,12 +12,10 @@
 #include "core/player_record.h"
 #include "core/query.h"
 #include "core/service_core.h"
-#ifdef QV_CHECK_CLIENT_LINKS
-#include "lobby/site_links.h"
-#endif
 #include "memory_ports.h"
 #include "web/request_check.h"
 #include "web/request_forms.h"
+#include "web/site_links.h"
 
 namespace qv::service {
 namespace {
@@ -366,28 +364,26 @@ TEST_F(CoreTest, HomePageInBothLanguagesLinksTheHelpSections) {
   EXPECT_EQ(get("/de/").status, 404);
 }
 
-#ifdef QV_CHECK_CLIENT_LINKS
 // Every page the client's help menu, toolbar, logo and about box open, in both
 // languages and for both games, is served and holds the anchor it jumps to.
 TEST_F(CoreTest, EveryPageTheClientOpensIsServed) {
-  for (const auto page : {qv::lobby::SitePage::Home, qv::lobby::SitePage::Rules, qv::lobby::SitePage::TournamentHelp}) {
+  for (const auto page : {qv::web::SitePage::Home, qv::web::SitePage::Help, qv::web::SitePage::Rules, qv::web::SitePage::TournamentHelp}) {
     for (const bool english : {false, true}) {
       for (const bool snooker : {false, true}) {
-        const std::string link = qv::lobby::sitePagePath(page, english, snooker);
+        const std::string link = qv::web::sitePagePath(page, english, snooker);
         const std::size_t hash = link.find('#');
         const HttpReply reply = get("/" + link.substr(0, hash));
         EXPECT_EQ(reply.status, 200) << link;
         if (hash != std::string::npos) {
           EXPECT_NE(reply.body.find("id=\"" + link.substr(hash + 1) + "\""), std::string::npos) << link;
         }
-        if (page == qv::lobby::SitePage::Home) {
+        if (page == qv::web::SitePage::Home) {
           EXPECT_NE(reply.body.find(english ? "lang=\"en\"" : "lang=\"lt\""), std::string::npos) << link;
         }
       }
     }
   }
 }
-#endif
 
 TEST_F(CoreTest, UnknownPathsAndMethods) {
   EXPECT_EQ(get("/php-pool/php/nosuch.php").status, 404);

@@ -60,6 +60,7 @@ TEST(ServiceUrls, FollowTheGameChoice) {
 TEST(ServiceUrls, RootDefaultAndVersionText) {
   EXPECT_EQ(serviceRootOr(""), "http://127.0.0.1:8080/");
   EXPECT_EQ(serviceRootOr("http://x/"), "http://x/");
+  EXPECT_EQ(serviceRootOr("http://x"), "http://x/");
   EXPECT_EQ(displayVersion(151), "1.51");
   EXPECT_EQ(displayVersion(7), "7");
 }

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "lobby/site_links.h"
+#include "web/site_links.h"
 #include "text/ui/captioned.h"
 #include "text/ui/qt_text.h"
 #include "lobby/ui/lobby_window.h"
@@ -66,7 +66,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
 void AboutBox::showWebLink() {
   // The home page in the interface language; the label shows the site itself.
   const bool english = text::language() == text::Language::English;
-  const QString home = LobbyWindow::siteBaseUrl() + QString::fromStdString(sitePagePath(SitePage::Home, english, false));
+  const QString home = LobbyWindow::siteBaseUrl() + QString::fromStdString(web::sitePagePath(web::SitePage::Home, english, false));
   webLink_->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(home.toHtmlEscaped(), LobbyWindow::siteBaseUrl().toHtmlEscaped()));
 }
 

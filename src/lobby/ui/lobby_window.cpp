@@ -513,16 +513,11 @@ void LobbyWindow::chooseRenderer(bool openGl) {
   saveSettings();
 }
 
-QString LobbyWindow::siteBaseUrl() {
-  QString base = qEnvironmentVariable("QUORVANTA_SERVICE_URL");
-  if (base.isEmpty()) base = "http://127.0.0.1:8080/";
-  if (!base.endsWith('/')) base += '/';
-  return base;
-}
+QString LobbyWindow::siteBaseUrl() { return QString::fromStdString(web::configuredServiceRoot()); }
 
 QUrl LobbyWindow::siteUrl(SitePage page) const {
   const bool english = text::language() == text::Language::English;
-  return QUrl(siteBaseUrl() + QString::fromStdString(sitePagePath(page, english, settings_.gameChoice == 2)));
+  return QUrl(siteBaseUrl() + QString::fromStdString(web::sitePagePath(page, english, settings_.gameChoice == 2)));
 }
 
 void LobbyWindow::openSitePage(SitePage page) { openWebPage(siteUrl(page)); }

@@ -17,7 +17,7 @@
 #include "files/local_lists.h"
 #include "files/settings.h"
 #include "lobby/player_list.h"
-#include "lobby/site_links.h"
+#include "web/site_links.h"
 #include "lobby/ui/lobby_menus.h"
 #include "text/ui/caption_binder.h"
 #include "sim/table.h"
@@ -36,6 +36,8 @@ class ReplayTarget;
 }
 
 namespace qv::lobby {
+
+using web::SitePage;
 
 class ChatPanel;
 class OfferPanel;

@@ -15,7 +15,7 @@ namespace qv::lobby {
 
 WebSession::WebSession(LobbyWindow& lobby)
     : lobby_(lobby),
-      link_(std::make_unique<web::ServiceLink>(qEnvironmentVariable("QUORVANTA_SERVICE_URL").toStdString())),
+      link_(std::make_unique<web::ServiceLink>(web::configuredServiceRoot())),
       account_(std::make_unique<web::Account>(*link_, *this)) {
   link_->setGameChoice(lobby_.settings().gameChoice == 2 ? web::GameChoice::Snooker : web::GameChoice::Pool);
   applyProxySettings();

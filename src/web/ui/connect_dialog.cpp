@@ -18,6 +18,7 @@
 #include "web/reply_text.h"
 #include "web/request_forms.h"
 #include "web/server_settings.h"
+#include "web/site_links.h"
 #include "web/ui/account.h"
 #include "web/ui/credential_store.h"
 #include "web/ui/service_link.h"
@@ -111,7 +112,9 @@ void ConnectDialog::build() {
   auto* help = button(this, "helpButton", QRect(4, 296, 188, 28));
   captions_.text(help, "Pagalba");
   connect(help, &QPushButton::clicked, this, [this] {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(account_.link().serviceRoot() + "html/pagalba.htm#bendra")));
+    const bool english = text::language() == text::Language::English;
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(
+        account_.link().serviceRoot() + sitePagePath(SitePage::Help, english, account_.link().gameChoice() == GameChoice::Snooker))));
   });
 
   registrationGroup_ = new QGroupBox(this);

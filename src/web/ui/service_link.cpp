@@ -54,6 +54,10 @@ ProxySettings proxyFromSettings(const files::Settings& settings) {
   return ProxySettings{settings.useProxy != 0, settings.proxyHost, settings.proxyPort};
 }
 
+std::string configuredServiceRoot() {
+  return serviceRootOr(qEnvironmentVariable("QUORVANTA_SERVICE_URL").toStdString());
+}
+
 ServiceLink::ServiceLink(std::string serviceRoot, QObject* parent)
     : QObject(parent), root_(serviceRootOr(serviceRoot)), http_(new QNetworkAccessManager(this)) {
   urls_ = buildServiceUrls(root_, game_);

@@ -47,6 +47,9 @@ struct ProxySettings {
 };
 ProxySettings proxyFromSettings(const files::Settings& settings);
 
+// The service root this run talks to: $QUORVANTA_SERVICE_URL, else the default.
+std::string configuredServiceRoot();
+
 class ServiceLink : public QObject {
   Q_OBJECT
  public:

@@ -1,10 +1,11 @@
-#include "lobby/site_links.h"
+#include "web/site_links.h"
 
-namespace qv::lobby {
+namespace qv::web {
 
 std::string sitePagePath(SitePage page, bool english, bool snooker) {
   switch (page) {
     case SitePage::Home: return english ? "en/" : "";
+    case SitePage::Help: return english ? "html/pagalba.htm#en-general" : "html/pagalba.htm#bendra";
     case SitePage::Rules:
       if (english) return snooker ? "html/pagalba.htm#en-snooker" : "html/pagalba.htm#en-pool";
       return snooker ? "html/pagalba.htm#snukeris" : "html/pagalba.htm#pulas";
@@ -13,4 +14,4 @@ std::string sitePagePath(SitePage page, bool english, bool snooker) {
   return "";
 }
 
-}  // namespace qv::lobby
+}  // namespace qv::web
