@@ -199,7 +199,8 @@ void LobbyWindow::buildCentral() {
   auto* columns = new QHBoxLayout(central);
   columns->setContentsMargins(2, 2, 2, 2);
 
-  chatPanel_ = new ChatPanel(central);
+  chatPanel_ = new ChatPanel(&settings_.loginName, central);
+  chatPanel_->setLinkOpener(&LobbyWindow::openWebPage);
   connect(chatPanel_, &ChatPanel::nickCompletionRequested, this, &LobbyWindow::completeNick);
   columns->addWidget(chatPanel_, 3);
 
@@ -240,7 +241,7 @@ void LobbyWindow::connectPlayerPanel() {
   });
   connect(p.privateChatButton, &QToolButton::clicked, this, [this] {
     const std::string item = refreshLobbyButtons();
-    if (!item.empty()) openPrivateChat(ui::toQString(baseNameOfItem(item)));
+    if (!item.empty()) openPrivateChat(ui::toQString(nickForItem(item)));
   });
   connect(p.ignorePlayerAction, &QAction::triggered, this, [this] { ignoreSelected(true); });
   connect(p.unignorePlayerAction, &QAction::triggered, this, [this] { ignoreSelected(false); });
@@ -277,6 +278,7 @@ void LobbyWindow::setTableWindow(std::unique_ptr<render::TableWindow> window) {
   table_ = std::move(window);
   // A won game's record goes to the archive through the logged-in account.
   if (table_) table_->setRecordUploader(&web_->account());
+  if (table_) table_->setLinkOpener(&LobbyWindow::openWebPage);
   secondTimer_->start();
 }
 
@@ -327,11 +329,10 @@ void LobbyWindow::startPracticeGame(sim::GameKind kind) {
   table_->startPractice(kind);
 }
 
-void LobbyWindow::scrollChatToEnd() { chatPanel_->lobbyChat()->moveCursor(QTextCursor::End); }
+void LobbyWindow::scrollChatToEnd() { chatPanel_->lobbyChat()->scrollToEnd(); }
 
 void LobbyWindow::appendChatLine(const QString& line, const QColor& colour) {
-  chatPanel_->lobbyChat()->append(
-      QStringLiteral("<span style=\"color:%1\">%2</span>").arg(colour.name(), line.toHtmlEscaped()));
+  chatPanel_->lobbyChat()->appendChatLine(line, colour);
 }
 
 SortMode LobbyWindow::sortMode() const { return sortModeFromCode(settings_.lobbyListOrder); }
@@ -395,7 +396,7 @@ void LobbyWindow::removePlayer(std::string_view nickWithoutSuffix) {
 
 void LobbyWindow::clearPlayers() { rebuildPlayerList({}); }
 
-void LobbyWindow::openPrivateChat(const QString& baseName) { chatPanel_->openPrivateChat(baseName); }
+void LobbyWindow::openPrivateChat(const QString& nick) { chatPanel_->openPrivateChat(nick); }
 
 std::string LobbyWindow::refreshLobbyButtons() {
   QListWidget* players = playerPanel_->playerList;

@@ -96,8 +96,8 @@ class LobbyWindow : public QMainWindow {
   std::vector<std::string> playerItems() const;
   SortMode sortMode() const;
 
-  // Opens (or shows) the private chat tab of a player.
-  void openPrivateChat(const QString& baseName);
+  // Opens (or shows) the private chat tab of a player (nick without suffix).
+  void openPrivateChat(const QString& nick);
   ChatPanel& chatPanel() const { return *chatPanel_; }
 
   // Recomputes the action buttons and the caption; returns the selected item.
