@@ -4,6 +4,8 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QToolButton>
@@ -12,6 +14,7 @@
 
 #include "lobby/ui/chat_panel.h"
 #include "lobby_fixture.h"
+#include "render/ui/table_window.h"
 #include "text/ui/qt_text.h"
 
 namespace qv::lobby {
@@ -163,6 +166,56 @@ TEST_F(ChatPanelTest, ConnectedLinesGoOutAsSignals) {
   type("/quit iki kito karto");
   ASSERT_EQ(quit.count(), 1);
   EXPECT_EQ(quit[0][0].value<std::string>(), "iki kito karto");
+}
+
+// A press on an address in any chat of the program goes to the lobby's
+// opener of web pages; other words open nothing.
+class ChatLinkTest : public testing::StartedLobbyTest {
+ protected:
+  void SetUp() override {
+    StartedLobbyTest::SetUp();
+    previous_ = LobbyWindow::setWebPageHook([this](const QUrl& url) { opened_.push_back(url.toString()); });
+  }
+  void TearDown() override {
+    LobbyWindow::setWebPageHook(previous_);
+    StartedLobbyTest::TearDown();
+  }
+  // Presses on the middle of `word` in the last line of `chat`.
+  void pressOn(QTextBrowser* chat, const QString& word) {
+    const QTextBlock block = chat->document()->lastBlock();
+    QTextCursor c(chat->document());
+    c.setPosition(block.position() + block.text().indexOf(word) + 2);
+    const QPoint at = chat->cursorRect(c).center() + QPoint(2, 0);
+    QTest::mousePress(chat->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(chat->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  }
+  std::vector<QString> opened_;
+  LobbyWindow::WebPageHook previous_;
+};
+
+TEST_F(ChatLinkTest, LinksInLobbyPrivateAndGameChatsOpenThroughTheLobby) {
+  lobby_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(lobby_));
+  lobby_->appendChatLine("<jonas> www.a.lt or javascript:alert(1)", Qt::black);
+  pressOn(lobby_->chatPanel().lobbyChat(), "javascript");
+  EXPECT_TRUE(opened_.empty());
+  pressOn(lobby_->chatPanel().lobbyChat(), "www.a.lt");
+  EXPECT_EQ(opened_, std::vector<QString>{"http://www.a.lt"});
+
+  lobby_->chatPanel().appendPrivateLine("rival^1500", "<rival> https://b.lt/x?y=1", Qt::black);
+  pressOn(lobby_->chatPanel().privateChat("rival"), "https");
+  ASSERT_EQ(opened_.size(), 2u);
+  EXPECT_EQ(opened_.back(), "https://b.lt/x?y=1");
+
+  render::TableWindow* table = lobby_->tableWindow();
+  ASSERT_TRUE(table);
+  table->startPractice(sim::GameKind::EightBall);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(table));
+  table->appendGameChatLine("<rival> http://c.lt", Qt::black);
+  pressOn(table->findChild<QTextBrowser*>("Memo1"), "http");
+  ASSERT_EQ(opened_.size(), 3u);
+  EXPECT_EQ(opened_.back(), "http://c.lt");
+  table->close();
 }
 
 }  // namespace
