@@ -18,15 +18,15 @@ export CTEST_OUTPUT_ON_FAILURE=1
 
 step() { printf '\n==== %s\n' "$*"; }
 
-# Window tests run on Qt's offscreen platform by default; those labels
-# (render, lobby) run once more on a real X server (Xvfb) below.
+# Window tests run on Qt's offscreen platform by default; the labels render,
+# lobby and irc_ui run once more on a real X server (Xvfb) below.
 step "optimised build (gcc)"
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_BUILD_GUI=ON
 (cd build && ctest -j "$jobs" --timeout 300)
 
 step "window tests on a real X server (Xvfb)"
 (cd build && xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
-  ctest -L '^(render|lobby)$' --timeout 300)
+  ctest -L '^(render|lobby|irc_ui)$' --timeout 300)
 
 step "unoptimised build of the simulation (gcc -O0)"
 scripts/build.sh build-debug -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_BUILD_SERVICE=OFF -DQV_BUILD_GUI=OFF \
