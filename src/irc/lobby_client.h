@@ -160,8 +160,8 @@ public:
   // The game's result was reported: the operator checks that arrived during
   // the game run now.
   Output gameEnded();
-  // The table window is shown or closed. Closing it ends the game on this
-  // side: the opponent is forgotten.
+  // The table window is shown or closed. The last opponent stays known
+  // after the table closes: its game chat then goes to the lobby.
   void setTableShown(bool shown);
 
   void setOptions(LobbyOptions options);
@@ -170,7 +170,7 @@ public:
   const Session& session() const { return session_; }
   const std::vector<PlayerNick>& offersToMe() const { return offersToMe_; }
   const std::vector<PlayerNick>& myOffers() const { return myOffers_; }
-  // The opponent's nick as it is while playing (with the playing mark).
+  // The opponent of the current or last game, with the playing mark.
   const std::optional<PlayerNick>& opponent() const { return opponent_; }
   // A game started and its result is not reported yet.
   bool gameRunning() const { return gameRunning_; }
