@@ -548,6 +548,14 @@ TEST(LobbyClient, FloodCreditComesBackOnePerSecond) {
   expectOutput(alice.sendLobbyChat("/versija", 60'000), {"privmsg #qvrtpl :komanda:/versija"}, {}, "/versija");
   expectOutput(alice.sendLobbyChat("/other", 60'000), {}, {}, "/other");
   EXPECT_EQ(alice.floodCredit(), LobbyClient::MaxFloodCredit);
+  // The warning starts at a credit of 3, not above.
+  alice.sendLobbyChat("a", 60'000);
+  expectOutput(alice.sendLobbyChat("b", 60'000), {"privmsg #qvrtpl :kantekst:b"},
+               {lobby(ChatColour::Navy, "<alice> b")}, "credit 4");
+  alice.tick(62'000);
+  EXPECT_EQ(alice.floodCredit(), 6);
+  expectOutput(alice.sendLobbyChat("c", 62'000), {"privmsg #qvrtpl :kantekst:c"},
+               {lobby(ChatColour::Red, "* stop flooding chat!"), lobby(ChatColour::Navy, "<alice> c")}, "credit 3");
 }
 
 TEST(LobbyClient, OwnChatLinesNeverCarryALineEnd) {
