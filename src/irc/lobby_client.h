@@ -12,7 +12,8 @@
 // What it trusts:
 //  - a keyword counts only at the very start of the text of a PRIVMSG sent
 //    to this client's nick; "kantekst:", "ivykis:" and "komanda:/versija"
-//    also when sent to the lobby channel;
+//    also when sent to the lobby channel, and so do the operator kinds (an
+//    operator speaks to everybody at once);
 //  - the sender must be a player's nick (nick.h). The operator kinds
 //    ("admintekst:", "versija?:", "nustatymai?:") come only from the server
 //    or from a configured operator nick;
