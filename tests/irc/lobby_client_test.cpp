@@ -370,8 +370,12 @@ TEST(LobbyClient, OperatorKindsComeFromTheServerOrConfiguredOperators) {
       {":boss!~b@10.0.0.1 PRIVMSG alice^1500fdsa :admintekst:restart at noon", {},
        {lobby(ChatColour::Red, "<boss> restart at noon")}},
   });
+  // To the whole channel at once.
+  play(alice, {{Server + "PRIVMSG #qvrtpl :versija?:", {}, {VersionCheckRequested{}}}});
   const std::string bob = toAlice(Bob, "versija?:");
-  play(alice, {{bob, {}, {ignored(bob, "operator keyword from a non-operator")}}});
+  const std::string bobToAll = toChannel(Bob, "nustatymai?:");
+  play(alice, {{bob, {}, {ignored(bob, "operator keyword from a non-operator")}},
+               {bobToAll, {}, {ignored(bobToAll, "operator keyword from a non-operator")}}});
 }
 
 TEST(LobbyClient, OperatorChecksDuringAGameWaitForItsResult) {
