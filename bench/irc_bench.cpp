@@ -111,8 +111,8 @@ std::vector<std::string> lobbyClientTraffic(int lines) {
     const std::string& name = names[static_cast<std::size_t>(i) % names.size()];
     switch (i % 16) {
       case 0: case 1: case 2: case 3:
-        batch.push_back(source(i) +
-                        " PRIVMSG #qvrtpl :kantekst:labas visiems, kas nori su\xFE" "aisti? http://quorvanta.example/x");
+        batch.push_back(source(i) + " PRIVMSG #qvrtpl :kantekst:labas visiems, kas nori su\xFE"
+                                    "aisti? http://quorvanta.example/x");
         break;
       case 4: batch.push_back(source(i) + " PRIVMSG " + own + " :kantekstpriv:gal partij\xE0?"); break;
       case 5: batch.push_back(source(i) + " PRIVMSG " + own + " :pasiulymas:1"); break;

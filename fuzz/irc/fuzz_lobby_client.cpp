@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const PlayerNick own{"alice", 1500, false};
   LobbyClient client(SessionSettings{own, "#qvrtpl", "pc", {}, 60'000}, options);
   client.connected(0);
-  for (const char* line : {":irc.quorvanta.local 001 alice^1500fdsa :Welcome", ":alice^1500fdsa!~pc@127.0.0.2 JOIN :#qvrtpl",
+  for (const char* line : {":irc.quorvanta.local 001 alice^1500fdsa :Welcome",
+                           ":alice^1500fdsa!~pc@127.0.0.2 JOIN :#qvrtpl",
                            ":irc.quorvanta.local 353 alice^1500fdsa = #qvrtpl :@bob-b^1480fdsa carol^1490fdsa "
                            "alice^1500fdsa dave^1700_fdsa",
                            ":irc.quorvanta.local 366 alice^1500fdsa #qvrtpl :End",

@@ -204,7 +204,8 @@ std::string formatEvent(std::string_view payload, Language lang) {
     case 3: return text::fillPlaceholders(form, {field(1), field(2), field(3)});
     case 4: {
       const bool single = individualTournament(field(3));
-      return text::fillPlaceholders(form, {field(1), field(2), single ? texts.individual : texts.team, field(4), field(5)});
+      const std::string_view kindWord = single ? texts.individual : texts.team;
+      return text::fillPlaceholders(form, {field(1), field(2), kindWord, field(4), field(5)});
     }
     default: {
       const bool single = individualTournament(field(2));
@@ -435,7 +436,8 @@ void LobbyClient::dispatch(const Message& message, std::string_view line, std::i
 
   static constexpr std::string_view PrivateKinds[] = {"tekstas:",  "kantekstpriv:",   "pasiulymas:", "atsiimti:",
                                                       "atmesti:",  "nenoriuissukiu:", "sutikimas:",  "asjauzaidziu:"};
-  const bool privateKind = std::find(std::begin(PrivateKinds), std::end(PrivateKinds), keyword) != std::end(PrivateKinds);
+  const bool privateKind =
+      std::find(std::begin(PrivateKinds), std::end(PrivateKinds), keyword) != std::end(PrivateKinds);
   if (!privateKind) {
     out.effects.push_back(effect::PeerLine{*from, std::string(keyword), std::string(payload), toChannel});
     return;

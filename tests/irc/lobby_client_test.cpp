@@ -282,7 +282,8 @@ TEST(LobbyClient, PlayersWhoLeaveLeaveTheOffers) {
   const PlayerNick carolNew{"carol", 1510, false};
   play(alice, {
       {from(Bob) + "QUIT :Quit: bye", {},
-       {PlayerLeft{Bob, Leave::Quit, "Quit: bye", ""}, OffersChanged{}, lobby(ChatColour::Teal, "* bob-b^1480 has left (Quit: bye)")}},
+       {PlayerLeft{Bob, Leave::Quit, "Quit: bye", ""}, OffersChanged{},
+        lobby(ChatColour::Teal, "* bob-b^1480 has left (Quit: bye)")}},
       {from(Carol) + "NICK :carol^1510fdsa", {}, {NickChanged{Carol, carolNew}, OffersChanged{}}},
   });
   EXPECT_TRUE(alice.offersToMe().empty());
@@ -438,7 +439,8 @@ TEST(LobbyClient, GameEventsAreShownFromTheirOwnSenders) {
       {"sender playing", carolPlaying, "1|carol^1490|bob-b^1480|", Language::English,
        "* carol^1490 plays with bob-b^1480", ""},
       {"kind 2", Carol, "2|carol^1490|dave^1300|", Language::English, "* carol^1490 wins dave^1300", ""},
-      {"kind 3", Carol, "3|Team A|Spring Cup|17|", Language::English, "* Team A wins tournament Spring Cup (id 17)", ""},
+      {"kind 3", Carol, "3|Team A|Spring Cup|17|", Language::English, "* Team A wins tournament Spring Cup (id 17)",
+       ""},
       {"kind 4", Carol, "4|carol^1490|8|1|Cup|5|", Language::English,
        "* carol^1490 creates 8 persons individual tournament Cup (id 5)", ""},
       {"kind 5", Carol, "5|8|2|Cup|5|3|hurry|", Language::English,
@@ -600,7 +602,8 @@ TEST(LobbyClient, ConnectionNoticesAndTheEndOfTheConnection) {
   alice.handleLine(toAlice(Bob, "pasiulymas:1"), 0);
   play(alice, {{from(Carol) + "JOIN :#qvrtpl", {}, {}},  // already listed
                {from(PlayerNick{"dave-d", 1300, false}) + "JOIN :#qvrtpl", {},
-                {PlayerJoined{PlayerNick{"dave-d", 1300, false}}, lobby(ChatColour::Teal, "* dave-d^1300 has joined")}}});
+                {PlayerJoined{PlayerNick{"dave-d", 1300, false}},
+                 lobby(ChatColour::Teal, "* dave-d^1300 has joined")}}});
   expectOutput(alice.disconnected(), {},
                {Disconnected{false}, lobby(ChatColour::Red, "*** connection was lost ***"), OffersChanged{}},
                "dropped");
