@@ -168,6 +168,24 @@ TEST_F(BotRun, AFailedLoginIsAnErrorWithStatusOne) {
   EXPECT_TRUE(bot.events("connected").empty());
 }
 
+TEST_F(BotRun, WithNothingToPlayItLeavesOnceInTheLobby) {
+  BotProcess bot(logFile("idle.log"), common(uniqueName("idle"), "127.0.0.2") + QStringList{"--register"});
+  EXPECT_EQ(bot.waitForExit(), 0) << bot.errors();
+  EXPECT_EQ(bot.events().back().value("event").toString(), "joined");
+}
+
+TEST_F(BotRun, AnIrcServerThatCannotBeReachedIsAnErrorWithStatusOne) {
+  QStringList args = common(uniqueName("lost"), "127.0.0.2");
+  // Port 9 of loopback: nobody listens there.
+  args.replace(args.indexOf("127.0.0.1:" + QString::number(ircPort())), "127.0.0.1:9");
+  BotProcess bot(logFile("lost.log"), args + QStringList{"--register", "--accept"});
+  EXPECT_EQ(bot.waitForExit(), 1);
+  const auto errors = bot.events("error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].value("what").toString().startsWith("connection: ")) << errors[0].value("what").toString().toStdString();
+  EXPECT_TRUE(bot.events("joined").empty());
+}
+
 TEST_F(BotRun, HostileLinesStartNothingAndAreLoggedAsIgnored) {
   using namespace qv::irc;
   const std::string name = uniqueName("calm");
