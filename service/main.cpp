@@ -266,6 +266,13 @@ int run(const ServiceConfig& config, const std::optional<std::string>& readyFile
     response.set_content(std::string(reply::Internal), std::string(ProtocolType).c_str());
   });
 
+  // httplib's default also sets SO_REUSEPORT, which lets a second service
+  // bind the same port and silently take half of the requests: a service
+  // started twice must fail instead.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   int port = config.port;
   if (port == 0) {
     port = server.bind_to_any_port(config.host);

@@ -1,7 +1,9 @@
 // The real quorvanta-service over HTTP: the request forms of the client and
 // the replies it expects, the refusals, and durability across a crash.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -401,6 +403,23 @@ TEST(ServiceCrashTest, AnAcknowledgedWriteSurvivesKill9) {
     service.stop();
   }
   std::filesystem::remove_all(dataDir);
+  std::filesystem::remove(dataDir + ".url");
+}
+
+TEST(ServicePortTest, ASecondServiceOnTheSamePortRefusesToStart) {
+  const std::string dataDir = std::string(QV_SERVICE_STATE_DIR) + "-port-" + uniqueSuffix();
+  ServiceProcess first(dataDir);
+  ASSERT_TRUE(first.start());
+  const std::string url = first.url();  // http://127.0.0.1:PORT/
+  const std::string port = url.substr(url.rfind(':') + 1, url.size() - url.rfind(':') - 2);
+  const std::string command = std::string(QV_SERVICE_EXE) + " --host 127.0.0.1 --port " + port + " --data " +
+                              dataDir + "-second 2>/dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "a second service took port " << port;
+  first.stop();
+  std::filesystem::remove_all(dataDir);
+  std::filesystem::remove_all(dataDir + "-second");
   std::filesystem::remove(dataDir + ".url");
 }
 
