@@ -46,7 +46,44 @@ std::string_view leaveName(effect::Leave how) {
   return "?";
 }
 
+std::string_view chatTargetName(ChatTarget target) {
+  switch (target) {
+    case ChatTarget::Lobby: return "lobby";
+    case ChatTarget::Private: return "private";
+    case ChatTarget::Game: return "game";
+  }
+  return "?";
+}
+
+std::string_view chatColourName(ChatColour colour) {
+  switch (colour) {
+    case ChatColour::Black: return "black";
+    case ChatColour::Navy: return "navy";
+    case ChatColour::Maroon: return "maroon";
+    case ChatColour::Red: return "red";
+    case ChatColour::Teal: return "teal";
+    case ChatColour::Green: return "green";
+    case ChatColour::Silver: return "silver";
+    case ChatColour::Blue: return "blue";
+  }
+  return "?";
+}
+
 }  // namespace
+
+std::uint32_t rgbOf(ChatColour colour) {
+  switch (colour) {
+    case ChatColour::Black: return 0x000000;
+    case ChatColour::Navy: return 0x000080;
+    case ChatColour::Maroon: return 0x800000;
+    case ChatColour::Red: return 0xFF0000;
+    case ChatColour::Teal: return 0x008080;
+    case ChatColour::Green: return 0x008000;
+    case ChatColour::Silver: return 0xC0C0C0;
+    case ChatColour::Blue: return 0x0000FF;
+  }
+  return 0;
+}
 
 std::string describe(const Effect& effect) {
   return std::visit(
@@ -81,6 +118,29 @@ std::string describe(const Effect& effect) {
         else if constexpr (std::is_same_v<T, Disconnected>)
           return std::string("Disconnected") + (e.expected ? " (expected)" : " (lost)");
         else if constexpr (std::is_same_v<T, Ignored>) return "Ignored \"" + e.line + "\": " + e.why;
+        else if constexpr (std::is_same_v<T, ChatLine>)
+          return "ChatLine " + std::string(chatTargetName(e.target)) + (e.peer.empty() ? "" : " " + e.peer) + " " +
+                 std::string(chatColourName(e.colour)) + " \"" + e.text + "\"";
+        else if constexpr (std::is_same_v<T, ChallengeReceived>) return "ChallengeReceived from " + e.from.ircNick();
+        else if constexpr (std::is_same_v<T, ChallengeWithdrawn>) return "ChallengeWithdrawn by " + e.from.ircNick();
+        else if constexpr (std::is_same_v<T, ChallengeRefused>)
+          return "ChallengeRefused by " + e.by.ircNick() + (e.automatic ? " (automatic: \"" + e.reason + "\")" : "");
+        else if constexpr (std::is_same_v<T, ChallengeSent>) return "ChallengeSent to " + e.to.ircNick();
+        else if constexpr (std::is_same_v<T, OffersChanged>) return "OffersChanged";
+        else if constexpr (std::is_same_v<T, Blink>) return "Blink " + std::to_string(e.code);
+        else if constexpr (std::is_same_v<T, SameComputerChallenge>) return "SameComputerChallenge from " + e.from.ircNick();
+        else if constexpr (std::is_same_v<T, GameStarted>)
+          return "GameStarted seed " + std::to_string(e.seed) + " against " + e.opponent.ircNick() +
+                 (e.ownBreaks ? " (own break)" : " (opponent breaks)");
+        else if constexpr (std::is_same_v<T, OpponentBusy>) return "OpponentBusy";
+        else if constexpr (std::is_same_v<T, VersionCheckRequested>) return "VersionCheckRequested";
+        else if constexpr (std::is_same_v<T, SettingsReloadRequested>) return "SettingsReloadRequested";
+        else if constexpr (std::is_same_v<T, CodeRequested>) return "CodeRequested";
+        else if constexpr (std::is_same_v<T, CodeAnswered>) return "CodeAnswered";
+        else if constexpr (std::is_same_v<T, NoSuchPlayer>) return "NoSuchPlayer " + e.nick + " \"" + e.text + "\"";
+        else if constexpr (std::is_same_v<T, PrivateMessage>) return "PrivateMessage from " + e.from.ircNick();
+        else if constexpr (std::is_same_v<T, PeerLine>)
+          return "PeerLine " + e.keyword + e.payload + " from " + e.from.ircNick() + (e.toChannel ? " (channel)" : "");
         else static_assert(sizeof(T) == 0, "every effect is described");
       },
       effect);

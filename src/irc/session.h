@@ -29,6 +29,7 @@
 #include <variant>
 #include <vector>
 
+#include "irc/lobby_effects.h"
 #include "irc/message.h"
 #include "irc/nick.h"
 
@@ -152,7 +153,13 @@ using Effect = std::variant<effect::Registered, effect::JoinedChannel, effect::L
                             effect::PlayerLeft, effect::NickChanged, effect::OwnNickChanged, effect::NamesComplete,
                             effect::OwnHostLearned, effect::NickCollision, effect::Kicked, effect::NickInUse,
                             effect::NickRefused, effect::Banned, effect::ServerError, effect::Pinged,
-                            effect::ServiceLogOff, effect::CloseConnection, effect::Disconnected, effect::Ignored>;
+                            effect::ServiceLogOff, effect::CloseConnection, effect::Disconnected, effect::Ignored,
+                            // the lobby's own (lobby_effects.h)
+                            effect::ChatLine, effect::ChallengeReceived, effect::ChallengeWithdrawn,
+                            effect::ChallengeRefused, effect::ChallengeSent, effect::OffersChanged, effect::Blink,
+                            effect::SameComputerChallenge, effect::GameStarted, effect::OpponentBusy,
+                            effect::VersionCheckRequested, effect::SettingsReloadRequested, effect::CodeRequested,
+                            effect::CodeAnswered, effect::NoSuchPlayer, effect::PrivateMessage, effect::PeerLine>;
 
 // Readable form for logs and test failures ("PlayerJoined bob^1480fdsa").
 std::string describe(const Effect& effect);
