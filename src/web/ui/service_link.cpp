@@ -1,12 +1,10 @@
 #include "web/ui/service_link.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QUrl>
 
 #include "files/settings.h"
@@ -18,10 +16,6 @@
 namespace qv::web {
 namespace {
 
-// The service expects the headers of a common browser.
-constexpr const char* UserAgent =
-    "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 1.1.4322)";
-
 QNetworkProxy toQtProxy(const ProxySettings& proxy) {
   if (!proxy.use || proxy.host.empty() || proxy.port <= 0 || proxy.port > 65535)
     return QNetworkProxy(QNetworkProxy::NoProxy);
@@ -31,22 +25,6 @@ QNetworkProxy toQtProxy(const ProxySettings& proxy) {
 
 // A failed request: message 48, unless the service refused it on purpose.
 void showFailure(std::string_view body) { showRefusalOr(body, MsgHttpProblem); }
-
-// The replies the client accepts: a finished request with a 2xx status.
-bool succeeded(const QNetworkReply& reply) {
-  if (reply.error() != QNetworkReply::NoError) return false;
-  const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  return !status.isValid() || (status.toInt() >= 200 && status.toInt() < 300);
-}
-
-// Waits for `reply` with a local event loop (the wait box keeps the windows
-// disabled meanwhile).
-void waitFor(QNetworkReply* reply) {
-  if (reply->isFinished()) return;
-  QEventLoop loop;
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  loop.exec();
-}
 
 }  // namespace
 
@@ -59,9 +37,9 @@ std::string configuredServiceRoot() {
 }
 
 ServiceLink::ServiceLink(std::string serviceRoot, QObject* parent)
-    : QObject(parent), root_(serviceRootOr(serviceRoot)), http_(new QNetworkAccessManager(this)) {
+    : QObject(parent), root_(serviceRootOr(serviceRoot)), http_(this) {
   urls_ = buildServiceUrls(root_, game_);
-  http_->setProxy(toQtProxy(proxy_));
+  http_.setProxy(toQtProxy(proxy_));
 }
 
 ServiceLink::~ServiceLink() = default;
@@ -73,42 +51,15 @@ void ServiceLink::setGameChoice(GameChoice game) {
 
 void ServiceLink::setProxy(const ProxySettings& proxy) {
   proxy_ = proxy;
-  http_->setProxy(toQtProxy(proxy_));
+  http_.setProxy(toQtProxy(proxy_));
 }
 
-void ServiceLink::addHeader(QByteArray name, QByteArray value) {
-  extraHeaders_.emplace_back(std::move(name), std::move(value));
-}
-
-QNetworkRequest ServiceLink::makeRequest(const std::string& url) const {
-  // The URL's query values are already percent-encoded byte by byte; strict
-  // parsing keeps them exactly as joined.
-  QNetworkRequest request(QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::StrictMode));
-  request.setRawHeader("Accept", "*/*");
-  // Accept-Encoding is left to Qt: it asks for gzip and deflate itself and
-  // only then inflates the reply.
-  request.setRawHeader("Accept-Language", "en-us,en;q=0.5");
-  request.setRawHeader("User-Agent", UserAgent);
-  request.setRawHeader("Connection", "Keep-Alive");
-  request.setTransferTimeout(timeoutMs_);
-  for (const auto& [name, value] : extraHeaders_) request.setRawHeader(name, value);
-  return request;
-}
-
-ServiceLink::Fetched ServiceLink::performGet(const std::string& url) {
-  const QUrl parsed = QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::StrictMode);
-  if (!parsed.isValid()) return {};
-  QNetworkReply* reply = http_->get(makeRequest(url));
-  waitFor(reply);
-  Fetched fetched{succeeded(*reply), reply->readAll().toStdString()};
-  reply->deleteLater();
-  return fetched;
-}
+void ServiceLink::addHeader(QByteArray name, QByteArray value) { http_.addHeader(std::move(name), std::move(value)); }
 
 std::string ServiceLink::serviceGet(const std::string& url) {
   failed_ = false;
   lastReply_.clear();
-  Fetched fetched = performGet(url);
+  HttpClient::Result fetched = http_.get(url);
   if (!fetched.succeeded) {
     failed_ = true;
     showFailure(fetched.body);
@@ -119,7 +70,7 @@ std::string ServiceLink::serviceGet(const std::string& url) {
 }
 
 std::optional<std::string> ServiceLink::fetchQuietly(const std::string& url) {
-  Fetched fetched = performGet(url);
+  HttpClient::Result fetched = http_.get(url);
   if (!fetched.succeeded) return std::nullopt;
   return std::move(fetched.body);
 }
@@ -134,15 +85,12 @@ bool ServiceLink::postFileUpload(const std::filesystem::path& file, const std::s
   const QByteArray bytes = in.readAll();
   if (!uploadSizeAccepted(static_cast<std::size_t>(bytes.size()))) return false;
 
-  QNetworkRequest request = makeRequest(url + percentEncode(nameSuffix));
+  QNetworkRequest request = http_.makeRequest(url + percentEncode(nameSuffix));
   request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(UploadContentType.data()));
   const std::string body = multipartUploadBody(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-  QNetworkReply* reply = http_->post(request, QByteArray::fromStdString(body));
-  waitFor(reply);
-  const bool ok = succeeded(*reply);
-  lastReply_ = reply->readAll().toStdString();
-  reply->deleteLater();
-  return ok;
+  HttpClient::Result posted = http_.post(request, QByteArray::fromStdString(body));
+  lastReply_ = std::move(posted.body);
+  return posted.succeeded;
 }
 
 // One background job ("tredas"): a client of its own, one GET, the result
@@ -153,8 +101,7 @@ void ServiceLink::startJob(const std::string& url, int jobKind) {
   auto* client = new QNetworkAccessManager(this);
   client->setProxy(toQtProxy(proxy_));
   ++jobsRunning_;
-  const QUrl parsed = QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::StrictMode);
-  if (!parsed.isValid()) {
+  if (!isSendableUrl(url)) {
     // Deliver on the next turn of the event loop, like a real reply.
     QMetaObject::invokeMethod(
         this,
@@ -166,9 +113,9 @@ void ServiceLink::startJob(const std::string& url, int jobKind) {
         Qt::QueuedConnection);
     return;
   }
-  QNetworkReply* reply = client->get(makeRequest(url));
+  QNetworkReply* reply = client->get(http_.makeRequest(url));
   connect(reply, &QNetworkReply::finished, this, [this, client, reply, jobKind] {
-    const bool ok = succeeded(*reply);
+    const bool ok = HttpClient::succeeded(*reply);
     std::string result = reply->readAll().toStdString();
     if (!ok && !isRefusal(result)) result = std::string(JobFailed);
     reply->deleteLater();

@@ -16,11 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "web/net/http_client.h"
 #include "web/player_record.h"
 #include "web/service_urls.h"
-
-class QNetworkAccessManager;
-class QNetworkRequest;
 
 namespace qv::files {
 struct Settings;
@@ -100,7 +98,7 @@ class ServiceLink : public QObject {
   int jobsRunning() const { return jobsRunning_; }
 
   // How long one request may take before it counts as failed.
-  void setRequestTimeoutMs(int ms) { timeoutMs_ = ms; }
+  void setRequestTimeoutMs(int ms) { http_.setTimeoutMs(ms); }
   // A header added to every request (tests name their client address so that
   // the service's per-address limits do not mix test cases).
   void addHeader(QByteArray name, QByteArray value);
@@ -110,13 +108,6 @@ class ServiceLink : public QObject {
   void jobDelivered(int jobKind, bool failed);
 
  private:
-  QNetworkRequest makeRequest(const std::string& url) const;
-  struct Fetched {
-    bool succeeded = false;
-    std::string body;  // also the body of an error status
-  };
-  // Runs the GET to its end with a local event loop.
-  Fetched performGet(const std::string& url);
   // A failed job delivers "klaida:?" or, for an error status, the service's
   // refusal.
   void deliverJobResult(int jobKind, const std::string& result, bool failed);
@@ -125,13 +116,11 @@ class ServiceLink : public QObject {
   GameChoice game_ = GameChoice::Pool;
   ServiceUrls urls_;
   ProxySettings proxy_;
-  QNetworkAccessManager* http_ = nullptr;
+  HttpClient http_;
   bool failed_ = false;
   std::string lastReply_;
-  int timeoutMs_ = 30000;
   int jobsRunning_ = 0;
   JobHandler jobHandler_;
-  std::vector<std::pair<QByteArray, QByteArray>> extraHeaders_;
 };
 
 // The dialog for a request that ended without what the caller needed: the

@@ -1,0 +1,46 @@
+#include "irc/net/ngircd_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace qv::test {
+namespace {
+
+std::uint16_t freePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+}  // namespace
+
+NgircdServer::NgircdServer() {
+  if (state_.path().empty()) return;
+  port_ = freePort();
+  const std::string command = std::string("'") + QV_NGIRCD_SCRIPT + "' " + std::to_string(port_) + " '" +
+                              state_.path().string() + "'";
+  FILE* script = ::popen(command.c_str(), "r");
+  if (!script) return;
+  char pid[32] = {};
+  const bool read = std::fgets(pid, sizeof pid, script) != nullptr;
+  if (::pclose(script) == 0 && read) pid_ = std::stoi(pid);
+}
+
+NgircdServer::~NgircdServer() {
+  if (pid_ > 0) ::kill(pid_, SIGTERM);
+}
+
+}  // namespace qv::test
