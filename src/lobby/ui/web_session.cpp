@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <utility>
 
+#include "lobby/ui/lobby_link.h"
 #include "lobby/ui/lobby_window.h"
 #include "render/ui/table_window.h"
 #include "text/ui/qt_text.h"
@@ -69,9 +70,7 @@ void WebSession::applyServerSettings(const web::ServerSettings& s) {
 void WebSession::appendLobbyChat(const QString& line, const QColor& colour) { lobby_.appendChatLine(line, colour); }
 
 void WebSession::appendGameChat(const QString& line, const QColor& colour) {
-  // The game window's chat belongs to the match flow; until a game runs the
-  // lobby shows the line.
-  lobby_.appendChatLine(line, colour);
+  lobby_.showChatLine(irc::ChatTarget::Game, QString(), line, colour);
 }
 
 void WebSession::ownNickChanged(const std::string& oldNick, const std::string& newNick) {
@@ -82,13 +81,17 @@ void WebSession::ownNickChanged(const std::string& oldNick, const std::string& n
 
 void WebSession::clearPlayerList() { lobby_.clearPlayers(); }
 
-void WebSession::connectToIrc(const web::IrcServer& /*server*/, const std::string& nick) {
+void WebSession::connectToIrc(const web::IrcServer& server, const std::string& nick) {
   // The own item is listed from the login on, so the player's own
   // information is one click away; the channel's other players are added by
   // the lobby connection as they are seen.
+  lobby_.setOwnBaseName(nick.substr(0, nick.find('^')));
   lobby_.insertPlayer(nick);
   lobby_.refreshLobbyButtons();
+  lobby_.link().connectTo(server, nick);
 }
+
+void WebSession::sendIrcLine(const std::string& line) { lobby_.link().sendAccountLine(line); }
 
 void WebSession::scrollLobbyChatToEnd() { lobby_.scrollChatToEnd(); }
 
