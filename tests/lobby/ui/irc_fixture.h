@@ -1,14 +1,10 @@
-// The real IRC side of the lobby's wire tests: an ngircd of the test's own
-// (scripts/ngircd.sh on a free loopback port), a raw client on a QTcpSocket
-// bound to a loopback address of its own, and waiting for conditions while
-// the event loop runs.
+// The real IRC side of the lobby's wire tests besides the test's own ngircd
+// (irc/net/ngircd_server.h): a raw client on a QTcpSocket bound to a
+// loopback address of its own, and waiting for conditions while the event
+// loop runs.
 #pragma once
 
-#include <signal.h>
-
 #include <QHostAddress>
-#include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <functional>
@@ -17,7 +13,7 @@
 
 #include "irc/line_cutter.h"
 #include "irc/message.h"
-#include "support/files.h"
+#include "irc/net/ngircd_server.h"
 
 namespace qv::lobby::testing {
 
@@ -29,36 +25,10 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = Wi
   return QTest::qWaitFor(condition, timeoutMs);
 }
 
-class NgircdServer {
- public:
-  NgircdServer() {
-    {
-      QTcpServer probe;
-      if (!probe.listen(QHostAddress::LocalHost, 0)) return;
-      port_ = probe.serverPort();
-    }
-    QProcess script;
-    script.start(QStringLiteral(QV_NGIRCD_SCRIPT),
-                 {QString::number(port_), QString::fromStdString(state_.path().string())});
-    if (!script.waitForFinished(15000) || script.exitCode() != 0) return;
-    pid_ = script.readAllStandardOutput().trimmed().toInt();
-  }
-  ~NgircdServer() {
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
-  }
-  NgircdServer(const NgircdServer&) = delete;
-  NgircdServer& operator=(const NgircdServer&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  int port() const { return port_; }
-  // The connect dialog's alternative server text for it.
-  std::string alternativeServer() const { return "127.0.0.1 " + std::to_string(port_); }
-
- private:
-  test::TempDir state_{"qv-lobby-ngircd"};
-  int port_ = 0;
-  int pid_ = 0;
-};
+// The connect dialog's alternative server text for a test's ngircd.
+inline std::string alternativeServer(const test::NgircdServer& ircd) {
+  return "127.0.0.1 " + std::to_string(ircd.port());
+}
 
 // A plain IRC user: registers, joins, sends any line, keeps every line read.
 class RawIrcClient {

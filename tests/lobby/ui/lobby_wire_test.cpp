@@ -49,7 +49,7 @@ class LobbyWireTest : public LobbyTest {
  protected:
   void SetUp() override {
     LobbyTest::SetUp();
-    ASSERT_TRUE(ircd_.started()) << "ngircd did not start";
+    ASSERT_TRUE(ircd_.running()) << "ngircd did not start";
     root_ = test::fixtureServiceRoot();
     ASSERT_FALSE(root_.empty()) << "the service fixture left no URL";
     ::setenv("QUORVANTA_SERVICE_URL", root_.c_str(), 1);
@@ -95,7 +95,7 @@ class LobbyWireTest : public LobbyTest {
     web::ConnectDialog& dialog = lobby_->web().connectDialog();
     dialog.findChild<QLineEdit*>("Edit2")->setText(QString::fromStdString(name_));
     dialog.findChild<QLineEdit*>("Edit3")->setText(Password);
-    dialog.findChild<QComboBox*>("ComboBox1")->setEditText(QString::fromStdString(ircd_.alternativeServer()));
+    dialog.findChild<QComboBox*>("ComboBox1")->setEditText(QString::fromStdString(alternativeServer(ircd_)));
     dialog.findChild<QCheckBox*>("CheckBox1")->setChecked(false);
     dialog.connectClicked();
     ASSERT_TRUE(waitUntil([this] { return inChannel(); })) << "the lobby never joined the channel";
@@ -153,7 +153,7 @@ class LobbyWireTest : public LobbyTest {
     return raw;
   }
 
-  NgircdServer ircd_;
+  test::NgircdServer ircd_;
   std::string root_;
   StartedProgram started_;
   LobbyWindow* lobby_ = nullptr;
