@@ -27,6 +27,14 @@ std::size_t addressStart(std::string_view line) {
   return www == std::string_view::npos ? www : www + 1;
 }
 
+// Text to send stays one IRC line whatever was pasted into the input.
+std::string oneLine(std::string_view line) {
+  std::string text(line);
+  for (char& c : text)
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  return text;
+}
+
 }  // namespace
 
 bool isHelpCommand(std::string_view line) { return line == "/pagalba" || line == "/help" || line == "/?"; }
@@ -35,7 +43,7 @@ LobbyInput classifyLobbyInput(std::string_view line, bool connected, bool privat
   // "/quit" is a command word at the start of the line, never text that
   // happens to contain it.
   if (connected && (line == "/quit" || line.starts_with("/quit "))) {
-    std::string reason = line.size() > 6 ? std::string(line.substr(6)) : std::string();
+    std::string reason = line.size() > 6 ? oneLine(line.substr(6)) : std::string();
     if (reason.find_first_not_of(' ') == std::string::npos) reason.clear();
     return {LobbyInputKind::Quit, reason};
   }
@@ -44,7 +52,7 @@ LobbyInput classifyLobbyInput(std::string_view line, bool connected, bool privat
   if (isHelpCommand(line)) return {LobbyInputKind::Help, {}};
   if (!connected) return {LobbyInputKind::NotConnected, {}};
   if (!privateTab && line == "/versija") return {LobbyInputKind::VersionQuery, {}};
-  if (!line.starts_with('/')) return {LobbyInputKind::Send, std::string(line)};
+  if (!line.starts_with('/')) return {LobbyInputKind::Send, oneLine(line)};
   return {LobbyInputKind::Nothing, {}};
 }
 
@@ -54,7 +62,7 @@ GameInput classifyGameInput(std::string_view line, GameChatMode mode) {
   if (mode == GameChatMode::Observing) return {GameInputKind::ObservingNote, {}};
   if (line == "/clear") return {GameInputKind::Clear, {}};
   if (line == "/kodas") return {GameInputKind::CodeRequest, {}};
-  if (!line.starts_with('/')) return {GameInputKind::Send, std::string(line)};
+  if (!line.starts_with('/')) return {GameInputKind::Send, oneLine(line)};
   return {GameInputKind::Nothing, {}};
 }
 

@@ -21,7 +21,8 @@ inline constexpr int MsgNotConnected = 147;  // "* not connected"
 // "/pagalba", "/help" or "/?" as the whole line.
 bool isHelpCommand(std::string_view line);
 
-// A line typed into the lobby input (Enter, non-empty).
+// A line typed into the lobby input (Enter, non-empty). Text to send and a
+// quit reason never carry a line break or NUL: they become blanks.
 enum class LobbyInputKind {
   Nothing,       // a "/" line that is no command: neither sent nor shown
   Quit,          // leave: `text` holds the reason, empty for none

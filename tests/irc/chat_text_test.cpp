@@ -52,6 +52,9 @@ TEST(ChatTextTest, LobbyInputFollowsConnectionAndTab) {
       {"/versija", false, false, {K::NotConnected, ""}},
       {"/kodas", true, false, {K::Nothing, ""}},
       {" /x", true, false, {K::Send, " /x"}},
+      // A pasted line break never starts a second IRC line.
+      {"a\r\nQUIT :x", true, false, {K::Send, "a  QUIT :x"}},
+      {"/quit a\nb", true, false, {K::Quit, "a b"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.line) + (c.connected ? " connected" : " offline") + (c.privateTab ? " private" : " lobby"));
@@ -79,6 +82,7 @@ TEST(ChatTextTest, GameInputNeedsAnOpponent) {
       {"/?", M::Observing, {K::Help, ""}},
       {"/quit", M::Opponent, {K::Nothing, ""}},
       {"/a", M::Opponent, {K::Nothing, ""}},
+      {"x\ry", M::Opponent, {K::Send, "x y"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.line) + " mode " + std::to_string(static_cast<int>(c.mode)));

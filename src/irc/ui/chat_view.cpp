@@ -76,6 +76,12 @@ std::optional<QUrl> ChatView::linkAt(const QPoint& pos) const {
   return urlToOpen(*address);
 }
 
+void ChatView::resizeEvent(QResizeEvent* e) {
+  QTextBrowser::resizeEvent(e);
+  // After the text is laid out anew the newest lines stay in view.
+  scrollToEnd();
+}
+
 void ChatView::mouseMoveEvent(QMouseEvent* e) {
   QTextBrowser::mouseMoveEvent(e);
   viewport()->setCursor(linkAt(e->position().toPoint()) ? Qt::PointingHandCursor : Qt::IBeamCursor);

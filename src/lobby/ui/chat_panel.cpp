@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "irc/chat_text.h"
 #include "lobby/lobby_rules.h"
 #include "text/ui/qt_text.h"
 
@@ -19,15 +19,16 @@ namespace {
 
 const QColor LobbyChatBackground(232, 232, 255);
 const QColor PrivateChatBackground(255, 242, 242);
+const QColor UnreadCaption(255, 0, 0);
 
-QTextBrowser* newChat(QWidget* parent, const char* name, const QColor& background) {
-  auto* chat = new QTextBrowser(parent);
+ChatView* newChat(QWidget* parent, const char* name, const QColor& background) {
+  auto* chat = new ChatView(parent);
   chat->setObjectName(QString::fromLatin1(name));
-  chat->setReadOnly(true);
-  chat->setOpenLinks(false);
   paintBase(chat, background);
   return chat;
 }
+
+std::string baseOf(const QString& nick) { return std::string(irc::chatBaseName(ui::fromQString(nick))); }
 
 }  // namespace
 
@@ -37,7 +38,7 @@ void paintBase(QWidget* w, const QColor& colour) {
   w->setPalette(pal);
 }
 
-ChatPanel::ChatPanel(QWidget* parent) : QWidget(parent) {
+ChatPanel::ChatPanel(const std::string* ownBaseName, QWidget* parent) : QWidget(parent), ownBaseName_(ownBaseName) {
   setObjectName("chatPanel");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -59,9 +60,8 @@ ChatPanel::ChatPanel(QWidget* parent) : QWidget(parent) {
   chats_->addWidget(lobbyChat_);
   shownChat_ = lobbyChat_;
   column->addWidget(chats_, 1);
-  input_ = new QLineEdit(this);
+  input_ = new ChatInput(this);
   input_->setObjectName("lobbyInput");
-  input_->setMaxLength(200);
   column->addWidget(input_);
   // Tab from the input lands here and completes a nick.
   tabNickButton_ = new QPushButton("tabnick", this);
@@ -82,17 +82,35 @@ ChatPanel::ChatPanel(QWidget* parent) : QWidget(parent) {
 
   connect(tabs_, &QTabBar::currentChanged, this, &ChatPanel::tabChanged);
   connect(closeTabButton_, &QToolButton::clicked, this, &ChatPanel::closeCurrentTab);
+  connect(input_, &ChatInput::lineEntered, this, &ChatPanel::lineEntered);
+  connect(lobbyChat_, &ChatView::released, input_, [this] { input_->setFocus(); });
 }
 
-QTextBrowser* ChatPanel::chatOfTab(int index) const {
+void ChatPanel::setConnected(bool connected) { connected_ = connected; }
+
+void ChatPanel::setLinkOpener(ChatView::LinkOpener opener) {
+  linkOpener_ = std::move(opener);
+  lobbyChat_->setLinkOpener(linkOpener_);
+  for (int i = 1; i < tabs_->count(); ++i)
+    if (ChatView* chat = chatOfTab(i); chat && chat != lobbyChat_) chat->setLinkOpener(linkOpener_);
+}
+
+void ChatPanel::appendRawLine(const QString& line) { rawLog_->appendPlainText(line); }
+
+ChatView* ChatPanel::chatOfTab(int index) const {
   if (!isPrivateChatTab(index, ui::fromQString(tabs_->tabText(index)))) return lobbyChat_;
-  return qobject_cast<QTextBrowser*>(tabs_->tabData(index).value<QObject*>());
+  return qobject_cast<ChatView*>(tabs_->tabData(index).value<QObject*>());
 }
 
-QTextBrowser* ChatPanel::currentChat() const { return chatOfTab(tabs_->currentIndex()); }
+ChatView* ChatPanel::currentChat() const { return chatOfTab(tabs_->currentIndex()); }
+
+QString ChatPanel::currentPrivateNick() const {
+  const int index = tabs_->currentIndex();
+  return isPrivateChatTab(index, ui::fromQString(tabs_->tabText(index))) ? tabs_->tabText(index) : QString();
+}
 
 void ChatPanel::tabChanged(int index) {
-  QTextBrowser* chat = chatOfTab(index);
+  ChatView* chat = chatOfTab(index);
   if (!chat) chat = lobbyChat_;
   if (chat != shownChat_) {
     // The line typed so far belongs to the tab it was typed in.
@@ -101,39 +119,121 @@ void ChatPanel::tabChanged(int index) {
     shownChat_ = chat;
   }
   chats_->setCurrentWidget(chat);
+  setUnread(index, false);
   closeTabButton_->setEnabled(isPrivateChatTab(index, ui::fromQString(tabs_->tabText(index))));
 }
 
-QTextBrowser* ChatPanel::privateChat(const QString& baseName) const {
-  for (int i = 1; i < tabs_->count(); ++i)
-    if (tabs_->tabText(i) == baseName) return chatOfTab(i);
-  return nullptr;
+void ChatPanel::setUnread(int index, bool unread) {
+  if (index < 0) return;
+  ChatView* chat = chatOfTab(index);
+  if (!chat || chat == lobbyChat_) return;
+  if (unread) unread_.insert(chat);
+  else unread_.remove(chat);
+  tabs_->setTabTextColor(index, unread ? UnreadCaption : QColor());
 }
 
-void ChatPanel::openPrivateChat(const QString& baseName) {
-  for (int i = 1; i < tabs_->count(); ++i) {
-    if (tabs_->tabText(i) == baseName) {
-      tabs_->setCurrentIndex(i);
-      input_->setFocus();
-      return;
-    }
-  }
-  QTextBrowser* chat = newChat(chats_, "privateChat", PrivateChatBackground);
+bool ChatPanel::isUnread(const QString& nick) const {
+  const int index = privateTabIndex(nick);
+  return index > 0 && unread_.contains(chatOfTab(index));
+}
+
+int ChatPanel::privateTabIndex(const QString& nick) const {
+  const std::string base = baseOf(nick);
+  for (int i = 1; i < tabs_->count(); ++i)
+    if (isPrivateChatTab(i, ui::fromQString(tabs_->tabText(i))) && baseOf(tabs_->tabText(i)) == base) return i;
+  return -1;
+}
+
+ChatView* ChatPanel::privateChat(const QString& nick) const {
+  const int index = privateTabIndex(nick);
+  return index > 0 ? chatOfTab(index) : nullptr;
+}
+
+int ChatPanel::addPrivateTab(const QString& nick) {
+  ChatView* chat = newChat(chats_, "privateChat", PrivateChatBackground);
+  chat->setLinkOpener(linkOpener_);
+  connect(chat, &ChatView::released, input_, [this] { input_->setFocus(); });
   chats_->addWidget(chat);
-  const int index = tabs_->addTab(baseName);
+  const int index = tabs_->addTab(nick);
   tabs_->setTabData(index, QVariant::fromValue<QObject*>(chat));
+  return index;
+}
+
+void ChatPanel::openPrivateChat(const QString& nick) {
+  if (!isPrivateChatTab(1, ui::fromQString(nick))) return;
+  int index = privateTabIndex(nick);
+  if (index < 0) index = addPrivateTab(nick);
+  else tabs_->setTabText(index, nick);
   tabs_->setCurrentIndex(index);
   input_->setFocus();
+}
+
+void ChatPanel::appendPrivateLine(const QString& nick, const QString& line, const QColor& colour) {
+  if (!isPrivateChatTab(1, ui::fromQString(nick))) return;
+  int index = privateTabIndex(nick);
+  if (index < 0) {
+    index = addPrivateTab(nick);
+    tabs_->setCurrentIndex(index);
+  }
+  chatOfTab(index)->appendChatLine(line, colour);
+  setUnread(index, true);
+  setUnread(tabs_->currentIndex(), false);
+}
+
+void ChatPanel::renamePrivateTab(const QString& oldNick, const QString& newNick) {
+  const int index = privateTabIndex(oldNick);
+  if (index > 0 && isPrivateChatTab(index, ui::fromQString(newNick))) tabs_->setTabText(index, newNick);
+}
+
+void ChatPanel::appendOwnLine(const QString& targetNick, const std::string& text) {
+  ChatView* chat = targetNick.isEmpty() ? lobbyChat_ : privateChat(targetNick);
+  if (!chat) return;
+  const std::string own = ownBaseName_ ? *ownBaseName_ : std::string();
+  chat->appendChatLine(ui::toQString("<" + own + "> " + text), irc::ui::ChatNavy);
+}
+
+void ChatPanel::lineEntered(const QString& line) {
+  emit userTyped();
+  const QString target = currentPrivateNick();
+  ChatView* chat = currentChat();
+  const irc::LobbyInput action = irc::classifyLobbyInput(ui::fromQString(line), connected_, !target.isEmpty());
+  switch (action.kind) {
+    case irc::LobbyInputKind::Quit:
+      emit quitEntered(action.text);
+      break;
+    case irc::LobbyInputKind::Clear:
+      chat->clear();
+      break;
+    case irc::LobbyInputKind::SaveLog:
+      emit saveLogRequested();
+      break;
+    case irc::LobbyInputKind::Help:
+      chat->appendChatLine(ui::messageText(irc::MsgChatHelp), irc::ui::ChatGreen);
+      break;
+    case irc::LobbyInputKind::NotConnected:
+      chat->appendChatLine(ui::messageText(irc::MsgNotConnected), irc::ui::ChatNavy);
+      break;
+    case irc::LobbyInputKind::VersionQuery:
+      emit versionQueryEntered();
+      break;
+    case irc::LobbyInputKind::Send:
+      if (target.isEmpty()) emit lobbyChatEntered(action.text);
+      else emit privateChatEntered(target, action.text);
+      break;
+    case irc::LobbyInputKind::Nothing:
+      break;
+  }
 }
 
 void ChatPanel::closeCurrentTab() {
   const int index = tabs_->currentIndex();
   if (!isPrivateChatTab(index, ui::fromQString(tabs_->tabText(index)))) return;
-  QTextBrowser* chat = chatOfTab(index);
+  ChatView* chat = chatOfTab(index);
   tabs_->setCurrentIndex(0);
   tabs_->removeTab(index);
   if (chat) {
     drafts_.remove(chat);
+    unread_.remove(chat);
     chats_->removeWidget(chat);
     chat->deleteLater();
   }

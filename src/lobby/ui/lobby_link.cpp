@@ -14,6 +14,7 @@
 #include "irc/net/bind_address.h"
 #include "lobby/ui/lobby_connection_adapter.h"
 #include "lobby/player_list.h"
+#include "lobby/ui/chat_panel.h"
 #include "lobby/ui/lobby_window.h"
 #include "lobby/ui/web_session.h"
 #include "text/ui/qt_text.h"
@@ -148,11 +149,8 @@ void LobbyLink::onDisconnected() {
 }
 
 void LobbyLink::appendRaw(const std::string& line) {
-  for (const std::string& l : rawLogEntry(line)) rawLog_.append(ui::toQString(l));
-  if (rawLog_.size() > RawLogMaxLines) rawLog_.erase(rawLog_.begin(), rawLog_.begin() + (rawLog_.size() - RawLogMaxLines));
+  for (const std::string& l : rawLogEntry(line)) lobby_.chatPanel().appendRawLine(ui::toQString(l));
 }
-
-QString LobbyLink::rawLogText() const { return rawLog_.join(QStringLiteral("\r\n")); }
 
 void LobbyLink::logOff(const std::string& name) {
   // The service's record of who is on; its answer is of no interest. Later,
@@ -267,6 +265,8 @@ void LobbyLink::handle(const irc::Effect& effect) {
           lobby_.removePlayer(e.player.text());
         } else if constexpr (std::is_same_v<E, fx::NickChanged> || std::is_same_v<E, fx::OwnNickChanged>) {
           lobby_.replacePlayer(e.from.text(), e.to.text());
+          if constexpr (std::is_same_v<E, fx::NickChanged>)
+            lobby_.renamePrivateTab(ui::toQString(e.from.text()), ui::toQString(e.to.text()));
         } else if constexpr (std::is_same_v<E, fx::NamesComplete>) {
           std::vector<std::string> items;
           for (const irc::PlayerNick& p : e.players) items.push_back(p.listItem());
@@ -292,11 +292,11 @@ void LobbyLink::handle(const irc::Effect& effect) {
         } else if constexpr (std::is_same_v<E, fx::VersionCheckRequested>) {
           // There is no version check in this client's web layer yet: the
           // request is only noted in the raw log.
-          appendRaw("### versija?:");
+          lobby_.chatPanel().appendRawLine(QStringLiteral("### versija?:"));
         } else if constexpr (std::is_same_v<E, fx::SettingsReloadRequested>) {
           QTimer::singleShot(0, this, [this] { lobby_.web().account().fetchServerSettings(false); });
         } else if constexpr (std::is_same_v<E, fx::Pinged>) {
-          rawLog_.append(ui::toQString(rawLogPing(e.token)));
+          lobby_.chatPanel().appendRawLine(ui::toQString(rawLogPing(e.token)));
         } else if constexpr (std::is_same_v<E, fx::ServiceLogOff>) {
           logOff(e.name);
         } else if constexpr (std::is_same_v<E, fx::NoSuchPlayer>) {

@@ -74,9 +74,6 @@ class LobbyLink : public QObject {
   // The table window was closed.
   void tableClosed();
 
-  // The raw log's text, as "/save" writes it.
-  QString rawLogText() const;
-
  signals:
   void connectedChanged(bool connected);
 
@@ -94,7 +91,6 @@ class LobbyLink : public QObject {
   std::unique_ptr<LobbyConnection> connection_;
   bool connected_ = false;
   IdleClock idle_;
-  QStringList rawLog_;
 };
 
 }  // namespace qv::lobby

@@ -21,7 +21,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QSpinBox>
-#include <QTextBrowser>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -32,6 +32,7 @@
 #include "files/home.h"
 #include "files/local_lists.h"
 #include "files/ui/replay_target.h"
+#include "lobby/connection_rules.h"
 #include "lobby/lobby_rules.h"
 #include "lobby/ui/about_box.h"
 #include "lobby/ui/chat_panel.h"
@@ -218,8 +219,28 @@ void LobbyWindow::buildCentral() {
   auto* columns = new QHBoxLayout(central);
   columns->setContentsMargins(2, 2, 2, 2);
 
-  chatPanel_ = new ChatPanel(central);
+  chatPanel_ = new ChatPanel(&ownBaseName_, central);
+  chatPanel_->setLinkOpener(&LobbyWindow::openWebPage);
   connect(chatPanel_, &ChatPanel::nickCompletionRequested, this, &LobbyWindow::completeNick);
+  // Typed lines go out through the lobby connection.
+  connect(chatPanel_, &ChatPanel::userTyped, this, [this] { link_->lobbyTyped(); });
+  connect(chatPanel_, &ChatPanel::lobbyChatEntered, this, [this](const std::string& text) { link_->sayInLobby(text); });
+  connect(chatPanel_, &ChatPanel::privateChatEntered, this,
+          [this](const QString& nick, const std::string& text) { link_->sayPrivately(ui::fromQString(nick), text); });
+  connect(chatPanel_, &ChatPanel::versionQueryEntered, this, [this] { link_->queryVersions(); });
+  connect(chatPanel_, &ChatPanel::quitEntered, this, [this](const std::string& reason) {
+    // Without a reason of its own the quit text of the settings goes.
+    if (!reason.empty()) link_->quit(irc::QuitReason::Typed, reason);
+    close();
+  });
+  connect(chatPanel_, &ChatPanel::saveLogRequested, this, &LobbyWindow::saveRawLog);
+  chatPanel_->rawLog()->setMaximumBlockCount(RawLogMaxLines);
+  // The hidden raw command line writes its text as an IRC line.
+  connect(chatPanel_->rawCommand(), &QLineEdit::returnPressed, this, [this] {
+    QLineEdit* raw = chatPanel_->rawCommand();
+    link_->sendRawLine(ui::fromQString(raw->text()));
+    raw->clear();
+  });
   columns->addWidget(chatPanel_, 3);
 
   auto* listColumn = new QVBoxLayout;
@@ -313,7 +334,7 @@ void LobbyWindow::connectPlayerPanel() {
   });
   connect(p.privateChatButton, &QToolButton::clicked, this, [this] {
     const std::string item = refreshLobbyButtons();
-    if (!item.empty()) openPrivateChat(ui::toQString(baseNameOfItem(item)));
+    if (!item.empty()) openPrivateChat(ui::toQString(nickForItem(item)));
   });
   connect(p.ignorePlayerAction, &QAction::triggered, this, [this] { ignoreSelected(true); });
   connect(p.unignorePlayerAction, &QAction::triggered, this, [this] { ignoreSelected(false); });
@@ -351,6 +372,9 @@ void LobbyWindow::setTableWindow(std::unique_ptr<render::TableWindow> window) {
   // A won game's record goes to the archive through the logged-in account.
   if (table_) {
     table_->setRecordUploader(&web_->account());
+    table_->setLinkOpener(&LobbyWindow::openWebPage);
+    connect(table_.get(), &render::TableWindow::gameChatEntered, this,
+            [this](const std::string& text) { link_->sayInGame(text); });
     // Its closing ends a game on this side.
     table_->installEventFilter(this);
   }
@@ -404,11 +428,10 @@ void LobbyWindow::startPracticeGame(sim::GameKind kind) {
   table_->startPractice(kind);
 }
 
-void LobbyWindow::scrollChatToEnd() { chatPanel_->lobbyChat()->moveCursor(QTextCursor::End); }
+void LobbyWindow::scrollChatToEnd() { chatPanel_->lobbyChat()->scrollToEnd(); }
 
 void LobbyWindow::appendChatLine(const QString& line, const QColor& colour) {
-  chatPanel_->lobbyChat()->append(
-      QStringLiteral("<span style=\"color:%1\">%2</span>").arg(colour.name(), line.toHtmlEscaped()));
+  chatPanel_->lobbyChat()->appendChatLine(line, colour);
 }
 
 SortMode LobbyWindow::sortMode() const { return sortModeFromCode(settings_.lobbyListOrder); }
@@ -559,6 +582,7 @@ void LobbyWindow::setConnectedState(bool connected) {
   menus_.connect->setEnabled(!connected);
   menus_.quickConnect->setEnabled(!connected);
   menus_.disconnect->setEnabled(connected);
+  chatPanel_->setConnected(connected);
   // The connect button's picture says which way it works.
   toolbar_.connect->setIcon(style()->standardIcon(connected ? QStyle::SP_DialogYesButton : QStyle::SP_DriveNetIcon));
   toolbar_.connect->setProperty("connectedPicture", connected);
@@ -586,28 +610,29 @@ void LobbyWindow::showChatLine(irc::ChatTarget target, const QString& peer, cons
 }
 
 void LobbyWindow::showPrivateTab(const QString& peerNick) {
-  const QString name = ui::toQString(std::string(irc::baseNameOf(ui::fromQString(peerNick))));
-  if (!chatPanel_->privateChat(name)) openPrivateChat(name);
+  if (!chatPanel_->privateChat(peerNick)) chatPanel_->openPrivateChat(peerNick);
+}
+
+void LobbyWindow::renamePrivateTab(const QString& oldNick, const QString& newNick) {
+  chatPanel_->renamePrivateTab(oldNick, newNick);
 }
 
 void LobbyWindow::noSuchPlayer(const QString& ircNick, const QString& notice) {
   const std::string nick = ui::fromQString(ircNick);
-  const QString name = ui::toQString(std::string(irc::baseNameOf(nick)));
-  if (QTextBrowser* chat = chatPanel_->privateChat(name))
-    chat->append(QStringLiteral("<span style=\"color:%1\">%2</span>").arg(QColor(192, 192, 192).name(), notice.toHtmlEscaped()));
+  const std::optional<std::string_view> text = irc::withoutSuffix(nick);
+  if (!text) return;
+  if (ChatView* chat = chatPanel_->privateChat(ui::toQString(std::string(*text))))
+    chat->appendChatLine(notice, QColor(192, 192, 192));
 }
 
 void LobbyWindow::appendPrivateChatLine(const QString& peerNick, const QString& line, const QColor& colour) {
-  const QString name = ui::toQString(std::string(irc::baseNameOf(ui::fromQString(peerNick))));
-  QTextBrowser* chat = chatPanel_->privateChat(name);
-  if (!chat) {
-    appendChatLine(line, colour);
-    return;
-  }
-  chat->append(QStringLiteral("<span style=\"color:%1\">%2</span>").arg(colour.name(), line.toHtmlEscaped()));
+  chatPanel_->appendPrivateLine(peerNick, line, colour);
 }
 
-void LobbyWindow::appendGameChatLine(const QString& line, const QColor& colour) { appendChatLine(line, colour); }
+void LobbyWindow::appendGameChatLine(const QString& line, const QColor& colour) {
+  if (table_ && table_->isVisible()) table_->appendGameChatLine(line, colour);
+  else appendChatLine(line, colour);
+}
 
 bool LobbyWindow::tableBusy() const { return table_ && table_->busyWithGame(); }
 
@@ -632,7 +657,7 @@ void LobbyWindow::opponentBusy() {
 void LobbyWindow::saveRawLog() {
   QFile file(QString::fromStdString((files::homeDir() / "Memo1.txt").string()));
   if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    const QByteArray bytes = QByteArray::fromStdString(ui::fromQString(link_->rawLogText()));
+    const QByteArray bytes = QByteArray::fromStdString(ui::fromQString(chatPanel_->rawLog()->toPlainText()));
     if (file.write(bytes) == bytes.size() && file.flush()) {
       appendChatLine(QStringLiteral("Saved."), ChatRed);
       return;
@@ -641,7 +666,7 @@ void LobbyWindow::saveRawLog() {
   appendChatLine(QStringLiteral("Not saved: ") + file.errorString(), ChatRed);
 }
 
-void LobbyWindow::openPrivateChat(const QString& baseName) { chatPanel_->openPrivateChat(baseName); }
+void LobbyWindow::openPrivateChat(const QString& nick) { chatPanel_->openPrivateChat(nick); }
 
 std::string LobbyWindow::refreshLobbyButtons() {
   QListWidget* players = playerPanel_->playerList;

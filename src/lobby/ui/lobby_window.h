@@ -27,7 +27,6 @@
 class QAction;
 class QListWidget;
 class QTimer;
-class QTextBrowser;
 
 namespace qv::render {
 class TableWindow;
@@ -133,6 +132,8 @@ class LobbyWindow : public QMainWindow {
   void showChatLine(irc::ChatTarget target, const QString& peer, const QString& line, const QColor& colour);
   // A private line arrived: the player's tab exists and is shown.
   void showPrivateTab(const QString& peerNick);
+  // A player changed nick: a private tab follows.
+  void renamePrivateTab(const QString& oldNick, const QString& newNick);
   // A player written to is gone: the notice in the player's tab, if open.
   void noSuchPlayer(const QString& ircNick, const QString& notice);
   // A challenge was accepted (by either side): the table opens for the game.
@@ -144,8 +145,8 @@ class LobbyWindow : public QMainWindow {
   std::vector<std::string> playerItems() const;
   SortMode sortMode() const;
 
-  // Opens (or shows) the private chat tab of a player.
-  void openPrivateChat(const QString& baseName);
+  // Opens (or shows) the private chat tab of a player (nick without suffix).
+  void openPrivateChat(const QString& nick);
   ChatPanel& chatPanel() const { return *chatPanel_; }
 
   // Recomputes the action buttons and the caption; returns the selected item.

@@ -26,6 +26,9 @@
 #include <QTimer>
 #include <optional>
 
+#include "irc/chat_text.h"
+#include "irc/ui/chat_input.h"
+#include "irc/ui/chat_view.h"
 #include "render/ui/software_renderer.h"
 #include "render/ui/sound_player.h"
 #include "render/ui/status_painter.h"
@@ -68,8 +71,8 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
   SoundPlayer sounds;
 
   QTimer aimTimer;
-  QTextEdit* chatBox = nullptr;
-  QLineEdit* chatInput = nullptr;
+  irc::ui::ChatView* chatBox = nullptr;
+  irc::ui::ChatInput* chatInput = nullptr;
   QPushButton* restartButton = nullptr;
   QPushButton* exitButton = nullptr;
   QLabel* checksumLabel = nullptr;
@@ -259,11 +262,44 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
     aimTimer.start(20);
   }
 
+  // A line typed into the game chat.
+  void chatLineEntered(const QString& line) {
+    const irc::GameChatMode mode = state.observing                                 ? irc::GameChatMode::Observing
+                                   : state.opponentNick.empty() || state.replayMode ? irc::GameChatMode::Practising
+                                                                                    : irc::GameChatMode::Opponent;
+    const irc::GameInput action = irc::classifyGameInput(ui::fromQString(line), mode);
+    switch (action.kind) {
+      case irc::GameInputKind::Clear:
+        chatBox->clear();
+        break;
+      case irc::GameInputKind::CodeRequest:
+        emit q->codeRequestEntered();
+        break;
+      case irc::GameInputKind::Help:
+        chatBox->appendChatLine(ui::messageText(irc::MsgChatHelp), irc::ui::ChatGreen);
+        break;
+      case irc::GameInputKind::PractisingNote:
+        chatBox->appendChatLine(ui::messageText(irc::MsgPractising), irc::ui::ChatNavy);
+        break;
+      case irc::GameInputKind::ObservingNote:
+        chatBox->appendChatLine(ui::messageText(irc::MsgObserving), irc::ui::ChatNavy);
+        break;
+      case irc::GameInputKind::Send: {
+        const std::string own(irc::chatBaseName(state.ownNick));
+        chatBox->appendChatLine(ui::toQString("<" + own + "> " + action.text), irc::ui::ChatNavy);
+        emit q->gameChatEntered(action.text);
+        break;
+      }
+      case irc::GameInputKind::Nothing:
+        break;
+    }
+  }
+
   // "/a" in the chat input: the frames per second the last shot was drawn at.
   void reportFrameRate(int steps, qint64 elapsedMs) {
     if (chatInput->text() != QStringLiteral("/a") || steps < 1 || elapsedMs == 0) return;
     const double rate = double(steps) / (double(elapsedMs) * double(state.stepsPerFrame)) * 1000.0;
-    chatBox->append(QString::number(rate, 'g', 15));
+    chatBox->appendChatLine(QString::number(rate, 'g', 15), irc::ui::ChatBlack);
   }
 
   // The game ended in a win or a loss: the final position joins the record,
@@ -465,7 +501,7 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
     replaySpeedBar->setGeometry(342, 48, 90, 22);
     replayPositionBar->setRange(1, 1);
     replayInfoBox = new QTextEdit(replayGroup);
-    replayInfoBox->setObjectName(QStringLiteral("Memo1"));
+    replayInfoBox->setObjectName(QStringLiteral("replayInfoBox"));
     replayInfoBox->setReadOnly(true);
     replayInfoBox->setFont(QFont(QStringLiteral("Courier New"), 8));
     replayInfoBox->setGeometry(8, 74, 424, 102);
@@ -487,13 +523,14 @@ TableWindow::TableWindow(files::Settings& settings, QWidget* parent) : QWidget(p
   auto* chatLayout = new QVBoxLayout(d_->chatGroup);
   chatLayout->setContentsMargins(6, 4, 6, 6);
   chatLayout->setSpacing(4);
-  d_->chatBox = new QTextEdit(d_->chatGroup);
-  d_->chatBox->setReadOnly(true);
+  d_->chatBox = new irc::ui::ChatView(d_->chatGroup);
   d_->chatBox->setObjectName(QStringLiteral("Memo1"));
   chatLayout->addWidget(d_->chatBox, 1);
-  d_->chatInput = new QLineEdit(d_->chatGroup);
+  d_->chatInput = new irc::ui::ChatInput(d_->chatGroup);
   d_->chatInput->setObjectName(QStringLiteral("Edit1"));
   chatLayout->addWidget(d_->chatInput);
+  connect(d_->chatInput, &irc::ui::ChatInput::lineEntered, this, [this](const QString& line) { d_->chatLineEntered(line); });
+  connect(d_->chatBox, &irc::ui::ChatView::released, this, [this] { d_->chatInput->setFocus(); });
   d_->buildReplayGroup();
   d_->buildCalibrationNotice();
   d_->restartButton = new QPushButton(this);
@@ -832,6 +869,12 @@ void TableWindow::closeEvent(QCloseEvent* e) {
 }  // namespace qv::render
 
 namespace qv::render {
+
+void TableWindow::appendGameChatLine(const QString& line, const QColor& colour) {
+  d_->chatBox->appendChatLine(line, colour);
+}
+
+void TableWindow::setLinkOpener(std::function<void(const QUrl&)> opener) { d_->chatBox->setLinkOpener(std::move(opener)); }
 
 bool TableWindow::busyWithGame() const { return d_->state.onlineGame || !d_->state.opponentNick.empty() || d_->state.observing; }
 

@@ -6,8 +6,11 @@
 // record when the game is won or lost.
 #pragma once
 
+#include <QColor>
 #include <QPointF>
+#include <QUrl>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +74,11 @@ class TableWindow : public QWidget {
   // A game is being played or watched: no replay may replace it.
   bool busyWithGame() const;
 
+  // A line in the game chat (plain text, the first web address a link).
+  void appendGameChatLine(const QString& line, const QColor& colour);
+  // Who opens a web address pressed in the game chat.
+  void setLinkOpener(std::function<void(const QUrl&)> opener);
+
   // Re-applies captions after a language switch.
   void applyLanguage();
 
@@ -95,6 +103,11 @@ class TableWindow : public QWidget {
   void soundRequested(int id);
   // A test shot of the speed calibration has run; `count` so far.
   void calibrationShotDone(int count);
+  // Chat text for the opponent, already shown here as the own line; the
+  // shell only sends it.
+  void gameChatEntered(const std::string& text);
+  // "/kodas": the opponent is to be asked for its position checksum.
+  void codeRequestEntered();
 
  protected:
   void paintEvent(QPaintEvent* e) override;

@@ -154,6 +154,11 @@ TEST_F(ChatViewTest, NewLinesScrollToTheEnd) {
   bar->setValue(0);
   view_.appendChatLine("one more", Qt::black);
   EXPECT_EQ(bar->value(), bar->maximum());
+  // A narrower view wraps the lines anew and still shows the newest.
+  bar->setValue(0);
+  view_.resize(300, 150);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 class ChatInputTest : public ::testing::Test {

@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <atomic>
@@ -247,20 +246,25 @@ TEST_F(LobbyWireTest, ChatWithARawClientInTheChannelAndInPrivate) {
   raw->send("privmsg #qvrtpl :kantekst:labas visiems");
   EXPECT_TRUE(waitUntil([&] { return lobbyChatText().contains("labas visiems"); }));
 
-  lobby_->link().sayInLobby("sveikas");
+  // Typed in the lobby input.
+  lobby_->chatPanel().tabs()->setCurrentIndex(0);
+  lobby_->chatPanel().input()->setText("sveikas");
+  QTest::keyClick(lobby_->chatPanel().input(), Qt::Key_Return);
   EXPECT_TRUE(raw->waitForLine([](const irc::Message& m) {
     return m.is("PRIVMSG") && m.param(0) == "#qvrtpl" && m.trailing().find("sveikas") != std::string_view::npos;
   }));
 
   raw->send("privmsg " + ownIrcNick() + " :kantekstpriv:tik tau");
-  const QString rawName = QString::fromStdString(std::string(irc::baseNameOf(rawNick)));
   ASSERT_TRUE(waitUntil([&] {
-    QTextBrowser* tab = lobby_->chatPanel().privateChat(rawName);
+    ChatView* tab = lobby_->chatPanel().privateChat(QString::fromStdString(rawNick));
     return tab && tab->toPlainText().contains("tik tau");
   }));
   EXPECT_FALSE(lobbyChatText().contains("tik tau"));
 
-  lobby_->link().sayPrivately(ui::fromQString(rawName), "atsakau");
+  // Typed in the player's tab.
+  lobby_->chatPanel().openPrivateChat(QString::fromStdString(rawNick));
+  lobby_->chatPanel().input()->setText("atsakau");
+  QTest::keyClick(lobby_->chatPanel().input(), Qt::Key_Return);
   EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) {
     return m.is("PRIVMSG") && irc::sameNick(m.nick, ownIrcNick()) && m.param(0) == rawNick + "fdsa" &&
            m.trailing().find("atsakau") != std::string_view::npos;
