@@ -240,16 +240,18 @@ void LobbyLink::tableClosed() {
   if (!connection_) return;
   const bool hadGame = connection_->client().gameRunning() || connection_->client().opponent().has_value();
   connection_->setTableShown(false);
-  if (!hadGame) return;
   // The result is the match flow's; with the table closed this side's game
   // is over, and the own nick loses its playing mark.
+  leavePlayingNick();
+  if (hadGame) connection_->gameEnded();
+}
+
+void LobbyLink::leavePlayingNick() {
   const irc::PlayerNick own = connection_->client().session().ownNick();
-  if (own.playing) {
-    irc::PlayerNick free = own;
-    free.playing = false;
-    connection_->changeNick(free);
-  }
-  connection_->gameEnded();
+  if (!own.playing || connection_->client().gameRunning() || lobby_.tableBusy()) return;
+  irc::PlayerNick free = own;
+  free.playing = false;
+  connection_->changeNick(free);
 }
 
 void LobbyLink::handle(const irc::Effect& effect) {
@@ -267,6 +269,9 @@ void LobbyLink::handle(const irc::Effect& effect) {
           lobby_.replacePlayer(e.from.text(), e.to.text());
           if constexpr (std::is_same_v<E, fx::NickChanged>)
             lobby_.renamePrivateTab(ui::toQString(e.from.text()), ui::toQString(e.to.text()));
+          // The playing nick confirmed after its game already ended here.
+          if constexpr (std::is_same_v<E, fx::OwnNickChanged>)
+            if (e.to.playing) QTimer::singleShot(0, this, [this] { if (connection_) leavePlayingNick(); });
         } else if constexpr (std::is_same_v<E, fx::NamesComplete>) {
           std::vector<std::string> items;
           for (const irc::PlayerNick& p : e.players) items.push_back(p.listItem());

@@ -84,6 +84,7 @@ class LobbyLink : public QObject {
   void onFailed();
   void onDisconnected();
   void appendRaw(const std::string& line);
+  void leavePlayingNick();
   void logOff(const std::string& name);
   std::optional<irc::PlayerNick> playerOfItem(std::string_view item) const;
 

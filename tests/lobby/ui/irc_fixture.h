@@ -48,8 +48,8 @@ class RawIrcClient {
     socket_.flush();
   }
   // Registers under `ircNick` and waits for the welcome.
-  bool registerAs(const std::string& ircNick) {
-    send("user raw a2 a3 a4");
+  bool registerAs(const std::string& ircNick, const std::string& user = "raw") {
+    send("user " + user + " a2 a3 a4");
     send("nick " + ircNick);
     return waitForLine([](const irc::Message& m) { return m.numeric() == 1; });
   }

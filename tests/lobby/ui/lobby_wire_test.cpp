@@ -16,7 +16,11 @@
 #include <fstream>
 #include <memory>
 
+#include <QSysInfo>
+
 #include "irc/lobby_client.h"
+#include "irc/ui/chat_input.h"
+#include "irc/ui/chat_view.h"
 #include "irc/nick.h"
 #include "irc_fixture.h"
 #include "lobby/player_list.h"
@@ -144,10 +148,11 @@ class LobbyWireTest : public LobbyTest {
   QString lobbyChatText() const { return lobby_->chatPanel().lobbyChat()->toPlainText(); }
 
   // A raw IRC user in the lobby channel under a player's nick.
-  std::unique_ptr<RawIrcClient> rawPlayer(const std::string& nickText, const char* address = "127.0.0.4") {
+  std::unique_ptr<RawIrcClient> rawPlayer(const std::string& nickText, const char* address = "127.0.0.4",
+                                          const std::string& user = "raw") {
     auto raw = std::make_unique<RawIrcClient>(address);
     EXPECT_TRUE(raw->connectTo(ircd_.port()));
-    EXPECT_TRUE(raw->registerAs(nickText + "fdsa"));
+    EXPECT_TRUE(raw->registerAs(nickText + "fdsa", user));
     EXPECT_TRUE(raw->join("#qvrtpl"));
     return raw;
   }
@@ -300,6 +305,87 @@ TEST_F(LobbyWireTest, HostileLinesOfARawClientChangeNothing) {
   EXPECT_TRUE(inChannel());
   EXPECT_TRUE(holds(list("playerList"), ownNick()));
   EXPECT_TRUE(requests_.empty()) << "no message box";
+}
+
+TEST_F(LobbyWireTest, AcceptingARawChallengeStartsTheGameAndABusyAnswerEndsIt) {
+  logIn();
+  const std::string rawNick = test::uniqueName("opp") + "^1550";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  raw->send("privmsg " + ownIrcNick() + " :pasiulymas:1");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("offersToMe"), rawNick); }));
+
+  select(list("offersToMe"), rawNick);
+  ASSERT_TRUE(button("acceptButton")->isEnabled());
+  button("acceptButton")->click();
+  render::TableWindow& table = *lobby_->tableWindow();
+  ASSERT_TRUE(table.isVisible());
+  const int seed = table.tableState().rackSeed;
+  EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) {
+    return m.is("PRIVMSG") && m.trailing() == "sutikimas:" + std::to_string(seed);
+  }));
+  EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) { return m.is("NICK") && m.trailing() == ownNick() + "_fdsa"; }));
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), ownNick() + "_"); }));
+
+  // The game chat, both ways, with the opponent under its playing nick.
+  raw->send("nick " + rawNick + "_fdsa");
+  raw->send("privmsg " + ownNick() + "_fdsa :tekstas:sekmes");
+  auto* gameChat = table.findChild<irc::ui::ChatView*>();
+  ASSERT_TRUE(gameChat);
+  EXPECT_TRUE(waitUntil([&] { return gameChat->toPlainText().contains("sekmes"); }));
+  auto* gameInput = table.findChild<irc::ui::ChatInput*>();
+  ASSERT_TRUE(gameInput);
+  gameInput->setText("aciu");
+  QTest::keyClick(gameInput, Qt::Key_Return);
+  EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) {
+    return m.is("PRIVMSG") && m.param(0) == rawNick + "_fdsa" && m.trailing().find("aciu") != std::string_view::npos;
+  }));
+
+  // The challenger was already playing: the table closes with message 25.
+  raw->send("privmsg " + ownNick() + "_fdsa :asjauzaidziu:1");
+  ASSERT_TRUE(waitUntil([&] { return !table.isVisible(); }));
+  EXPECT_EQ(countShown(25), 1);
+  EXPECT_FALSE(table.tableState().onlineGame);
+  // Back in the lobby under the free nick.
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), ownNick()); }));
+}
+
+TEST_F(LobbyWireTest, AChallengeFromThisComputerIsRefusedWithMessage18) {
+  logIn();
+  // The same user and address as the lobby's own connection.
+  const std::string twinNick = test::uniqueName("twin") + "^1500";
+  auto twin = rawPlayer(twinNick, "127.0.0.1", ui::fromQString(QSysInfo::machineHostName().toLower()));
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), twinNick); }));
+  twin->send("privmsg " + ownIrcNick() + " :pasiulymas:1");
+  ASSERT_TRUE(waitUntil([&] { return countShown(18) == 1; }));
+  EXPECT_EQ(list("offersToMe")->count(), 0);
+}
+
+TEST_F(LobbyWireTest, SaveWritesTheRawLogAndTheRawCommandLineSendsGuarded) {
+  logIn();
+  const std::string rawNick = test::uniqueName("log") + "^1500";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+
+  QLineEdit* command = lobby_->chatPanel().rawCommand();
+  command->setText(QString::fromStdString("privmsg " + rawNick + "fdsa :tiesiai"));
+  QTest::keyClick(command, Qt::Key_Return);
+  EXPECT_TRUE(raw->waitForLine([](const irc::Message& m) { return m.is("PRIVMSG") && m.trailing() == "tiesiai"; }));
+  EXPECT_TRUE(command->text().isEmpty());
+  // A line longer than the server takes is not sent: the connection stays.
+  command->setText(QString::fromStdString("privmsg " + rawNick + "fdsa :" + std::string(600, 'x')));
+  QTest::keyClick(command, Qt::Key_Return);
+  command->setText(QString::fromStdString("privmsg " + rawNick + "fdsa :vis dar cia"));
+  QTest::keyClick(command, Qt::Key_Return);
+  EXPECT_TRUE(raw->waitForLine([](const irc::Message& m) { return m.is("PRIVMSG") && m.trailing() == "vis dar cia"; }));
+  EXPECT_TRUE(lobby_->isConnected());
+
+  lobby_->chatPanel().input()->setText("/save");
+  QTest::keyClick(lobby_->chatPanel().input(), Qt::Key_Return);
+  EXPECT_TRUE(lobbyChatText().contains("Saved."));
+  const std::string saved = slurp(home_ / "Memo1.txt");
+  EXPECT_NE(saved.find("---------------"), std::string::npos);
+  EXPECT_NE(saved.find(" JOIN "), std::string::npos) << saved.substr(0, 400);
 }
 
 TEST_F(LobbyWireTest, KickedAndDroppedPlayersLeaveTheList) {
