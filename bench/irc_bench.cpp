@@ -1,6 +1,7 @@
 // Speed of the IRC line handling: a batch shaped like a busy lobby (chat,
 // private messages, challenges, game shots, joins, quits, nick changes,
-// names lists, pings) read in socket-sized chunks, cut into lines and parsed.
+// names lists, pings) read in socket-sized chunks, cut into lines and parsed,
+// and the same kind of traffic through the whole lobby client.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "irc/line_cutter.h"
+#include "irc/lobby_client.h"
 #include "irc/message.h"
 #include "irc/nick.h"
 
@@ -90,6 +92,75 @@ void BM_CutLobbyTraffic(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * BatchLines);
 }
 BENCHMARK(BM_CutLobbyTraffic);
+
+
+// Lobby traffic as the client under test ("abc") receives it, every keyword
+// in its real form, so that each line takes its full path: names batches,
+// joins, quits, nick changes, channel and private chat, challenges and their
+// take-backs, game events, version queries, peer lines, pings.
+std::vector<std::string> lobbyClientTraffic(int lines) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back("player" + std::to_string(i) + "^" + std::to_string(1200 + i * 37));
+  auto source = [&](int i) {
+    const std::size_t k = static_cast<std::size_t>(i) % names.size();
+    return ":" + names[k] + "fdsa!~pc" + std::to_string(k) + "@127.0.1." + std::to_string(k + 2);
+  };
+  const std::string own = "abc^1500fdsa";
+  std::vector<std::string> batch;
+  for (int i = 0; i < lines; ++i) {
+    const std::string& name = names[static_cast<std::size_t>(i) % names.size()];
+    switch (i % 16) {
+      case 0: case 1: case 2: case 3:
+        batch.push_back(source(i) + " PRIVMSG #qvrtpl :kantekst:labas visiems, kas nori su\xFE"
+                                    "aisti? http://quorvanta.example/x");
+        break;
+      case 4: batch.push_back(source(i) + " PRIVMSG " + own + " :kantekstpriv:gal partij\xE0?"); break;
+      case 5: batch.push_back(source(i) + " PRIVMSG " + own + " :pasiulymas:1"); break;
+      case 6: batch.push_back(source(i) + " PRIVMSG " + own + " :atsiimti:1"); break;
+      case 7: batch.push_back(source(i) + " PRIVMSG " + own + " :smugis:512.208.57.490.485."); break;
+      case 8: batch.push_back(source(i) + " PRIVMSG #qvrtpl :ivykis:1|" + name + "|player7^1459|"); break;
+      case 9: batch.push_back(source(i) + " JOIN :#qvrtpl"); break;
+      case 10: batch.push_back(source(i) + " QUIT :\"ate\""); break;
+      case 11: batch.push_back(source(i) + " NICK :" + name + "_fdsa"); break;
+      case 12: {
+        std::string line = ":irc.quorvanta.local 353 " + own + " = #qvrtpl :@" + own;
+        for (const std::string& n : names) line += " " + n + "fdsa";
+        batch.push_back(line);
+        break;
+      }
+      case 13: batch.push_back(":irc.quorvanta.local 366 " + own + " #qvrtpl :End of NAMES list"); break;
+      case 14: batch.push_back(source(i) + " PRIVMSG #qvrtpl :komanda:/versija"); break;
+      default: batch.push_back("PING :irc.quorvanta.local"); break;
+    }
+  }
+  return batch;
+}
+
+qv::irc::LobbyClient joinedClient() {
+  qv::irc::LobbyOptions options;
+  options.eventNotices = true;
+  qv::irc::LobbyClient client(qv::irc::SessionSettings{{"abc", 1500, false}, "#qvrtpl", "bench", {}, 60'000}, options);
+  client.connected(0);
+  client.handleLine(":irc.quorvanta.local 001 abc^1500fdsa :Welcome", 0);
+  client.handleLine(":abc^1500fdsa!~pc@127.0.0.2 JOIN :#qvrtpl", 0);
+  return client;
+}
+
+void BM_LobbyClientDispatch(benchmark::State& state) {
+  const std::vector<std::string> batch = lobbyClientTraffic(BatchLines);
+  qv::irc::LobbyClient client = joinedClient();
+  std::int64_t now = 0;
+  std::size_t written = 0;
+  for (auto _ : state) {
+    for (const std::string& line : batch) {
+      const qv::irc::Output out = client.handleLine(line, now += 3);
+      written += out.lines.size() + out.effects.size();
+    }
+  }
+  benchmark::DoNotOptimize(written);
+  state.SetItemsProcessed(state.iterations() * BatchLines);
+}
+BENCHMARK(BM_LobbyClientDispatch);
 
 }  // namespace
 

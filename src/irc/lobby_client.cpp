@@ -204,7 +204,8 @@ std::string formatEvent(std::string_view payload, Language lang) {
     case 3: return text::fillPlaceholders(form, {field(1), field(2), field(3)});
     case 4: {
       const bool single = individualTournament(field(3));
-      return text::fillPlaceholders(form, {field(1), field(2), single ? texts.individual : texts.team, field(4), field(5)});
+      const std::string_view kindWord = single ? texts.individual : texts.team;
+      return text::fillPlaceholders(form, {field(1), field(2), kindWord, field(4), field(5)});
     }
     default: {
       const bool single = individualTournament(field(2));
@@ -435,7 +436,8 @@ void LobbyClient::dispatch(const Message& message, std::string_view line, std::i
 
   static constexpr std::string_view PrivateKinds[] = {"tekstas:",  "kantekstpriv:",   "pasiulymas:", "atsiimti:",
                                                       "atmesti:",  "nenoriuissukiu:", "sutikimas:",  "asjauzaidziu:"};
-  const bool privateKind = std::find(std::begin(PrivateKinds), std::end(PrivateKinds), keyword) != std::end(PrivateKinds);
+  const bool privateKind =
+      std::find(std::begin(PrivateKinds), std::end(PrivateKinds), keyword) != std::end(PrivateKinds);
   if (!privateKind) {
     out.effects.push_back(effect::PeerLine{*from, std::string(keyword), std::string(payload), toChannel});
     return;
@@ -552,7 +554,7 @@ void LobbyClient::onAccepted(const PlayerNick& from, std::string_view payload, s
                              std::int64_t nowMs, Output& out) {
   // Whatever is wrong with it, the acceptor has started its side of a game:
   // the busy answer ends it there.
-  if (gameRunning_ || opponent_) {
+  if (gameRunning_) {
     answerBusy(from, nowMs, out);
     return ignore(out, line, "acceptance while already in a game");
   }
@@ -652,7 +654,7 @@ std::string LobbyClient::versionReport() const {
 
 Output LobbyClient::challenge(const PlayerNick& player) {
   Output out;
-  if (!session_.inChannel() || gameRunning_ || opponent_ || player.playing) return out;
+  if (!session_.inChannel() || gameRunning_ || player.playing) return out;
   if (samePlayer(player, session_.ownNick()) || !session_.member(player.ircNick())) return out;
   if (contains(myOffers_, player) || contains(offersToMe_, player)) return out;
   auto line = privmsgLine(player.ircNick(), "pasiulymas:1");
@@ -687,7 +689,7 @@ Output LobbyClient::refuse(const PlayerNick& player) {
 
 Output LobbyClient::accept(const PlayerNick& player, int seed) {
   Output out;
-  if (session_.state() != Session::State::Registered || gameRunning_ || opponent_) return out;
+  if (session_.state() != Session::State::Registered || gameRunning_ || tableShown_) return out;
   if (seed < MinSeed || seed > MaxSeed || !contains(offersToMe_, player)) return out;
   auto line = privmsgLine(player.ircNick(), "sutikimas:" + std::to_string(seed));
   if (!line) return out;
@@ -781,9 +783,6 @@ Output LobbyClient::gameEnded() {
   return out;
 }
 
-void LobbyClient::setTableShown(bool shown) {
-  tableShown_ = shown;
-  if (!shown) opponent_.reset();
-}
+void LobbyClient::setTableShown(bool shown) { tableShown_ = shown; }
 
 }  // namespace qv::irc

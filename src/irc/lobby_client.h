@@ -12,7 +12,8 @@
 // What it trusts:
 //  - a keyword counts only at the very start of the text of a PRIVMSG sent
 //    to this client's nick; "kantekst:", "ivykis:" and "komanda:/versija"
-//    also when sent to the lobby channel;
+//    also when sent to the lobby channel, and so do the operator kinds (an
+//    operator speaks to everybody at once);
 //  - the sender must be a player's nick (nick.h). The operator kinds
 //    ("admintekst:", "versija?:", "nustatymai?:") come only from the server
 //    or from a configured operator nick;
@@ -160,8 +161,8 @@ public:
   // The game's result was reported: the operator checks that arrived during
   // the game run now.
   Output gameEnded();
-  // The table window is shown or closed. Closing it ends the game on this
-  // side: the opponent is forgotten.
+  // The table window is shown or closed. The last opponent stays known
+  // after the table closes: its game chat then goes to the lobby.
   void setTableShown(bool shown);
 
   void setOptions(LobbyOptions options);
@@ -170,7 +171,7 @@ public:
   const Session& session() const { return session_; }
   const std::vector<PlayerNick>& offersToMe() const { return offersToMe_; }
   const std::vector<PlayerNick>& myOffers() const { return myOffers_; }
-  // The opponent's nick as it is while playing (with the playing mark).
+  // The opponent of the current or last game, with the playing mark.
   const std::optional<PlayerNick>& opponent() const { return opponent_; }
   // A game started and its result is not reported yet.
   bool gameRunning() const { return gameRunning_; }

@@ -3,7 +3,8 @@
 // taken, the longest line the builders make is accepted (one byte more with
 // CR LF gets a client dropped), a text cannot smuggle a second command, and what the
 // server sends back parses as the fields the lobby relies on. Sessions driven
-// by the real server's lines meet in the channel.
+// by the real server's lines meet in the channel, and two lobby clients agree
+// on a game while a hostile third client tries to break in.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -24,6 +25,7 @@
 
 #include "irc/commands.h"
 #include "irc/line_cutter.h"
+#include "irc/lobby_client.h"
 #include "irc/message.h"
 #include "irc/nick.h"
 #include "irc/session.h"
@@ -105,22 +107,24 @@ class Client {
     for (const std::string& line : out.lines) send(line);
     effects.insert(effects.end(), out.effects.begin(), out.effects.end());
   }
-  // Feeds every line read to `session` until one of its effects satisfies
-  // `wanted`; all effects seen on the way are appended to `effects`.
-  std::optional<Effect> drive(Session& session, const std::function<bool(const Effect&)>& wanted,
+  // Feeds every line read to `session` (a Session or a LobbyClient) until one
+  // of its effects satisfies `wanted`; all effects seen on the way are
+  // appended to `effects`.
+  template <typename Driven>
+  std::optional<Effect> drive(Driven& session, const std::function<bool(const Effect&)>& wanted,
                               std::vector<Effect>& effects) {
     std::optional<Effect> found;
     waitForLine([&](const std::string& line) {
       const std::size_t before = effects.size();
-      carryOut(session.handleLine(line), effects);
+      carryOut(session.handleLine(line, 0), effects);
       for (std::size_t i = before; i < effects.size() && !found; ++i)
         if (wanted(effects[i])) found = effects[i];
       return found.has_value();
     });
     return found;
   }
-  template <typename E>
-  std::optional<E> driveUntil(Session& session, std::vector<Effect>& effects) {
+  template <typename E, typename Driven>
+  std::optional<E> driveUntil(Driven& session, std::vector<Effect>& effects) {
     const auto found = drive(session, [](const Effect& e) { return std::holds_alternative<E>(e); }, effects);
     return found ? std::optional<E>(std::get<E>(*found)) : std::nullopt;
   }
@@ -365,6 +369,100 @@ TEST_F(NgircdWire, SessionsMeetChangeNicksAndLeaveInTheLobby) {
   ASSERT_TRUE(inUse);
   EXPECT_EQ(inUse->nick, Alice.ircNick());
   EXPECT_TRUE(seen<effect::CloseConnection>(copySaw));
+}
+
+LobbyClient lobbyClient(const PlayerNick& own, const char* computer) {
+  qv::irc::LobbyOptions options;
+  options.language = qv::text::Language::English;
+  options.eventNotices = true;
+  return LobbyClient(SessionSettings{own, "#qvrtpl", computer, {}, 60'000}, options);
+}
+
+template <typename E>
+std::vector<E> all(const std::vector<Effect>& effects) {
+  std::vector<E> found;
+  for (const Effect& e : effects)
+    if (const auto* item = std::get_if<E>(&e)) found.push_back(*item);
+  return found;
+}
+
+TEST_F(NgircdWire, LobbyClientsAgreeOnAGameThatHostileLinesCannotStart) {
+  Client aliceSocket(port());
+  LobbyClient alice = lobbyClient(Alice, "alice-pc");
+  std::vector<Effect> aliceSaw;
+  aliceSocket.carryOut(alice.connected(0), aliceSaw);
+  ASSERT_TRUE(aliceSocket.driveUntil<effect::OwnHostLearned>(alice, aliceSaw));
+
+  Client bobSocket(port());
+  LobbyClient bob = lobbyClient(Bob, "bob-pc");
+  std::vector<Effect> bobSaw;
+  bobSocket.carryOut(bob.connected(0), bobSaw);
+  ASSERT_TRUE(bobSocket.driveUntil<effect::OwnHostLearned>(bob, bobSaw));
+  ASSERT_TRUE(aliceSocket.driveUntil<effect::PlayerJoined>(alice, aliceSaw));
+
+  // Bob offers; Alice lists him.
+  bobSocket.carryOut(bob.challenge(Alice), bobSaw);
+  const auto offer = aliceSocket.driveUntil<effect::ChallengeReceived>(alice, aliceSaw);
+  ASSERT_TRUE(offer);
+  EXPECT_EQ(offer->from, Bob);
+
+  // A raw client on the same server tries to start a game with Alice, and to
+  // speak for the operator.
+  const PlayerNick mallory{"mallory", 1600, false};
+  Client malloryRaw(port());
+  malloryRaw.registerAs(mallory, "evil");
+  malloryRaw.send(joinLine("#qvrtpl"));
+  ASSERT_TRUE(malloryRaw.waitForNumeric(366));
+  malloryRaw.send(privmsgLine("#qvrtpl", "kantekst:sutikimas:5"));
+  malloryRaw.send(privmsgLine(Alice.ircNick(), "sutikimas:5"));
+  malloryRaw.send(privmsgLine(Alice.ircNick(), "admintekst:you are banned"));
+  malloryRaw.send(privmsgLine(Alice.ircNick(), "ivykis:1|mallory^1600|bob-b^1480|"));
+  malloryRaw.send(privmsgLine(Alice.ircNick(), "kantekstpriv:done"));
+  ASSERT_TRUE(aliceSocket.driveUntil<effect::PrivateMessage>(alice, aliceSaw));
+  EXPECT_TRUE(all<effect::GameStarted>(aliceSaw).empty());
+  EXPECT_TRUE(all<effect::VersionCheckRequested>(aliceSaw).empty());
+  EXPECT_EQ(all<effect::Ignored>(aliceSaw).size(), 3u);
+  // The unsolicited acceptance is answered as a busy player would, to the
+  // playing nick an acceptor takes: the server says nobody has it.
+  if (all<effect::NoSuchPlayer>(aliceSaw).empty()) {
+    ASSERT_TRUE(aliceSocket.driveUntil<effect::NoSuchPlayer>(alice, aliceSaw));
+  }
+  EXPECT_EQ(all<effect::NoSuchPlayer>(aliceSaw)[0].nick, "mallory^1600_fdsa");
+
+  // Alice accepts: both hold the seed and their playing nicks.
+  aliceSocket.carryOut(alice.accept(Bob, 417), aliceSaw);
+  const auto bobStarted = bobSocket.driveUntil<effect::GameStarted>(bob, bobSaw);
+  ASSERT_TRUE(bobStarted);
+  EXPECT_EQ(*bobStarted, (effect::GameStarted{417, PlayerNick{"alice", 1500, true}, true}));
+  const auto aliceStarted = all<effect::GameStarted>(aliceSaw);
+  ASSERT_EQ(aliceStarted.size(), 1u);
+  EXPECT_EQ(aliceStarted[0], (effect::GameStarted{417, PlayerNick{"bob-b", 1480, true}, false}));
+  ASSERT_TRUE(bobSocket.driveUntil<effect::OwnNickChanged>(bob, bobSaw));
+  ASSERT_TRUE(aliceSocket.driveUntil<effect::OwnNickChanged>(alice, aliceSaw));
+  EXPECT_TRUE(alice.session().ownNick().playing);
+  EXPECT_TRUE(bob.session().ownNick().playing);
+
+  // Mallory sees the game announced by its challenger.
+  const auto event = malloryRaw.waitFor([](const Message& m) { return hasKeyword(m, "ivykis:"); });
+  ASSERT_TRUE(event);
+  EXPECT_EQ(keywordArgument(*parseLine(*event)), "1|bob-b^1480|alice^1500|");
+  EXPECT_TRUE(isFrom(*parseLine(*event), "bob-b^1480_fdsa"));
+
+  // A second client from Alice's own computer cannot challenge her.
+  Client twinSocket(port());
+  LobbyClient twin = lobbyClient(PlayerNick{"carol", 1490, false}, "alice-pc");
+  std::vector<Effect> twinSaw;
+  twinSocket.carryOut(twin.connected(0), twinSaw);
+  ASSERT_TRUE(twinSocket.driveUntil<effect::NamesComplete>(twin, twinSaw));
+  alice.gameEnded();
+  alice.setTableShown(false);
+  aliceSocket.carryOut(alice.changeNick(Alice), aliceSaw);
+  ASSERT_TRUE(twinSocket.driveUntil<effect::NickChanged>(twin, twinSaw));
+  twinSocket.carryOut(twin.challenge(Alice), twinSaw);
+  const auto same = aliceSocket.driveUntil<effect::SameComputerChallenge>(alice, aliceSaw);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->from.name, "carol");
+  EXPECT_TRUE(alice.offersToMe().empty());
 }
 
 }  // namespace
