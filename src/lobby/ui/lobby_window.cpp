@@ -143,7 +143,10 @@ LobbyWindow::~LobbyWindow() {
 bool LobbyWindow::saveSettings() {
   // The settings dialog saves through here: a changed proxy applies at once.
   web_->applyProxySettings();
-  return files::saveSettings(files::settingsPath(), settings_);
+  const bool saved = files::saveSettings(files::settingsPath(), settings_);
+  // Notices, ignoring and the language of the connection's texts follow.
+  if (link_) link_->refreshOptions();
+  return saved;
 }
 
 void LobbyWindow::buildMenus() {
@@ -393,7 +396,10 @@ void LobbyWindow::openSavedGames() {
   if (savedGames_) savedGames_->openBrowser();
 }
 void LobbyWindow::setAboutBox(AboutBox* dialog) { aboutBox_ = dialog; }
-void LobbyWindow::setIgnoreListDialog(IgnoreListDialog* dialog) { ignoreListDialog_ = dialog; }
+void LobbyWindow::setIgnoreListDialog(IgnoreListDialog* dialog) {
+  ignoreListDialog_ = dialog;
+  if (dialog) connect(dialog, &QDialog::accepted, this, [this] { link_->refreshOptions(); });
+}
 SettingsDialog* LobbyWindow::settingsDialog() const { return settingsDialog_; }
 AboutBox* LobbyWindow::aboutBox() const { return aboutBox_; }
 IgnoreListDialog* LobbyWindow::ignoreListDialog() const { return ignoreListDialog_; }
@@ -764,6 +770,7 @@ void LobbyWindow::ignoreSelected(bool add) {
   } else if (files::removeFromIgnoreList(path, name)) {
     appendChatLine(ui::toQString("* " + name + text::message(MsgDeletedFromIgnoreList)), ChatRed);
   }
+  link_->refreshOptions();
 }
 
 void LobbyWindow::toggleIgnoring() {

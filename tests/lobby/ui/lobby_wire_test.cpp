@@ -388,6 +388,49 @@ TEST_F(LobbyWireTest, SaveWritesTheRawLogAndTheRawCommandLineSendsGuarded) {
   EXPECT_NE(saved.find(" JOIN "), std::string::npos) << saved.substr(0, 400);
 }
 
+TEST_F(LobbyWireTest, FailuresToConnectAreToldInTheLobbyChat) {
+  // Nobody listens: message 45.
+  registerPlayer(name_);
+  web::ConnectDialog& dialog = lobby_->web().connectDialog();
+  dialog.findChild<QLineEdit*>("Edit2")->setText(QString::fromStdString(name_));
+  dialog.findChild<QLineEdit*>("Edit3")->setText(Password);
+  dialog.findChild<QComboBox*>("ComboBox1")->setEditText("127.0.0.1 9");
+  dialog.findChild<QCheckBox*>("CheckBox1")->setChecked(false);
+  dialog.connectClicked();
+  ASSERT_TRUE(waitUntil([&] { return lobbyChatText().contains(ui::messageText(45)); }));
+  EXPECT_FALSE(lobby_->isConnected());
+  EXPECT_TRUE(lobby_->findChild<QAction*>("menuConnect")->isEnabled());
+
+  // The nick is taken: message 31, and the connection ends.
+  auto taken = std::make_unique<RawIrcClient>("127.0.0.4");
+  ASSERT_TRUE(taken->connectTo(ircd_.port()));
+  ASSERT_TRUE(taken->registerAs(ownIrcNick()));
+  dialog.findChild<QComboBox*>("ComboBox1")->setEditText(QString::fromStdString(alternativeServer(ircd_)));
+  dialog.connectClicked();
+  ASSERT_TRUE(waitUntil([&] { return lobbyChatText().contains(ui::messageText(31)); }));
+  ASSERT_TRUE(waitUntil([&] { return !lobby_->isConnected(); }));
+  EXPECT_FALSE(lobby_->findChild<QAction*>("menuDisconnect")->isEnabled());
+  EXPECT_EQ(lobby_->windowTitle(), QString("Quorvanta"));
+}
+
+TEST_F(LobbyWireTest, IgnoredPlayersAreRefusedOnceIgnoringIsOn) {
+  logIn();
+  const std::string rawNick = test::uniqueName("pest") + "^1500";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  EXPECT_EQ(lobby_->windowTitle(), QString::fromStdString("Quorvanta [" + name_ + "] - 2"));
+
+  // "Ignoruoti žaidėją" on its item, then ignoring on.
+  select(list("playerList"), rawNick);
+  lobby_->findChild<QAction*>("menuIgnorePlayer")->trigger();
+  lobby_->findChild<QAction*>("menuIgnoringOn")->trigger();
+  raw->send("privmsg " + ownIrcNick() + " :pasiulymas:1");
+  EXPECT_TRUE(raw->waitForLine([](const irc::Message& m) {
+    return m.is("PRIVMSG") && m.trailing().starts_with("nenoriuissukiu:");
+  }));
+  EXPECT_EQ(list("offersToMe")->count(), 0);
+}
+
 TEST_F(LobbyWireTest, KickedAndDroppedPlayersLeaveTheList) {
   // The first in the channel is its operator.
   const std::string opNick = test::uniqueName("op") + "^1700";
