@@ -254,6 +254,13 @@ void LobbyLink::leavePlayingNick() {
   connection_->changeNick(free);
 }
 
+void LobbyLink::showOffers() {
+  std::vector<std::string> toMe, mine;
+  for (const irc::PlayerNick& p : connection_->client().offersToMe()) toMe.push_back(p.listItem());
+  for (const irc::PlayerNick& p : connection_->client().myOffers()) mine.push_back(p.listItem());
+  lobby_.showOffers(toMe, mine);
+}
+
 void LobbyLink::handle(const irc::Effect& effect) {
   std::visit(
       [this](const auto& e) {
@@ -277,11 +284,10 @@ void LobbyLink::handle(const irc::Effect& effect) {
           for (const irc::PlayerNick& p : e.players) items.push_back(p.listItem());
           lobby_.setPlayers(std::move(items));
         } else if constexpr (std::is_same_v<E, fx::OffersChanged>) {
-          std::vector<std::string> toMe, mine;
-          for (const irc::PlayerNick& p : connection_->client().offersToMe()) toMe.push_back(p.listItem());
-          for (const irc::PlayerNick& p : connection_->client().myOffers()) mine.push_back(p.listItem());
-          lobby_.showOffers(toMe, mine);
+          showOffers();
         } else if constexpr (std::is_same_v<E, fx::ChallengeReceived>) {
+          // Whichever of the two effects comes first, the list is current.
+          showOffers();
           lobby_.selectFirstOfferToMe();
         } else if constexpr (std::is_same_v<E, fx::Blink>) {
           lobby_.blinkForOffers(e.code);

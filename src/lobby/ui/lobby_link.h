@@ -85,6 +85,7 @@ class LobbyLink : public QObject {
   void onDisconnected();
   void appendRaw(const std::string& line);
   void leavePlayingNick();
+  void showOffers();
   void logOff(const std::string& name);
   std::optional<irc::PlayerNick> playerOfItem(std::string_view item) const;
 

@@ -314,6 +314,9 @@ TEST_F(LobbyWireTest, AcceptingARawChallengeStartsTheGameAndABusyAnswerEndsIt) {
   ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
   raw->send("privmsg " + ownIrcNick() + " :pasiulymas:1");
   ASSERT_TRUE(waitUntil([&] { return holds(list("offersToMe"), rawNick); }));
+  // The first challenge is selected at once.
+  ASSERT_EQ(list("offersToMe")->selectedItems().size(), 1);
+  EXPECT_EQ(list("offersToMe")->selectedItems().front()->text(), QString::fromStdString(itemForNick(rawNick)));
 
   select(list("offersToMe"), rawNick);
   ASSERT_TRUE(button("acceptButton")->isEnabled());
