@@ -353,6 +353,49 @@ TEST_F(LobbyWireTest, AcceptingARawChallengeStartsTheGameAndABusyAnswerEndsIt) {
   ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), ownNick()); }));
 }
 
+TEST_F(LobbyWireTest, OfferTakeBackAndRefusalsBothWays) {
+  logIn();
+  const std::string rawNick = test::uniqueName("duel") + "^1800";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  auto received = [&](const std::string& text) {
+    return raw->waitForLine([&](const irc::Message& m) {
+      return m.is("PRIVMSG") && irc::sameNick(m.nick, ownIrcNick()) && m.trailing() == text;
+    });
+  };
+
+  select(list("playerList"), rawNick);
+  button("offerButton")->click();
+  EXPECT_TRUE(received("pasiulymas:1"));
+  ASSERT_TRUE(holds(list("myOffers"), rawNick));
+  EXPECT_FALSE(button("offerButton")->isEnabled()) << "offered once";
+  select(list("myOffers"), rawNick);
+  ASSERT_TRUE(button("takeBackButton")->isEnabled());
+  button("takeBackButton")->click();
+  EXPECT_TRUE(received("atsiimti:1"));
+  EXPECT_EQ(list("myOffers")->count(), 0);
+
+  // Offered again by a double click; refused: "Siūlau aš" blinks.
+  const auto item = list("playerList")->findItems(QString::fromStdString(itemForNick(rawNick)), Qt::MatchExactly);
+  ASSERT_EQ(item.size(), 1);
+  list("playerList")->setCurrentItem(item.front());
+  emit list("playerList")->itemDoubleClicked(item.front());
+  EXPECT_TRUE(received("pasiulymas:1"));
+  raw->send("privmsg " + ownIrcNick() + " :atmesti:1");
+  ASSERT_TRUE(waitUntil([&] { return list("myOffers")->count() == 0; }));
+  auto* pages = lobby_->findChild<QTabWidget*>("offerPages");
+  EXPECT_TRUE(waitUntil([&] { return pages->tabText(1).startsWith(' '); }));
+
+  // Its challenge refused by hand.
+  raw->send("privmsg " + ownIrcNick() + " :pasiulymas:1");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("offersToMe"), rawNick); }));
+  select(list("offersToMe"), rawNick);
+  ASSERT_TRUE(button("refuseButton")->isEnabled());
+  button("refuseButton")->click();
+  EXPECT_TRUE(received("atmesti:1"));
+  EXPECT_EQ(list("offersToMe")->count(), 0);
+}
+
 TEST_F(LobbyWireTest, AChallengeFromThisComputerIsRefusedWithMessage18) {
   logIn();
   // The same user and address as the lobby's own connection.
@@ -510,11 +553,15 @@ TEST_F(LobbyWireTest, DisconnectIdleAndClosingQuitWithTheirReasons) {
     });
   };
 
-  // "Atsijungti": message 152.
+  // "Atsijungti": message 152; the connect button's picture follows.
+  QAction* connectButton = lobby_->findChild<QAction*>("toolbarConnect");
+  ASSERT_TRUE(connectButton);
+  EXPECT_TRUE(connectButton->property("connectedPicture").toBool());
   lobby_->findChild<QAction*>("menuDisconnect")->trigger();
   EXPECT_TRUE(quitWith(text::message(152)));
   ASSERT_TRUE(waitUntil([&] { return !lobby_->isConnected(); }));
   EXPECT_EQ(list("playerList")->count(), 0);
+  EXPECT_FALSE(connectButton->property("connectedPicture").toBool());
 
   // The 1800th idle second: message 154 and the quit of message 155.
   name_ = test::uniqueName("idle");
