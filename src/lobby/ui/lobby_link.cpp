@@ -103,7 +103,11 @@ void LobbyLink::connectTo(const web::IrcServer& server, const std::string& ownNi
     if (connected_) onDisconnected();
   }
   const std::optional<irc::PlayerNick> own = irc::parseNickText(ownNickText);
-  if (!own) return;
+  if (!own) {
+    // A name the lobby's nick form cannot carry.
+    lobby_.appendChatLine(ui::messageText(45), QColor(255, 0, 0));
+    return;
+  }
   irc::SessionSettings session;
   session.own = *own;
   session.channel = std::string(web::lobbyChannel(lobby_.settings().gameChoice == 2 ? web::GameChoice::Snooker
@@ -219,6 +223,15 @@ void LobbyLink::sendAccountLine(const std::string& line) {
     }
   }
   connection_->socket().send(line);
+}
+
+bool LobbyLink::changeOwnNick(const std::string& nickText) {
+  if (!connection_ || !connected_) return false;
+  std::optional<irc::PlayerNick> nick = irc::parseNickText(nickText);
+  if (!nick) return false;
+  nick->playing = false;
+  connection_->changeNick(*nick);
+  return true;
 }
 
 void LobbyLink::quit(irc::QuitReason reason, std::string_view text) {

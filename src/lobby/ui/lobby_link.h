@@ -60,6 +60,10 @@ class LobbyLink : public QObject {
   // with a rating.
   void sendAccountLine(const std::string& line);
 
+  // The own nick after a game or a bonus (nick text, free form); false when
+  // there is no connection to tell.
+  bool changeOwnNick(const std::string& nickText);
+
   // Quits with the reason's text (Close and Typed bring their own).
   void quit(irc::QuitReason reason, std::string_view text = {});
 

@@ -74,6 +74,8 @@ void WebSession::appendGameChat(const QString& line, const QColor& colour) {
 }
 
 void WebSession::ownNickChanged(const std::string& oldNick, const std::string& newNick) {
+  // Connected, the server's confirmation of the new nick moves the own item.
+  if (lobby_.link().changeOwnNick(newNick)) return;
   if (oldNick == newNick) return;
   lobby_.removePlayer(oldNick);
   lobby_.insertPlayer(newNick);

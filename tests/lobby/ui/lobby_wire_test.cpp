@@ -274,6 +274,17 @@ TEST_F(LobbyWireTest, ChatWithARawClientInTheChannelAndInPrivate) {
     return m.is("PRIVMSG") && irc::sameNick(m.nick, ownIrcNick()) && m.param(0) == rawNick + "fdsa" &&
            m.trailing().find("atsakau") != std::string_view::npos;
   }));
+
+  // A new rating from the account: the nick follows, and so does the raw
+  // client's private tab of this player when the raw client renames.
+  lobby_->web().ownNickChanged(ownNick(), name_ + "^1520");
+  EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) { return m.is("NICK") && m.trailing() == name_ + "^1520fdsa"; }));
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), name_ + "^1520"); }));
+  EXPECT_FALSE(holds(list("playerList"), ownNick()));
+  const std::string renamed = std::string(irc::baseNameOf(rawNick)) + "^1610";
+  raw->send("nick " + renamed + "fdsa");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), renamed); }));
+  EXPECT_TRUE(lobby_->chatPanel().privateChat(QString::fromStdString(renamed)));
 }
 
 TEST_F(LobbyWireTest, HostileLinesOfARawClientChangeNothing) {
