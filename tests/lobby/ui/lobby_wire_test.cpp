@@ -407,6 +407,32 @@ TEST_F(LobbyWireTest, OfferTakeBackAndRefusalsBothWays) {
   EXPECT_EQ(list("offersToMe")->count(), 0);
 }
 
+TEST_F(LobbyWireTest, AnAcceptanceOfTheOwnChallengeReplacesAPracticeTable) {
+  logIn();
+  const std::string rawNick = test::uniqueName("acpt") + "^1500";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  select(list("playerList"), rawNick);
+  button("offerButton")->click();
+  ASSERT_TRUE(raw->waitForLine([](const irc::Message& m) { return m.trailing() == "pasiulymas:1"; }));
+
+  render::TableWindow& table = *lobby_->tableWindow();
+  lobby_->startPracticeGame(sim::GameKind::Snooker);
+  ASSERT_TRUE(table.isVisible());
+  // As an acceptor does: the acceptance, then the playing nick.
+  raw->send("privmsg " + ownIrcNick() + " :sutikimas:42");
+  raw->send("nick " + rawNick + "_fdsa");
+  ASSERT_TRUE(waitUntil([&] { return table.tableState().onlineGame; }));
+  EXPECT_TRUE(table.isVisible());
+  EXPECT_EQ(table.tableState().rackSeed, 42);
+  EXPECT_EQ(table.tableState().kind(), sim::GameKind::EightBall) << "the game of the login";
+  EXPECT_TRUE(table.tableState().myTurn);
+  // The game is announced to the channel.
+  EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) {
+    return m.is("PRIVMSG") && m.param(0) == "#qvrtpl" && m.trailing() == "ivykis:1|" + ownNick() + "|" + rawNick + "|";
+  }));
+}
+
 TEST_F(LobbyWireTest, AChallengeFromThisComputerIsRefusedWithMessage18) {
   logIn();
   // The same user and address as the lobby's own connection.
