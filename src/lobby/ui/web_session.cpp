@@ -87,10 +87,10 @@ void WebSession::connectToIrc(const web::IrcServer& server, const std::string& n
   // The own item is listed from the login on, so the player's own
   // information is one click away; the channel's other players are added by
   // the lobby connection as they are seen.
+  lobby_.link().connectTo(server, nick);
   lobby_.setOwnBaseName(nick.substr(0, nick.find('^')));
   lobby_.insertPlayer(nick);
   lobby_.refreshLobbyButtons();
-  lobby_.link().connectTo(server, nick);
 }
 
 void WebSession::sendIrcLine(const std::string& line) { lobby_.link().sendAccountLine(line); }
