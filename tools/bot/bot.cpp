@@ -1,0 +1,232 @@
+#include "bot.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QSysInfo>
+#include <iostream>
+#include <variant>
+
+#include "irc/message.h"
+#include "irc/net/lobby_connection.h"
+#include "irc/nick.h"
+#include "web/net/http_client.h"
+#include "web/net/service_login.h"
+#include "web/service_urls.h"
+
+namespace qv::bot {
+namespace {
+
+// How long a polite quit may take before the bot leaves anyway.
+constexpr int QuitGraceMs = 3000;
+
+std::string serviceRoot(const BotOptions& o) {
+  if (o.service) return web::serviceRootOr(*o.service);
+  return web::serviceRootOr(qEnvironmentVariable("QUORVANTA_SERVICE_URL").toStdString());
+}
+
+}  // namespace
+
+Bot::Bot(BotOptions options, QObject* parent) : QObject(parent), options_(std::move(options)) {
+  timeout_.setSingleShot(true);
+  connect(&timeout_, &QTimer::timeout, this, [this] {
+    log("timeout", {{"seconds", static_cast<long long>(*options_.timeoutSeconds)}});
+    finish(ExitTimedOut);
+  });
+}
+
+Bot::~Bot() = default;
+
+void Bot::log(std::string_view event, const std::vector<JsonField>& fields) {
+  if (!log_.is_open()) return;
+  log_ << jsonEventLine(event, QDateTime::currentMSecsSinceEpoch(), fields) << '\n';
+  // Whoever watches the log sees each event as it happens.
+  log_.flush();
+}
+
+bool Bot::prepareHome() {
+  QString home;
+  if (options_.home) {
+    home = QString::fromStdString(*options_.home);
+    if (!QDir().mkpath(home)) return false;
+  } else {
+    tempHome_.emplace(QDir::tempPath() + "/quorvanta-bot-XXXXXX");
+    if (!tempHome_->isValid()) return false;
+    home = tempHome_->path();
+  }
+  qputenv("QUORVANTA_HOME", home.toLocal8Bit());
+  return true;
+}
+
+void Bot::start() {
+  if (options_.logFile) {
+    log_.open(*options_.logFile, std::ios::out | std::ios::app);
+    if (!log_) {
+      std::cerr << "quorvanta-bot: cannot write the log " << *options_.logFile << "\n";
+      emit finished(ExitFailed);
+      return;
+    }
+  }
+  if (options_.timeoutSeconds) timeout_.start(static_cast<int>(*options_.timeoutSeconds * 1000));
+  if (!prepareHome()) {
+    fail("cannot make the home folder");
+    return;
+  }
+
+  const web::GameChoice game = options_.game == BotGame::Pool ? web::GameChoice::Pool : web::GameChoice::Snooker;
+  const web::ServiceUrls urls = web::buildServiceUrls(serviceRoot(options_), game);
+  web::HttpClient http;
+  http.setTimeoutMs(15000);
+  // A reverse proxy or test harness may name the client to the service.
+  if (const QByteArray header = qgetenv("QUORVANTA_SERVICE_CLIENT"); !header.isEmpty())
+    http.addHeader("X-Test-Client", header);
+
+  if (options_.registerFirst) {
+    const std::optional<std::string> error = web::registerPlayer(http, urls, options_.name, options_.password);
+    if (finishing_) return;  // timed out meanwhile
+    if (error) {
+      fail("registration: " + *error);
+      return;
+    }
+    log("registered", {{"name", options_.name}});
+  }
+  const web::LoginResult login = web::loginPlayer(http, urls, options_.name, options_.password);
+  if (finishing_) return;
+  if (!login.ok) {
+    fail("login: " + login.error);
+    return;
+  }
+  const std::optional<irc::PlayerNick> own = irc::ownNick(options_.name, login.rating);
+  if (!own) {
+    fail("login: no lobby nick for " + options_.name);
+    return;
+  }
+  log("logged-in", {{"nick", own->text()}});
+
+  irc::SessionSettings settings;
+  settings.own = *own;
+  settings.channel = std::string(web::lobbyChannel(game));
+  settings.computerName = QSysInfo::machineHostName().toStdString();
+  irc::LobbyOptions lobby;
+  lobby.language = text::Language::English;
+  connection_ = std::make_unique<irc::LobbyConnection>(settings, lobby);
+  connection_->setEffectHandler([this](const irc::Effect& e) { onEffect(e); });
+
+  const QString host = QString::fromStdString(options_.ircHost.value_or(login.settings.ircHost));
+  const std::uint16_t port = options_.ircHost ? *options_.ircPort : static_cast<std::uint16_t>(login.settings.ircPort);
+  connect(connection_.get(), &irc::LobbyConnection::connected, this, [this, host, port] {
+    log("connected", {{"server", host.toStdString() + ":" + std::to_string(port)}});
+  });
+  connect(connection_.get(), &irc::LobbyConnection::failed, this,
+          [this](const QString& what) { fail("connection: " + what.toStdString()); });
+  connection_->connectTo(host, port, options_.bind ? QString::fromStdString(*options_.bind) : QString());
+}
+
+void Bot::maybeChallenge() {
+  if (!options_.challenge || challengeSent_ || finishing_ || !connection_) return;
+  const irc::LobbyClient& client = connection_->client();
+  if (!client.session().inChannel() || client.gameRunning()) return;
+  for (const irc::PlayerNick& member : client.session().members()) {
+    if (!irc::sameNick(member.name, *options_.challenge) || member.playing) continue;
+    connection_->challenge(member);
+    return;
+  }
+}
+
+void Bot::onEffect(const irc::Effect& effect) {
+  namespace e = irc::effect;
+  if (finishing_) {
+    if (const auto* ignored = std::get_if<e::Ignored>(&effect))
+      log("ignored", {{"line", ignored->line}, {"why", ignored->why}});
+    return;
+  }
+  std::visit(
+      [this](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, e::JoinedChannel>) {
+          log("joined", {{"channel", x.channel}});
+        } else if constexpr (std::is_same_v<T, e::NamesComplete> || std::is_same_v<T, e::PlayerJoined> ||
+                             std::is_same_v<T, e::NickChanged>) {
+          maybeChallenge();
+        } else if constexpr (std::is_same_v<T, e::ChallengeSent>) {
+          challengeSent_ = true;
+          log("challenge-sent", {{"to", x.to.text()}});
+        } else if constexpr (std::is_same_v<T, e::ChallengeReceived>) {
+          log("challenge-received", {{"from", x.from.text()}});
+          if (options_.accept && gamesStarted_ < options_.games && !connection_->client().gameRunning())
+            connection_->accept(x.from, options_.seed);
+        } else if constexpr (std::is_same_v<T, e::ChallengeRefused>) {
+          log("challenge-refused", {{"by", x.by.text()}, {"reason", x.reason}});
+          if (options_.challenge) fail("challenge refused by " + x.by.text());
+        } else if constexpr (std::is_same_v<T, e::SameComputerChallenge>) {
+          log("same-computer", {{"from", x.from.text()}});
+        } else if constexpr (std::is_same_v<T, e::GameStarted>) {
+          ++gamesStarted_;
+          log("game-start", {{"seed", static_cast<long long>(x.seed)}, {"opponent", x.opponent.text()},
+                             {"breaks", x.ownBreaks}});
+          if (gamesStarted_ >= options_.games) {
+            finish(ExitDone);
+          } else {
+            // The game itself is not played here: back to the lobby for the next one.
+            connection_->setTableShown(false);
+            connection_->gameEnded();
+            challengeSent_ = false;
+            irc::PlayerNick lobbyNick = connection_->client().session().ownNick();
+            lobbyNick.playing = false;
+            connection_->changeNick(lobbyNick);
+          }
+        } else if constexpr (std::is_same_v<T, e::OpponentBusy>) {
+          log("opponent-busy");
+        } else if constexpr (std::is_same_v<T, e::Ignored>) {
+          log("ignored", {{"line", x.line}, {"why", x.why}});
+        } else if constexpr (std::is_same_v<T, e::Kicked>) {
+          fail("kicked by " + x.by + ": " + x.reason);
+        } else if constexpr (std::is_same_v<T, e::NickInUse>) {
+          fail("nick in use: " + x.nick);
+        } else if constexpr (std::is_same_v<T, e::NickRefused>) {
+          fail("nick refused: " + x.nick);
+        } else if constexpr (std::is_same_v<T, e::NickCollision>) {
+          fail("another client is in the lobby as " + x.other.text());
+        } else if constexpr (std::is_same_v<T, e::Banned>) {
+          fail("banned from " + x.channel);
+        } else if constexpr (std::is_same_v<T, e::ServerError>) {
+          fail("server: " + x.text);
+        } else if constexpr (std::is_same_v<T, e::Disconnected>) {
+          if (!x.expected) fail("connection lost");
+        }
+      },
+      effect);
+}
+
+void Bot::fail(const std::string& what) {
+  if (finishing_) return;
+  log("error", {{"what", what}});
+  std::cerr << "quorvanta-bot: " << what << "\n";
+  finish(ExitFailed);
+}
+
+void Bot::finish(int status) {
+  if (finishing_) return;
+  finishing_ = true;
+  status_ = status;
+  timeout_.stop();
+  auto done = [this] {
+    if (done_) return;
+    done_ = true;
+    log_.close();
+    emit finished(status_);
+  };
+  if (!connection_ || !connection_->isConnected()) {
+    QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
+    return;
+  }
+  // Leave politely: the quit is written before the socket closes.
+  connect(connection_.get(), &irc::LobbyConnection::disconnected, this, done, Qt::QueuedConnection);
+  QTimer::singleShot(QuitGraceMs, this, [this, done] {
+    if (connection_ && connection_->isConnected()) connection_->socket().abort();
+    done();
+  });
+  connection_->quit(irc::QuitReason::Close, "bye");
+}
+
+}  // namespace qv::bot

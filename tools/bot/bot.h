@@ -1,0 +1,57 @@
+// quorvanta-bot's run: logs in to the web service, joins the game's lobby,
+// challenges or accepts, writes its event log and ends with an exit status.
+#pragma once
+
+#include <QObject>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include "bot_options.h"
+#include "irc/session.h"
+#include "json_log.h"
+
+namespace qv::irc {
+class LobbyConnection;
+}
+
+namespace qv::bot {
+
+class Bot : public QObject {
+  Q_OBJECT
+ public:
+  explicit Bot(BotOptions options, QObject* parent = nullptr);
+  ~Bot() override;
+
+  // Runs from the event loop; finished() carries the exit status.
+  void start();
+
+ signals:
+  void finished(int status);
+
+ private:
+  void log(std::string_view event, const std::vector<JsonField>& fields = {});
+  bool prepareHome();
+  void onEffect(const irc::Effect& effect);
+  void maybeChallenge();
+  // Logs the failure and ends with status 1.
+  void fail(const std::string& what);
+  // Quits IRC politely when connected, then finishes with `status`.
+  void finish(int status);
+
+  BotOptions options_;
+  std::ofstream log_;
+  std::optional<QTemporaryDir> tempHome_;
+  QTimer timeout_;
+  std::unique_ptr<irc::LobbyConnection> connection_;
+  bool challengeSent_ = false;
+  int gamesStarted_ = 0;
+  bool finishing_ = false;
+  bool done_ = false;
+  int status_ = ExitDone;
+};
+
+}  // namespace qv::bot

@@ -1,0 +1,172 @@
+#include "bot_options.h"
+
+#include <arpa/inet.h>
+
+#include <charconv>
+#include <cmath>
+#include <set>
+#include <string_view>
+
+#include "irc/message.h"
+#include "irc/nick.h"
+#include "web/player_record.h"
+
+namespace qv::bot {
+namespace {
+
+std::optional<long long> wholeNumber(std::string_view text) {
+  long long value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+bool isIpAddress(const std::string& text) {
+  in_addr v4{};
+  in6_addr v6{};
+  return ::inet_pton(AF_INET, text.c_str(), &v4) == 1 || ::inet_pton(AF_INET6, text.c_str(), &v6) == 1;
+}
+
+// HOST or HOST:PORT (an IPv6 address in brackets when it has a port).
+std::optional<std::string> readIrcServer(const std::string& text, BotOptions& o) {
+  std::string host = text;
+  std::optional<std::string> port;
+  if (!text.empty() && text.front() == '[') {
+    const std::size_t close = text.find(']');
+    if (close == std::string::npos) return "--irc: no closing ] in " + text;
+    host = text.substr(1, close - 1);
+    if (close + 1 < text.size()) {
+      if (text[close + 1] != ':') return "--irc: expected HOST[:PORT], got " + text;
+      port = text.substr(close + 2);
+    }
+  } else if (const std::size_t colon = text.find(':'); colon != std::string::npos) {
+    if (text.find(':', colon + 1) != std::string::npos) return "--irc: an IPv6 address with a port goes in brackets";
+    host = text.substr(0, colon);
+    port = text.substr(colon + 1);
+  }
+  if (host.empty() || host.find_first_of(" \t\r\n") != std::string::npos) return "--irc: expected HOST[:PORT], got " + text;
+  o.ircHost = host;
+  o.ircPort = 6667;
+  if (port) {
+    const std::optional<long long> n = wholeNumber(*port);
+    if (!n || *n < 1 || *n > 65535) return "--irc: the port must be a number from 1 to 65535, got " + *port;
+    o.ircPort = static_cast<std::uint16_t>(*n);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args) {
+  static const std::set<std::string, std::less<>> valued = {
+      "--game", "--name", "--password", "--service", "--irc",  "--home", "--challenge",
+      "--games", "--seed", "--bind",    "--log",     "--timeout"};
+  static const std::set<std::string, std::less<>> flags = {"--register", "--accept", "--help"};
+
+  BotOptions o;
+  std::set<std::string, std::less<>> seen;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string option = args[i];
+    std::optional<std::string> value;
+    if (const std::size_t eq = option.find('='); option.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = option.substr(eq + 1);
+      option = option.substr(0, eq);
+    }
+    if (option == "-h" || option == "--help") return HelpRequested{};
+    if (!valued.count(option) && !flags.count(option)) {
+      if (option.rfind("-", 0) == 0) return UsageError{"unknown option " + option};
+      return UsageError{"unexpected argument " + option};
+    }
+    if (!seen.insert(option).second) return UsageError{option + " given twice"};
+    if (flags.count(option)) {
+      if (value) return UsageError{option + " takes no value"};
+      if (option == "--register") o.registerFirst = true;
+      if (option == "--accept") o.accept = true;
+      continue;
+    }
+    if (!value) {
+      if (i + 1 >= args.size()) return UsageError{option + " needs a value"};
+      value = args[++i];
+    }
+    const std::string& v = *value;
+    if (option == "--game") {
+      if (v == "pool") o.game = BotGame::Pool;
+      else if (v == "snooker") o.game = BotGame::Snooker;
+      else return UsageError{"--game must be pool or snooker, got " + v};
+    } else if (option == "--name") {
+      if (web::nameRuleMessage(v)) return UsageError{"--name: not a valid player name: " + v};
+      o.name = v;
+    } else if (option == "--password") {
+      if (v.empty() || web::passwordRuleMessage(v)) return UsageError{"--password: empty or holds a character the service refuses"};
+      o.password = v;
+    } else if (option == "--service") {
+      if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)
+        return UsageError{"--service must be an http:// or https:// address, got " + v};
+      o.service = v;
+    } else if (option == "--irc") {
+      if (std::optional<std::string> error = readIrcServer(v, o)) return UsageError{*error};
+    } else if (option == "--home") {
+      if (v.empty()) return UsageError{"--home needs a folder"};
+      o.home = v;
+    } else if (option == "--challenge") {
+      if (!irc::isValidPlayerName(v)) return UsageError{"--challenge: not a valid player name: " + v};
+      o.challenge = v;
+    } else if (option == "--games") {
+      const std::optional<long long> n = wholeNumber(v);
+      if (!n || *n < 1 || *n > 1000) return UsageError{"--games must be a number from 1 to 1000, got " + v};
+      o.games = static_cast<int>(*n);
+    } else if (option == "--seed") {
+      const std::optional<long long> n = wholeNumber(v);
+      if (!n || *n < 1 || *n > 1000) return UsageError{"--seed must be a number from 1 to 1000, got " + v};
+      o.seed = static_cast<int>(*n);
+    } else if (option == "--bind") {
+      if (!isIpAddress(v)) return UsageError{"--bind must be an IP address, got " + v};
+      o.bind = v;
+    } else if (option == "--log") {
+      if (v.empty()) return UsageError{"--log needs a file"};
+      o.logFile = v;
+    } else if (option == "--timeout") {
+      double seconds = 0;
+      const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+      if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(seconds) || seconds <= 0 ||
+          seconds > 86400 * 7)
+        return UsageError{"--timeout must be a positive number of seconds, got " + v};
+      o.timeoutSeconds = seconds;
+    }
+  }
+  for (const char* required : {"--game", "--name", "--password"})
+    if (!seen.count(required)) return UsageError{std::string(required) + " is required"};
+  if (o.challenge && o.accept) return UsageError{"--challenge and --accept exclude each other"};
+  if (o.challenge && irc::sameNick(*o.challenge, o.name))
+    return UsageError{"--challenge: a player cannot challenge itself"};
+  if (o.seed && !o.accept) return UsageError{"--seed is the seed sent when accepting: it needs --accept"};
+  if (seen.count("--games") && !o.accept && !o.challenge)
+    return UsageError{"--games needs --accept or --challenge"};
+  return o;
+}
+
+std::string botUsage() {
+  return "usage: quorvanta-bot --game pool|snooker --name NAME --password PASSWORD [--register]\n"
+         "                     [--service URL] [--irc HOST[:PORT]] [--home DIR]\n"
+         "                     [--challenge NAME | --accept] [--games N] [--seed N]\n"
+         "                     [--bind ADDRESS] [--log FILE] [--timeout SECONDS]\n"
+         "\n"
+         "A headless player: logs in to the web service (--register registers the\n"
+         "name first), joins the game's lobby on IRC and, with --accept, accepts the\n"
+         "first challenge (N times with --games) or, with --challenge, challenges the\n"
+         "named player as soon as it is listed. It stops when a game starts.\n"
+         "\n"
+         "  --service URL      the web service (default $QUORVANTA_SERVICE_URL, else\n"
+         "                     http://127.0.0.1:8080/)\n"
+         "  --irc HOST[:PORT]  the IRC server instead of the service's settings\n"
+         "  --home DIR         its data folder (default a fresh temporary one)\n"
+         "  --seed N           the rack seed (1-1000) it sends when accepting\n"
+         "  --bind ADDRESS     connect to IRC from this local address\n"
+         "  --log FILE         one JSON object per line for each event\n"
+         "  --timeout SECONDS  give up after this long\n"
+         "\n"
+         "Exit status: 0 done, 1 login or connection failed, 2 bad command line,\n"
+         "3 timed out.\n";
+}
+
+}  // namespace qv::bot

@@ -1,0 +1,52 @@
+// The command line of quorvanta-bot, read by a pure function.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace qv::bot {
+
+enum class BotGame { Pool, Snooker };
+
+struct BotOptions {
+  BotGame game = BotGame::Pool;
+  std::string name;
+  std::string password;
+  bool registerFirst = false;
+  std::optional<std::string> service;  // the service root; $QUORVANTA_SERVICE_URL or the default when absent
+  std::optional<std::string> ircHost;  // --irc overrides the settings reply
+  std::optional<std::uint16_t> ircPort;  // with --irc; 6667 when the port is left out
+  std::optional<std::string> home;     // a fresh temporary folder when absent
+  std::optional<std::string> challenge;  // the player name to challenge
+  bool accept = false;
+  int games = 1;
+  std::optional<int> seed;  // 1 ... 1000, sent when accepting
+  std::optional<std::string> bind;
+  std::optional<std::string> logFile;
+  std::optional<double> timeoutSeconds;
+
+  bool operator==(const BotOptions&) const = default;
+};
+
+struct HelpRequested {};
+struct UsageError {
+  std::string message;
+};
+
+using ParsedCommandLine = std::variant<BotOptions, HelpRequested, UsageError>;
+
+// `args` without the program name.
+ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args);
+
+std::string botUsage();
+
+// Exit statuses.
+inline constexpr int ExitDone = 0;
+inline constexpr int ExitFailed = 1;      // login, connection or log file
+inline constexpr int ExitBadCommandLine = 2;
+inline constexpr int ExitTimedOut = 3;
+
+}  // namespace qv::bot
