@@ -12,7 +12,7 @@
 #include "files/local_lists.h"
 #include "irc/lobby_client.h"
 #include "irc/net/bind_address.h"
-#include "lobby/ui/lobby_connection_adapter.h"
+#include "irc/net/lobby_connection.h"
 #include "lobby/player_list.h"
 #include "lobby/ui/chat_panel.h"
 #include "lobby/ui/lobby_window.h"
@@ -115,11 +115,11 @@ void LobbyLink::connectTo(const web::IrcServer& server, const std::string& ownNi
   session.computerName = ui::fromQString(QSysInfo::machineHostName().toLower());
   irc::LobbyOptions options = currentOptions();
   options.diagnostics.benchmark = benchmarkFigure();
-  connection_ = std::make_unique<LobbyConnection>(std::move(session), std::move(options));
+  connection_ = std::make_unique<irc::LobbyConnection>(std::move(session), std::move(options));
   connection_->setEffectHandler([this](const irc::Effect& e) { handle(e); });
-  connect(connection_.get(), &LobbyConnection::connected, this, &LobbyLink::onConnected);
-  connect(connection_.get(), &LobbyConnection::failed, this, &LobbyLink::onFailed);
-  connect(connection_.get(), &LobbyConnection::disconnected, this, &LobbyLink::onDisconnected);
+  connect(connection_.get(), &irc::LobbyConnection::connected, this, &LobbyLink::onConnected);
+  connect(connection_.get(), &irc::LobbyConnection::failed, this, &LobbyLink::onFailed);
+  connect(connection_.get(), &irc::LobbyConnection::disconnected, this, &LobbyLink::onDisconnected);
   connect(&connection_->socket(), &irc::IrcSocket::lineReceived, this, &LobbyLink::appendRaw);
   idle_.reset();
   connection_->connectTo(ui::toQString(server.host), static_cast<std::uint16_t>(server.port),

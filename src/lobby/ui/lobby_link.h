@@ -17,14 +17,13 @@
 
 namespace qv::irc {
 class LobbyClient;
+class LobbyConnection;
 struct LobbyOptions;
 }  // namespace qv::irc
 
 namespace qv::lobby {
 
 class LobbyWindow;
-class LobbyConnectionAdapter;
-using LobbyConnection = LobbyConnectionAdapter;
 
 class LobbyLink : public QObject {
   Q_OBJECT
@@ -94,7 +93,7 @@ class LobbyLink : public QObject {
   std::optional<irc::PlayerNick> playerOfItem(std::string_view item) const;
 
   LobbyWindow& lobby_;
-  std::unique_ptr<LobbyConnection> connection_;
+  std::unique_ptr<irc::LobbyConnection> connection_;
   bool connected_ = false;
   IdleClock idle_;
 };
