@@ -86,6 +86,7 @@ irc::LobbyOptions LobbyLink::currentOptions() const {
   o.diagnostics.osVersion = osVersionText();
   o.diagnostics.systemLanguage = QLocale::system().territory() == QLocale::Lithuania ? 0 : 1;
   o.diagnostics.sound = s.soundOn != 0;
+  o.diagnostics.benchmark = benchmarkFigure();
   return o;
 }
 
@@ -113,9 +114,7 @@ void LobbyLink::connectTo(const web::IrcServer& server, const std::string& ownNi
   session.channel = std::string(web::lobbyChannel(lobby_.settings().gameChoice == 2 ? web::GameChoice::Snooker
                                                                                      : web::GameChoice::Pool));
   session.computerName = ui::fromQString(QSysInfo::machineHostName().toLower());
-  irc::LobbyOptions options = currentOptions();
-  options.diagnostics.benchmark = benchmarkFigure();
-  connection_ = std::make_unique<irc::LobbyConnection>(std::move(session), std::move(options));
+  connection_ = std::make_unique<irc::LobbyConnection>(std::move(session), currentOptions());
   connection_->setEffectHandler([this](const irc::Effect& e) { handle(e); });
   connect(connection_.get(), &irc::LobbyConnection::connected, this, &LobbyLink::onConnected);
   connect(connection_.get(), &irc::LobbyConnection::failed, this, &LobbyLink::onFailed);
@@ -130,7 +129,6 @@ void LobbyLink::onConnected() {
   connected_ = true;
   idle_.reset();
   lobby_.setConnectedState(true);
-  emit connectedChanged(true);
 }
 
 void LobbyLink::onFailed() {
@@ -149,7 +147,6 @@ void LobbyLink::onDisconnected() {
   lobby_.setConnectedState(false);
   lobby_.clearPlayers();
   lobby_.showOffers({}, {});
-  emit connectedChanged(false);
 }
 
 void LobbyLink::appendRaw(const std::string& line) {
@@ -212,17 +209,7 @@ void LobbyLink::sendRawLine(std::string_view text) {
 }
 
 void LobbyLink::sendAccountLine(const std::string& line) {
-  if (!connection_ || !connected_) return;
-  // A nick change goes through the core, which follows the own nick.
-  if (line.starts_with("nick ")) {
-    std::string nick = line.substr(5);
-    while (!nick.empty() && (nick.back() == '\r' || nick.back() == '\n')) nick.pop_back();
-    if (const auto p = irc::parseIrcNick(nick)) {
-      connection_->changeNick(*p);
-      return;
-    }
-  }
-  connection_->socket().send(line);
+  if (connection_ && connected_) connection_->socket().send(line);
 }
 
 bool LobbyLink::changeOwnNick(const std::string& nickText) {

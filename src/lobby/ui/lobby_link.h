@@ -55,8 +55,8 @@ class LobbyLink : public QObject {
   // A line of the raw command box, through the socket's guard (never more
   // than the server takes).
   void sendRawLine(std::string_view text);
-  // An IRC line from the account layer ("nick ..."): the own nick changes
-  // with a rating.
+  // An IRC line of the account layer (the announcement of a win), through
+  // the same guard.
   void sendAccountLine(const std::string& line);
 
   // The own nick after a game or a bonus (nick text, free form); false when
@@ -76,9 +76,6 @@ class LobbyLink : public QObject {
   void refreshOptions();
   // The table window was closed.
   void tableClosed();
-
- signals:
-  void connectedChanged(bool connected);
 
  private:
   irc::LobbyOptions currentOptions() const;
