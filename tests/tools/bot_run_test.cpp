@@ -31,8 +31,9 @@ constexpr int ExitWaitMs = 45000;  // only reached when a bot hangs
 // One bot process and its log.
 class BotProcess {
  public:
-  BotProcess(const std::filesystem::path& log, const QStringList& args) : log_(log) {
+  BotProcess(const std::filesystem::path& log, const QStringList& args, const QString& tempDir = {}) : log_(log) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!tempDir.isEmpty()) env.insert("TMPDIR", tempDir);
     // The service counts registrations per client address: each test is a
     // client of its own.
     env.insert("QUORVANTA_SERVICE_CLIENT", QString::fromStdString("bot-" + qv::test::uniqueLetters(12)));
@@ -166,6 +167,35 @@ TEST_F(BotRun, AFailedLoginIsAnErrorWithStatusOne) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_TRUE(errors[0].value("what").toString().startsWith("login: ")) << errors[0].value("what").toString().toStdString();
   EXPECT_TRUE(bot.events("connected").empty());
+}
+
+TEST_F(BotRun, WithNothingToPlayItLeavesOnceInTheLobbyAndRemovesItsTemporaryHome) {
+  qv::test::TempDir temp("qv-bot-tmp");
+  BotProcess bot(logFile("idle.log"), common(uniqueName("idle"), "127.0.0.2") + QStringList{"--register"},
+                 QString::fromStdString(temp.path().string()));
+  EXPECT_EQ(bot.waitForExit(), 0) << bot.errors();
+  EXPECT_EQ(bot.events().back().value("event").toString(), "joined");
+  EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << "the default home is removed at exit";
+
+  // A home given is made and kept.
+  const std::filesystem::path home = temp.path() / "home" / "of-bot";
+  BotProcess kept(logFile("kept.log"),
+                  common(uniqueName("kept"), "127.0.0.3") +
+                      QStringList{"--register", "--home", QString::fromStdString(home.string())});
+  EXPECT_EQ(kept.waitForExit(), 0) << kept.errors();
+  EXPECT_TRUE(std::filesystem::is_directory(home));
+}
+
+TEST_F(BotRun, AnIrcServerThatCannotBeReachedIsAnErrorWithStatusOne) {
+  QStringList args = common(uniqueName("lost"), "127.0.0.2");
+  // Port 9 of loopback: nobody listens there.
+  args.replace(args.indexOf("127.0.0.1:" + QString::number(ircPort())), "127.0.0.1:9");
+  BotProcess bot(logFile("lost.log"), args + QStringList{"--register", "--accept"});
+  EXPECT_EQ(bot.waitForExit(), 1);
+  const auto errors = bot.events("error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].value("what").toString().startsWith("connection: ")) << errors[0].value("what").toString().toStdString();
+  EXPECT_TRUE(bot.events("joined").empty());
 }
 
 TEST_F(BotRun, HostileLinesStartNothingAndAreLoggedAsIgnored) {

@@ -30,7 +30,7 @@ std::string serviceRoot(const BotOptions& o) {
 Bot::Bot(BotOptions options, QObject* parent) : QObject(parent), options_(std::move(options)) {
   timeout_.setSingleShot(true);
   connect(&timeout_, &QTimer::timeout, this, [this] {
-    log("timeout", {{"seconds", static_cast<long long>(*options_.timeoutSeconds)}});
+    log("timeout", {{"ms", static_cast<long long>(*options_.timeoutSeconds * 1000)}});
     finish(ExitTimedOut);
   });
 }
@@ -145,6 +145,8 @@ void Bot::onEffect(const irc::Effect& effect) {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, e::JoinedChannel>) {
           log("joined", {{"channel", x.channel}});
+          // Without a challenge to make or accept, being in the lobby is the whole job.
+          if (!options_.accept && !options_.challenge) finish(ExitDone);
         } else if constexpr (std::is_same_v<T, e::NamesComplete> || std::is_same_v<T, e::PlayerJoined> ||
                              std::is_same_v<T, e::NickChanged>) {
           maybeChallenge();
