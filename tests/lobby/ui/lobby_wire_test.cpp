@@ -433,6 +433,23 @@ TEST_F(LobbyWireTest, AnAcceptanceOfTheOwnChallengeReplacesAPracticeTable) {
   }));
 }
 
+TEST_F(LobbyWireTest, OperatorTextsComeOnlyFromTheConfiguredOperators) {
+  const std::string opNick = test::uniqueName("adm") + "^2000";
+  const std::string setting = " someone^1500 , " + opNick;
+  ::setenv("QUORVANTA_OPERATORS", setting.c_str(), 1);
+  logIn();
+  ::unsetenv("QUORVANTA_OPERATORS");
+  auto op = rawPlayer(opNick, "127.0.0.4");
+  const std::string fakeNick = test::uniqueName("fake") + "^2000";
+  auto fake = rawPlayer(fakeNick, "127.0.0.5");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), opNick) && holds(list("playerList"), fakeNick); }));
+
+  fake->send("privmsg " + ownIrcNick() + " :admintekst:netikras pranesimas");
+  op->send("privmsg " + ownIrcNick() + " :admintekst:tikras pranesimas");
+  ASSERT_TRUE(waitUntil([&] { return lobbyChatText().contains("tikras pranesimas"); }));
+  EXPECT_FALSE(lobbyChatText().contains("netikras"));
+}
+
 TEST_F(LobbyWireTest, AChallengeFromThisComputerIsRefusedWithMessage18) {
   logIn();
   // The same user and address as the lobby's own connection.
