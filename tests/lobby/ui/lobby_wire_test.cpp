@@ -95,13 +95,18 @@ class LobbyWireTest : public LobbyTest {
   // alternative server; done when the lobby is in the channel.
   void logIn() {
     registerPlayer(name_);
+    connectThroughDialog(alternativeServer(ircd_));
+    ASSERT_TRUE(waitUntil([this] { return inChannel(); })) << "the lobby never joined the channel";
+  }
+  // "Prisijungti" in the connect dialog with the name and password of this
+  // test, without remembering them.
+  void connectThroughDialog(const std::string& server) {
     web::ConnectDialog& dialog = lobby_->web().connectDialog();
     dialog.findChild<QLineEdit*>("Edit2")->setText(QString::fromStdString(name_));
     dialog.findChild<QLineEdit*>("Edit3")->setText(Password);
-    dialog.findChild<QComboBox*>("ComboBox1")->setEditText(QString::fromStdString(alternativeServer(ircd_)));
+    dialog.findChild<QComboBox*>("ComboBox1")->setEditText(QString::fromStdString(server));
     dialog.findChild<QCheckBox*>("CheckBox1")->setChecked(false);
     dialog.connectClicked();
-    ASSERT_TRUE(waitUntil([this] { return inChannel(); })) << "the lobby never joined the channel";
   }
   bool inChannel() const {
     const irc::LobbyClient* client = lobby_->link().client();
@@ -491,12 +496,7 @@ TEST_F(LobbyWireTest, SaveWritesTheRawLogAndTheRawCommandLineSendsGuarded) {
 TEST_F(LobbyWireTest, FailuresToConnectAreToldInTheLobbyChat) {
   // Nobody listens: message 45.
   registerPlayer(name_);
-  web::ConnectDialog& dialog = lobby_->web().connectDialog();
-  dialog.findChild<QLineEdit*>("Edit2")->setText(QString::fromStdString(name_));
-  dialog.findChild<QLineEdit*>("Edit3")->setText(Password);
-  dialog.findChild<QComboBox*>("ComboBox1")->setEditText("127.0.0.1 9");
-  dialog.findChild<QCheckBox*>("CheckBox1")->setChecked(false);
-  dialog.connectClicked();
+  connectThroughDialog("127.0.0.1 9");
   ASSERT_TRUE(waitUntil([&] { return lobbyChatText().contains(ui::messageText(45)); }));
   EXPECT_FALSE(lobby_->isConnected());
   EXPECT_TRUE(lobby_->findChild<QAction*>("menuConnect")->isEnabled());
@@ -505,8 +505,7 @@ TEST_F(LobbyWireTest, FailuresToConnectAreToldInTheLobbyChat) {
   auto taken = std::make_unique<RawIrcClient>("127.0.0.4");
   ASSERT_TRUE(taken->connectTo(ircd_.port()));
   ASSERT_TRUE(taken->registerAs(ownIrcNick()));
-  dialog.findChild<QComboBox*>("ComboBox1")->setEditText(QString::fromStdString(alternativeServer(ircd_)));
-  dialog.connectClicked();
+  connectThroughDialog(alternativeServer(ircd_));
   ASSERT_TRUE(waitUntil([&] { return lobbyChatText().contains(ui::messageText(31)); }));
   ASSERT_TRUE(waitUntil([&] { return !lobby_->isConnected(); }));
   EXPECT_FALSE(lobby_->findChild<QAction*>("menuDisconnect")->isEnabled());
@@ -529,6 +528,32 @@ TEST_F(LobbyWireTest, IgnoredPlayersAreRefusedOnceIgnoringIsOn) {
     return m.is("PRIVMSG") && m.trailing().starts_with("nenoriuissukiu:");
   }));
   EXPECT_EQ(list("offersToMe")->count(), 0);
+}
+
+TEST_F(LobbyWireTest, QuitTypedWithAReasonLeavesAndClosesTheLobby) {
+  logIn();
+  const std::string rawNick = test::uniqueName("wit") + "^1600";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  lobby_->chatPanel().input()->setText("/quit laikas miegoti");
+  QTest::keyClick(lobby_->chatPanel().input(), Qt::Key_Return);
+  EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) {
+    return m.is("QUIT") && irc::sameNick(m.nick, ownIrcNick()) &&
+           m.trailing().find("laikas miegoti") != std::string_view::npos;
+  }));
+  EXPECT_FALSE(lobby_->isVisible());
+}
+
+TEST_F(LobbyWireTest, ABannedPlayerIsToldAndDisconnected) {
+  const std::string opNick = test::uniqueName("ban") + "^1700";
+  auto op = rawPlayer(opNick, "127.0.0.4");
+  op->send("mode #qvrtpl +b *!*@127.0.0.1");
+  ASSERT_TRUE(op->waitForLine([](const irc::Message& m) { return m.is("MODE"); }));
+  registerPlayer(name_);
+  connectThroughDialog(alternativeServer(ircd_));
+  ASSERT_TRUE(waitUntil([&] { return lobbyChatText().contains(ui::messageText(30)); }));
+  ASSERT_TRUE(waitUntil([&] { return !lobby_->isConnected(); }));
+  EXPECT_EQ(list("playerList")->count(), 0);
 }
 
 TEST_F(LobbyWireTest, KickedAndDroppedPlayersLeaveTheList) {
@@ -616,6 +641,15 @@ TEST_F(LobbyWireTest, DisconnectIdleAndClosingQuitWithTheirReasons) {
   ASSERT_TRUE(waitUntil([&] { return !lobby_->isConnected(); }));
   EXPECT_EQ(list("playerList")->count(), 0);
   EXPECT_FALSE(connectButton->property("connectedPicture").toBool());
+
+  // "Jungtis kitais parametrais/registruotis" while connected: the same
+  // quit, then the connect dialog.
+  name_ = test::uniqueName("again");
+  logIn();
+  lobby_->findChild<QAction*>("toolbarConnectDialog")->trigger();
+  EXPECT_TRUE(quitWith(text::message(152)));
+  EXPECT_TRUE(lobby_->web().connectDialog().isVisible());
+  ASSERT_TRUE(waitUntil([&] { return !lobby_->isConnected(); }));
 
   // The 1800th idle second: message 154 and the quit of message 155.
   name_ = test::uniqueName("idle");
