@@ -312,6 +312,8 @@ void LobbyLink::handle(const irc::Effect& effect) {
           logOff(e.name);
         } else if constexpr (std::is_same_v<E, fx::NoSuchPlayer>) {
           lobby_.noSuchPlayer(ui::toQString(e.nick), ui::toQString(e.text));
+        } else if constexpr (std::is_same_v<E, fx::Disconnected>) {
+          lobby_.connectionLost();
         } else if constexpr (std::is_same_v<E, fx::PrivateMessage>) {
           lobby_.showPrivateTab(ui::toQString(e.from.text()));
         }

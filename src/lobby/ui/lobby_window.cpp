@@ -603,8 +603,6 @@ void LobbyWindow::showChatLine(irc::ChatTarget target, const QString& peer, cons
   switch (target) {
     case irc::ChatTarget::Lobby:
       appendChatLine(line, colour);
-      // The game window hears of a lost connection too.
-      if (table_ && table_->isVisible() && line == ui::messageText(41)) appendGameChatLine(line, colour);
       return;
     case irc::ChatTarget::Private:
       appendPrivateChatLine(peer, line, colour);
@@ -652,6 +650,11 @@ void LobbyWindow::startOnlineGame(int rackSeed, const std::string& ownNick, cons
   const sim::GameKind kind = settings_.gameChoice == 2 ? sim::GameKind::Snooker : sim::GameKind::EightBall;
   table_->startGame(kind, rackSeed, ownNick, opponentNick, ownBreaks);
   refreshLobbyButtons();
+}
+
+void LobbyWindow::connectionLost() {
+  // The lobby chat has it from the connection; a shown game window too.
+  if (table_ && table_->isVisible()) table_->appendGameChatLine(ui::messageText(41), ChatRed);
 }
 
 void LobbyWindow::opponentBusy() {

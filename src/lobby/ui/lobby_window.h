@@ -138,6 +138,8 @@ class LobbyWindow : public QMainWindow {
   void noSuchPlayer(const QString& ircNick, const QString& notice);
   // A challenge was accepted (by either side): the table opens for the game.
   void startOnlineGame(int rackSeed, const std::string& ownNick, const std::string& opponentNick, bool ownBreaks);
+  // The connection dropped: message 41 in a shown game window as well.
+  void connectionLost();
   // The challenger was already playing: the table closes, message 25.
   void opponentBusy();
   // A game is being played or watched in the table window.

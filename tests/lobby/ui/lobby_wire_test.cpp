@@ -436,6 +436,14 @@ TEST_F(LobbyWireTest, AnAcceptanceOfTheOwnChallengeReplacesAPracticeTable) {
   EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) {
     return m.is("PRIVMSG") && m.param(0) == "#qvrtpl" && m.trailing() == "ivykis:1|" + ownNick() + "|" + rawNick + "|";
   }));
+
+  // The connection ends during the game: the game window hears it too.
+  lobby_->link().quit(irc::QuitReason::Flood);
+  ASSERT_TRUE(waitUntil([&] { return !lobby_->isConnected(); }));
+  auto* gameChat = table.findChild<irc::ui::ChatView*>();
+  ASSERT_TRUE(gameChat);
+  EXPECT_TRUE(gameChat->toPlainText().contains(ui::messageText(41)));
+  EXPECT_TRUE(lobbyChatText().contains(ui::messageText(41)));
 }
 
 TEST_F(LobbyWireTest, OperatorTextsComeOnlyFromTheConfiguredOperators) {
