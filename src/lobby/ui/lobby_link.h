@@ -70,7 +70,6 @@ class LobbyLink : public QObject {
   void secondTick();
   // A line was typed in the lobby chat.
   void lobbyTyped() { idle_.reset(); }
-  int idleSeconds() const { return idle_.seconds(); }
 
   // The filters, ignore list and notices changed in the lobby or settings.
   void refreshOptions();

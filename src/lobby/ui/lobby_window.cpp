@@ -530,13 +530,6 @@ std::vector<std::string> LobbyWindow::itemsOf(const QListWidget* list) const {
   return items;
 }
 
-std::string LobbyWindow::selectedItemOf(const QListWidget* list) const {
-  const QListWidgetItem* current = list->currentItem();
-  return current && current->isSelected() ? ui::fromQString(current->text()) : std::string();
-}
-
-std::vector<std::string> LobbyWindow::offersToMeItems() const { return itemsOf(offerPanel_->offersToMe); }
-std::vector<std::string> LobbyWindow::myOffersItems() const { return itemsOf(offerPanel_->myOffers); }
 
 void LobbyWindow::fillOfferList(QListWidget* list, const std::vector<std::string>& items) {
   if (itemsOf(list) == items) return;

@@ -103,8 +103,6 @@ class LobbyWindow : public QMainWindow {
   void setPlayers(std::vector<std::string> items);
   // Both offer lists, as items; selections are kept where the item stays.
   void showOffers(const std::vector<std::string>& offersToMe, const std::vector<std::string>& myOffers);
-  std::vector<std::string> offersToMeItems() const;
-  std::vector<std::string> myOffersItems() const;
   // A challenge arrived: with nothing selected in offers to me, its first.
   void selectFirstOfferToMe();
   // The blink of a challenge (498), a refusal (499) or both (500); none when
@@ -208,7 +206,6 @@ class LobbyWindow : public QMainWindow {
   void completeNick();
   void fillOfferList(QListWidget* list, const std::vector<std::string>& items);
   std::vector<std::string> itemsOf(const QListWidget* list) const;
-  std::string selectedItemOf(const QListWidget* list) const;
   void challengeSettingsChanged();
   void saveRawLog();
   void appendPrivateChatLine(const QString& peerNick, const QString& line, const QColor& colour);
