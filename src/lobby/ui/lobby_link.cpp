@@ -56,7 +56,13 @@ std::string osVersionText() {
 LobbyLink::LobbyLink(LobbyWindow& lobby) : QObject(&lobby), lobby_(lobby) {}
 
 LobbyLink::~LobbyLink() {
-  if (connection_) connection_->setEffectHandler(nullptr);
+  // The connection's last events (its socket closing) must not reach a
+  // lobby that is going.
+  if (!connection_) return;
+  connection_->setEffectHandler(nullptr);
+  QObject::disconnect(connection_.get(), nullptr, this, nullptr);
+  QObject::disconnect(&connection_->socket(), nullptr, this, nullptr);
+  connection_.reset();
 }
 
 const irc::LobbyClient* LobbyLink::client() const { return connection_ ? &connection_->client() : nullptr; }
@@ -99,6 +105,7 @@ void LobbyLink::connectTo(const web::IrcServer& server, const std::string& ownNi
     // A connection of an earlier login: it goes quietly.
     connection_->setEffectHandler(nullptr);
     QObject::disconnect(connection_.get(), nullptr, this, nullptr);
+    QObject::disconnect(&connection_->socket(), nullptr, this, nullptr);
     connection_->socket().abort();
     connection_.release()->deleteLater();
     if (connected_) onDisconnected();

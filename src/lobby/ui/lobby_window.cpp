@@ -136,6 +136,10 @@ LobbyWindow::~LobbyWindow() {
   // Children are deleted after this body; their last signals must not reach
   // a lobby that is half gone.
   for (QObject* c : findChildren<QObject*>()) QObject::disconnect(c, nullptr, this, nullptr);
+  // The connection goes first: it still talks to the windows below.
+  if (table_) table_->removeEventFilter(this);
+  delete link_;
+  link_ = nullptr;
   web_.reset();
   table_.reset();
 }
@@ -823,7 +827,7 @@ void LobbyWindow::applyHintSetting() {
 }
 
 bool LobbyWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (table_ && watched == table_.get() && event->type() == QEvent::Hide) {
+  if (link_ && table_ && watched == table_.get() && event->type() == QEvent::Hide) {
     sim::TableState& state = table_->tableState();
     if (state.onlineGame || !state.opponentNick.empty()) {
       // There is no match flow to end the game yet: closing its table does.
