@@ -42,12 +42,6 @@ namespace {
 
 constexpr const char* Password = "pw1";
 
-#ifdef QV_BOT_PATH
-#define REQUIRE_BOT()
-#else
-#define REQUIRE_BOT() GTEST_SKIP() << "built without quorvanta-bot"
-#endif
-
 class LobbyWireTest : public LobbyTest {
  protected:
   void SetUp() override {
@@ -117,10 +111,6 @@ class LobbyWireTest : public LobbyTest {
 
   // A bot of the real program, logged in as a player registered here.
   QProcess& startBot(const std::string& name, QStringList roleArgs) {
-#ifndef QV_BOT_PATH
-#define QV_BOT_PATH ""
-    ADD_FAILURE() << "built without the bot";
-#endif
     registerPlayer(name);
     auto bot = std::make_unique<QProcess>();
     bot->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -172,7 +162,6 @@ class LobbyWireTest : public LobbyTest {
 };
 
 TEST_F(LobbyWireTest, LogsInConnectsAndListsABotOfTheChannel) {
-  REQUIRE_BOT();
   logIn();
   EXPECT_TRUE(lobby_->isConnected());
   QAction* disconnect = lobby_->findChild<QAction*>("menuDisconnect");
@@ -190,7 +179,6 @@ TEST_F(LobbyWireTest, LogsInConnectsAndListsABotOfTheChannel) {
 }
 
 TEST_F(LobbyWireTest, ABotAcceptingTheChallengeOpensTheTableWithItsSeed) {
-  REQUIRE_BOT();
   logIn();
   const std::string bot = test::uniqueName("acc");
   startBot(bot, {"--accept", "--seed", "77"});
@@ -218,7 +206,6 @@ TEST_F(LobbyWireTest, ABotAcceptingTheChallengeOpensTheTableWithItsSeed) {
 }
 
 TEST_F(LobbyWireTest, ABotsChallengeBlinksAndAcceptingItOpensTheTable) {
-  REQUIRE_BOT();
   logIn();
   const std::string bot = test::uniqueName("chal");
   startBot(bot, {"--challenge", QString::fromStdString(name_)});
