@@ -507,6 +507,22 @@ TEST_F(LobbyWireTest, FailuresToConnectAreToldInTheLobbyChat) {
   EXPECT_EQ(lobby_->windowTitle(), QString("Quorvanta"));
 }
 
+TEST_F(LobbyWireTest, JoinNoticesFollowTheSetting) {
+  logIn();
+  const std::string firstNick = test::uniqueName("hi") + "^1500";
+  auto first = rawPlayer(firstNick, "127.0.0.4");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), firstNick); }));
+  EXPECT_TRUE(lobbyChatText().contains(QString::fromStdString("* " + firstNick) + ui::messageText(26)));
+
+  // "Įeina, išeina" off, as the settings dialog saves it.
+  lobby_->settings().notifyJoins = 0;
+  lobby_->saveSettings();
+  const std::string secondNick = test::uniqueName("quiet") + "^1500";
+  auto second = rawPlayer(secondNick, "127.0.0.5");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), secondNick); }));
+  EXPECT_FALSE(lobbyChatText().contains(QString::fromStdString(secondNick)));
+}
+
 TEST_F(LobbyWireTest, IgnoredPlayersAreRefusedOnceIgnoringIsOn) {
   logIn();
   const std::string rawNick = test::uniqueName("pest") + "^1500";
