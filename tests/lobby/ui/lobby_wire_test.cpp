@@ -541,6 +541,23 @@ TEST_F(LobbyWireTest, IgnoredPlayersAreRefusedOnceIgnoringIsOn) {
   EXPECT_EQ(list("offersToMe")->count(), 0);
 }
 
+TEST_F(LobbyWireTest, TypingTooFastInTheLobbyQuitsForFlooding) {
+  logIn();
+  const std::string rawNick = test::uniqueName("ear") + "^1600";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  for (int i = 0; i < 4; ++i) {
+    lobby_->chatPanel().input()->setText(QStringLiteral("eilute %1").arg(i));
+    QTest::keyClick(lobby_->chatPanel().input(), Qt::Key_Return);
+  }
+  EXPECT_TRUE(lobbyChatText().contains(ui::messageText(149))) << "the warning first";
+  EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) {
+    return m.is("QUIT") && irc::sameNick(m.nick, ownIrcNick()) &&
+           m.trailing().find(text::message(148)) != std::string_view::npos;
+  }));
+  ASSERT_TRUE(waitUntil([&] { return !lobby_->isConnected(); }));
+}
+
 TEST_F(LobbyWireTest, QuitTypedWithAReasonLeavesAndClosesTheLobby) {
   logIn();
   const std::string rawNick = test::uniqueName("wit") + "^1600";
