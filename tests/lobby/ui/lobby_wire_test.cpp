@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -77,8 +78,9 @@ class LobbyWireTest : public LobbyTest {
     return "lobby-wire-" + QByteArray::number(static_cast<qulonglong>(test::processToken()), 16) + "-" +
            QByteArray::number(count++);
   }
-  void registerPlayer(const std::string& name) {
+  void registerPlayer(const std::string& name, web::GameChoice game = web::GameChoice::Pool) {
     web::ServiceLink link(root_);
+    link.setGameChoice(game);
     link.addHeader("X-Test-Client", clientTag());
     ASSERT_EQ(link.serviceGet(link.urls().playerScript + web::registerQuery(name, Password)), "PR0");
     ASSERT_EQ(link.serviceGet(link.urls().playerScript + web::writeQuery(name, Password, web::playerRecordTemplate())),
@@ -144,11 +146,11 @@ class LobbyWireTest : public LobbyTest {
 
   // A raw IRC user in the lobby channel under a player's nick.
   std::unique_ptr<RawIrcClient> rawPlayer(const std::string& nickText, const char* address = "127.0.0.4",
-                                          const std::string& user = "raw") {
+                                          const std::string& user = "raw", const std::string& channel = "#qvrtpl") {
     auto raw = std::make_unique<RawIrcClient>(address);
     EXPECT_TRUE(raw->connectTo(ircd_.port()));
     EXPECT_TRUE(raw->registerAs(nickText + "fdsa", user));
-    EXPECT_TRUE(raw->join("#qvrtpl"));
+    EXPECT_TRUE(raw->join(channel));
     return raw;
   }
 
@@ -448,6 +450,29 @@ TEST_F(LobbyWireTest, OperatorTextsComeOnlyFromTheConfiguredOperators) {
   op->send("privmsg " + ownIrcNick() + " :admintekst:tikras pranesimas");
   ASSERT_TRUE(waitUntil([&] { return lobbyChatText().contains("tikras pranesimas"); }));
   EXPECT_FALSE(lobbyChatText().contains("netikras"));
+}
+
+TEST_F(LobbyWireTest, TheSnookerChoiceMeetsInTheSnookerLobbyAndPlaysSnooker) {
+  registerPlayer(name_, web::GameChoice::Snooker);
+  lobby_->web().connectDialog().findChild<QPushButton*>("snookerButton")->click();
+  connectThroughDialog(alternativeServer(ircd_));
+  ASSERT_TRUE(waitUntil([this] { return inChannel(); }));
+  EXPECT_EQ(lobby_->link().client()->session().channel(), "#qvrtsn");
+
+  const std::string poolNick = test::uniqueName("pool") + "^1500";
+  auto poolPlayer = rawPlayer(poolNick, "127.0.0.5");
+  const std::string rawNick = test::uniqueName("snk") + "^1500";
+  auto raw = rawPlayer(rawNick, "127.0.0.4", "raw", "#qvrtsn");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  EXPECT_FALSE(holds(list("playerList"), poolNick)) << "the pool lobby is another channel";
+
+  raw->send("privmsg " + ownIrcNick() + " :pasiulymas:1");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("offersToMe"), rawNick); }));
+  select(list("offersToMe"), rawNick);
+  button("acceptButton")->click();
+  render::TableWindow& table = *lobby_->tableWindow();
+  ASSERT_TRUE(table.isVisible());
+  EXPECT_EQ(table.tableState().kind(), sim::GameKind::Snooker);
 }
 
 TEST_F(LobbyWireTest, AChallengeFromThisComputerIsRefusedWithMessage18) {
