@@ -70,6 +70,8 @@ class ChatPanel : public QWidget {
   // The raw IRC log, kept for "/save".
   void appendRawLine(const QString& line);
   QPlainTextEdit* rawLog() const { return rawLog_; }
+  // The hidden line whose text goes to the server as it stands.
+  QLineEdit* rawCommand() const { return rawCommand_; }
 
  signals:
   // Tab was pressed in the input: complete the nick being typed.

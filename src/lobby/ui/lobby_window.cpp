@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -18,8 +19,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QSpinBox>
-#include <QTextBrowser>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -27,12 +29,15 @@
 #include <algorithm>
 #include <utility>
 
+#include "files/home.h"
 #include "files/local_lists.h"
 #include "files/ui/replay_target.h"
+#include "lobby/connection_rules.h"
 #include "lobby/lobby_rules.h"
 #include "lobby/ui/about_box.h"
 #include "lobby/ui/chat_panel.h"
 #include "lobby/ui/ignore_list_dialog.h"
+#include "lobby/ui/lobby_link.h"
 #include "lobby/ui/offer_panel.h"
 #include "lobby/ui/player_panel.h"
 #include "lobby/ui/settings_dialog.h"
@@ -45,6 +50,8 @@ namespace qv::lobby {
 namespace {
 
 // Message numbers used by the lobby.
+constexpr int MsgSameComputer = 18;
+constexpr int MsgAlreadyPlaying = 25;
 constexpr int MsgPersonalInfoNeedsLogin = 161;
 constexpr int MsgNotWhileTableOpen = 167;
 constexpr int MsgAddedToIgnoreList = 269;
@@ -99,6 +106,7 @@ LobbyWindow::LobbyWindow(files::Settings settings, files::DeveloperFlags flags, 
   setAttribute(Qt::WA_QuitOnClose, true);
 
   web_ = std::make_unique<WebSession>(*this);
+  link_ = new LobbyLink(*this);
   replayTarget_ = std::make_unique<TableReplayTarget>(*this);
   buildMenus();
   buildToolbar();
@@ -114,6 +122,7 @@ LobbyWindow::LobbyWindow(files::Settings settings, files::DeveloperFlags flags, 
   connect(secondTimer_, &QTimer::timeout, this, [this] {
     if (!connected_) return;
     rememberGeometry();
+    link_->secondTick();
   });
 
   placeFromSettings();
@@ -127,6 +136,10 @@ LobbyWindow::~LobbyWindow() {
   // Children are deleted after this body; their last signals must not reach
   // a lobby that is half gone.
   for (QObject* c : findChildren<QObject*>()) QObject::disconnect(c, nullptr, this, nullptr);
+  // The connection goes first: it still talks to the windows below.
+  if (table_) table_->removeEventFilter(this);
+  delete link_;
+  link_ = nullptr;
   web_.reset();
   table_.reset();
 }
@@ -134,13 +147,17 @@ LobbyWindow::~LobbyWindow() {
 bool LobbyWindow::saveSettings() {
   // The settings dialog saves through here: a changed proxy applies at once.
   web_->applyProxySettings();
-  return files::saveSettings(files::settingsPath(), settings_);
+  const bool saved = files::saveSettings(files::settingsPath(), settings_);
+  // Notices, ignoring and the language of the connection's texts follow.
+  if (link_) link_->refreshOptions();
+  return saved;
 }
 
 void LobbyWindow::buildMenus() {
   menus_ = buildLobbyMenus(menuBar(), captions_);
   connect(menus_.connect, &QAction::triggered, this, [this] { web_->connectDialog().openDialog(); });
   connect(menus_.quickConnect, &QAction::triggered, this, [this] { web_->quickConnect(); });
+  connect(menus_.disconnect, &QAction::triggered, this, &LobbyWindow::disconnectFromLobby);
   menus_.disconnect->setEnabled(false);
   connect(menus_.practicePool, &QAction::triggered, this, [this] { startPracticeGame(sim::GameKind::EightBall); });
   connect(menus_.practiceSnooker, &QAction::triggered, this, [this] { startPracticeGame(sim::GameKind::Snooker); });
@@ -174,7 +191,10 @@ void LobbyWindow::buildMenus() {
 void LobbyWindow::buildToolbar() {
   toolbar_ = buildLobbyToolbar(addToolBar(QString()), captions_);
   connect(toolbar_.connect, &QAction::triggered, this, &LobbyWindow::connectButtonTriggered);
-  connect(toolbar_.reconnect, &QAction::triggered, this, [this] { web_->connectDialog().openDialog(); });
+  connect(toolbar_.reconnect, &QAction::triggered, this, [this] {
+    if (connected_) disconnectFromLobby();
+    web_->connectDialog().openDialog();
+  });
   connect(toolbar_.practicePool, &QAction::triggered, this, [this] { startPracticeGame(sim::GameKind::EightBall); });
   connect(toolbar_.practiceSnooker, &QAction::triggered, this,
           [this] { startPracticeGame(sim::GameKind::Snooker); });
@@ -190,8 +210,15 @@ void LobbyWindow::buildToolbar() {
 
 void LobbyWindow::connectButtonTriggered() {
   // The same as the menu's quick connect and disconnect.
-  if (connectButtonAction(connected_) == ConnectButtonAction::Connect) menus_.quickConnect->trigger();
-  else menus_.disconnect->trigger();
+  if (connectButtonAction(connected_) == ConnectButtonAction::Connect) web_->quickConnect();
+  else disconnectFromLobby();
+}
+
+void LobbyWindow::disconnectFromLobby() {
+  if (!connected_) return;
+  // Leaving a running game counts as leaving it: its table goes first.
+  if (table_ && table_->isVisible() && tableBusy()) table_->close();
+  link_->quit(irc::QuitReason::Disconnect);
 }
 
 void LobbyWindow::buildCentral() {
@@ -199,13 +226,32 @@ void LobbyWindow::buildCentral() {
   auto* columns = new QHBoxLayout(central);
   columns->setContentsMargins(2, 2, 2, 2);
 
-  chatPanel_ = new ChatPanel(&settings_.loginName, central);
+  chatPanel_ = new ChatPanel(&ownBaseName_, central);
   chatPanel_->setLinkOpener(&LobbyWindow::openWebPage);
   connect(chatPanel_, &ChatPanel::nickCompletionRequested, this, &LobbyWindow::completeNick);
+  // Typed lines go out through the lobby connection.
+  connect(chatPanel_, &ChatPanel::userTyped, this, [this] { link_->lobbyTyped(); });
+  connect(chatPanel_, &ChatPanel::lobbyChatEntered, this, [this](const std::string& text) { link_->sayInLobby(text); });
+  connect(chatPanel_, &ChatPanel::privateChatEntered, this,
+          [this](const QString& nick, const std::string& text) { link_->sayPrivately(ui::fromQString(nick), text); });
+  connect(chatPanel_, &ChatPanel::versionQueryEntered, this, [this] { link_->queryVersions(); });
+  connect(chatPanel_, &ChatPanel::quitEntered, this, [this](const std::string& reason) {
+    // Without a reason of its own the quit text of the settings goes.
+    if (!reason.empty()) link_->quit(irc::QuitReason::Typed, reason);
+    close();
+  });
+  connect(chatPanel_, &ChatPanel::saveLogRequested, this, &LobbyWindow::saveRawLog);
+  chatPanel_->rawLog()->setMaximumBlockCount(RawLogMaxLines);
+  // The hidden raw command line writes its text as an IRC line.
+  connect(chatPanel_->rawCommand(), &QLineEdit::returnPressed, this, [this] {
+    QLineEdit* raw = chatPanel_->rawCommand();
+    link_->sendRawLine(ui::fromQString(raw->text()));
+    raw->clear();
+  });
   columns->addWidget(chatPanel_, 3);
 
   auto* listColumn = new QVBoxLayout;
-  playerPanel_ = new PlayerPanel(captions_, &settings_.loginName, central);
+  playerPanel_ = new PlayerPanel(captions_, &ownBaseName_, central);
   listColumn->addWidget(playerPanel_, 2);
   offerPanel_ = new OfferPanel(captions_, central);
   connect(offerPanel_, &QTabWidget::currentChanged, this, &LobbyWindow::offerPageChanged);
@@ -216,7 +262,36 @@ void LobbyWindow::buildCentral() {
   offerPanel_->ratingFilterBox->setChecked(settings_.ratingFilterOn != 0);
   offerPanel_->ratingFrom->setValue(settings_.ratingFilterFrom);
   offerPanel_->ratingTo->setValue(settings_.ratingFilterTo);
+  // The challenge settings reach the connection as they change.
+  connect(offerPanel_->refuseAllBox, &QCheckBox::toggled, this, &LobbyWindow::challengeSettingsChanged);
+  connect(offerPanel_->refuseReason, &QLineEdit::textChanged, this, &LobbyWindow::challengeSettingsChanged);
+  connect(offerPanel_->ratingFilterBox, &QCheckBox::toggled, this, &LobbyWindow::challengeSettingsChanged);
+  connect(offerPanel_->ratingFrom, &QSpinBox::valueChanged, this, &LobbyWindow::challengeSettingsChanged);
+  connect(offerPanel_->ratingTo, &QSpinBox::valueChanged, this, &LobbyWindow::challengeSettingsChanged);
   setCentralWidget(central);
+}
+
+LobbyWindow::ChallengeSettings LobbyWindow::challengeSettings() const {
+  ChallengeSettings c;
+  c.refuseAll = offerPanel_->refuseAllBox->isChecked();
+  c.reason = ui::fromQString(offerPanel_->refuseReason->text());
+  c.ratingFilter = offerPanel_->ratingFilterBox->isChecked();
+  c.ratingFrom = offerPanel_->ratingFrom->value();
+  c.ratingTo = offerPanel_->ratingTo->value();
+  return c;
+}
+
+void LobbyWindow::challengeSettingsChanged() {
+  // The rating filter is part of the settings record; "Nenoriu pasiūlymų"
+  // and its reason live for the run.
+  const ChallengeSettings c = challengeSettings();
+  const bool filterChanged = settings_.ratingFilterOn != (c.ratingFilter ? 1 : 0) ||
+                             settings_.ratingFilterFrom != c.ratingFrom || settings_.ratingFilterTo != c.ratingTo;
+  settings_.ratingFilterOn = c.ratingFilter ? 1 : 0;
+  settings_.ratingFilterFrom = c.ratingFrom;
+  settings_.ratingFilterTo = c.ratingTo;
+  if (filterChanged) saveSettings();
+  link_->refreshOptions();
 }
 
 void LobbyWindow::connectPlayerPanel() {
@@ -235,6 +310,31 @@ void LobbyWindow::connectPlayerPanel() {
       refreshLobbyButtons();
     });
   }
+  // The challenge buttons act on the selected item of the focused list.
+  connect(p.offerButton, &QToolButton::clicked, this, [this] {
+    const std::string item = refreshLobbyButtons();
+    if (!item.empty() && playerPanel_->offerButton->isEnabled()) link_->challenge(item);
+  });
+  connect(p.takeBackButton, &QToolButton::clicked, this, [this] {
+    const std::string item = refreshLobbyButtons();
+    if (!item.empty() && playerPanel_->takeBackButton->isEnabled()) link_->takeBack(item);
+  });
+  connect(p.acceptButton, &QToolButton::clicked, this, [this] {
+    const std::string item = refreshLobbyButtons();
+    if (!item.empty() && playerPanel_->acceptButton->isEnabled()) link_->accept(item);
+  });
+  connect(p.refuseButton, &QToolButton::clicked, this, [this] {
+    const std::string item = refreshLobbyButtons();
+    if (!item.empty() && playerPanel_->refuseButton->isEnabled()) link_->refuse(item);
+  });
+  connect(p.playerList, &QListWidget::itemDoubleClicked, this, [this] {
+    focusedList_ = FocusedList::Players;
+    playerPanel_->offerButton->click();
+  });
+  connect(offerPanel_->offersToMe, &QListWidget::itemDoubleClicked, this, [this] {
+    focusedList_ = FocusedList::OffersToMe;
+    playerPanel_->acceptButton->click();
+  });
   connect(p.playerInfoButton, &QToolButton::clicked, this, [this] {
     const std::string item = refreshLobbyButtons();
     if (!item.empty()) web_->playerInformation().showInformation(baseNameOfItem(item), this);
@@ -277,8 +377,14 @@ void LobbyWindow::applyFlagsToMenus() {
 void LobbyWindow::setTableWindow(std::unique_ptr<render::TableWindow> window) {
   table_ = std::move(window);
   // A won game's record goes to the archive through the logged-in account.
-  if (table_) table_->setRecordUploader(&web_->account());
-  if (table_) table_->setLinkOpener(&LobbyWindow::openWebPage);
+  if (table_) {
+    table_->setRecordUploader(&web_->account());
+    table_->setLinkOpener(&LobbyWindow::openWebPage);
+    connect(table_.get(), &render::TableWindow::gameChatEntered, this,
+            [this](const std::string& text) { link_->sayInGame(text); });
+    // Its closing ends a game on this side.
+    table_->installEventFilter(this);
+  }
   secondTimer_->start();
 }
 
@@ -294,7 +400,10 @@ void LobbyWindow::openSavedGames() {
   if (savedGames_) savedGames_->openBrowser();
 }
 void LobbyWindow::setAboutBox(AboutBox* dialog) { aboutBox_ = dialog; }
-void LobbyWindow::setIgnoreListDialog(IgnoreListDialog* dialog) { ignoreListDialog_ = dialog; }
+void LobbyWindow::setIgnoreListDialog(IgnoreListDialog* dialog) {
+  ignoreListDialog_ = dialog;
+  if (dialog) connect(dialog, &QDialog::accepted, this, [this] { link_->refreshOptions(); });
+}
 SettingsDialog* LobbyWindow::settingsDialog() const { return settingsDialog_; }
 AboutBox* LobbyWindow::aboutBox() const { return aboutBox_; }
 IgnoreListDialog* LobbyWindow::ignoreListDialog() const { return ignoreListDialog_; }
@@ -396,6 +505,173 @@ void LobbyWindow::removePlayer(std::string_view nickWithoutSuffix) {
 
 void LobbyWindow::clearPlayers() { rebuildPlayerList({}); }
 
+void LobbyWindow::replacePlayer(std::string_view from, std::string_view to) {
+  std::vector<std::string> items = playerItems();
+  if (!removePlayerItem(items, from)) return;
+  std::string item = itemForNick(to);
+  if (!item.empty() && std::find(items.begin(), items.end(), item) == items.end())
+    insertPlayerItem(items, std::move(item), sortMode());
+  rebuildPlayerList(items);
+}
+
+void LobbyWindow::setPlayers(std::vector<std::string> items) {
+  // The own item stays listed from the login on, whatever the batch holds.
+  std::vector<std::string> own;
+  for (const std::string& item : playerItems())
+    if (baseNameOfItem(item) == ownBaseName_) own.push_back(item);
+  for (std::string& item : own)
+    if (std::none_of(items.begin(), items.end(),
+                     [&](const std::string& i) { return baseNameOfItem(i) == ownBaseName_; }))
+      items.push_back(std::move(item));
+  items.erase(std::remove_if(items.begin(), items.end(), [](const std::string& i) { return i.empty(); }), items.end());
+  sortPlayerList(items, sortMode());
+  rebuildPlayerList(items);
+}
+
+std::vector<std::string> LobbyWindow::itemsOf(const QListWidget* list) const {
+  std::vector<std::string> items;
+  for (int i = 0; i < list->count(); ++i) items.push_back(ui::fromQString(list->item(i)->text()));
+  return items;
+}
+
+
+void LobbyWindow::fillOfferList(QListWidget* list, const std::vector<std::string>& items) {
+  if (itemsOf(list) == items) return;
+  const QString selected = list->currentItem() && list->currentItem()->isSelected() ? list->currentItem()->text()
+                                                                                     : QString();
+  const QSignalBlocker block(list);
+  list->clear();
+  for (const std::string& item : items) {
+    auto* row = new QListWidgetItem(ui::toQString(item));
+    const Rgb c = ratingColour(ratingOfItem(item));
+    row->setForeground(QColor(c.r, c.g, c.b));
+    list->addItem(row);
+    if (!selected.isEmpty() && row->text() == selected) list->setCurrentItem(row);
+  }
+}
+
+void LobbyWindow::showOffers(const std::vector<std::string>& offersToMe, const std::vector<std::string>& myOffers) {
+  fillOfferList(offerPanel_->offersToMe, offersToMe);
+  fillOfferList(offerPanel_->myOffers, myOffers);
+  refreshLobbyButtons();
+}
+
+void LobbyWindow::selectFirstOfferToMe() {
+  QListWidget* list = offerPanel_->offersToMe;
+  if (list->count() > 0 && list->selectedItems().isEmpty()) list->setCurrentRow(0);
+  refreshLobbyButtons();
+}
+
+void LobbyWindow::blinkForOffers(int code) {
+  // Seen at once: the page of the news is showing in the active lobby.
+  const int page = code == BlinkMyOffers ? MyOffersPage : OffersToMePage;
+  if (code != BlinkBoth && offerPanel_->currentIndex() == page && isActiveWindow()) {
+    offerPanel_->resetPageCaptions();
+    return;
+  }
+  startBlink(code);
+}
+
+void LobbyWindow::sameComputerChallenge() { ui::showMessage(MsgSameComputer, ui::DialogIcon::Error); }
+
+void LobbyWindow::setOwnBaseName(const std::string& name) {
+  ownBaseName_ = name;
+  playerPanel_->playerList->viewport()->update();
+  refreshLobbyButtons();
+}
+
+void LobbyWindow::setConnectedState(bool connected) {
+  connected_ = connected;
+  menus_.connect->setEnabled(!connected);
+  menus_.quickConnect->setEnabled(!connected);
+  menus_.disconnect->setEnabled(connected);
+  chatPanel_->setConnected(connected);
+  // The connect button's picture says which way it works.
+  toolbar_.connect->setIcon(style()->standardIcon(connected ? QStyle::SP_DialogYesButton : QStyle::SP_DriveNetIcon));
+  toolbar_.connect->setProperty("connectedPicture", connected);
+  if (!connected) {
+    blinkTimer_->stop();
+    offerPanel_->resetPageCaptions();
+  }
+  refreshLobbyButtons();
+}
+
+void LobbyWindow::showChatLine(irc::ChatTarget target, const QString& peer, const QString& line, const QColor& colour) {
+  switch (target) {
+    case irc::ChatTarget::Lobby:
+      appendChatLine(line, colour);
+      return;
+    case irc::ChatTarget::Private:
+      appendPrivateChatLine(peer, line, colour);
+      return;
+    case irc::ChatTarget::Game:
+      appendGameChatLine(line, colour);
+      return;
+  }
+}
+
+void LobbyWindow::showPrivateTab(const QString& peerNick) {
+  if (!chatPanel_->privateChat(peerNick)) chatPanel_->openPrivateChat(peerNick);
+}
+
+void LobbyWindow::renamePrivateTab(const QString& oldNick, const QString& newNick) {
+  chatPanel_->renamePrivateTab(oldNick, newNick);
+}
+
+void LobbyWindow::noSuchPlayer(const QString& ircNick, const QString& notice) {
+  const std::string nick = ui::fromQString(ircNick);
+  const std::optional<std::string_view> text = irc::withoutSuffix(nick);
+  if (!text) return;
+  if (ChatView* chat = chatPanel_->privateChat(ui::toQString(std::string(*text))))
+    chat->appendChatLine(notice, QColor(192, 192, 192));
+}
+
+void LobbyWindow::appendPrivateChatLine(const QString& peerNick, const QString& line, const QColor& colour) {
+  chatPanel_->appendPrivateLine(peerNick, line, colour);
+}
+
+void LobbyWindow::appendGameChatLine(const QString& line, const QColor& colour) {
+  if (table_ && table_->isVisible()) table_->appendGameChatLine(line, colour);
+  else appendChatLine(line, colour);
+}
+
+bool LobbyWindow::tableBusy() const { return table_ && table_->busyWithGame(); }
+
+void LobbyWindow::startOnlineGame(int rackSeed, const std::string& ownNick, const std::string& opponentNick,
+                                  bool ownBreaks) {
+  if (!table_) return;
+  // A practice game or a replay gives way.
+  if (table_->isVisible()) table_->close();
+  blinkTimer_->stop();
+  offerPanel_->resetPageCaptions();
+  const sim::GameKind kind = settings_.gameChoice == 2 ? sim::GameKind::Snooker : sim::GameKind::EightBall;
+  table_->startGame(kind, rackSeed, ownNick, opponentNick, ownBreaks);
+  refreshLobbyButtons();
+}
+
+void LobbyWindow::connectionLost() {
+  // The lobby chat has it from the connection; a shown game window too.
+  if (table_ && table_->isVisible()) table_->appendGameChatLine(ui::messageText(41), ChatRed);
+}
+
+void LobbyWindow::opponentBusy() {
+  if (table_ && table_->isVisible()) table_->close();
+  ui::showMessage(MsgAlreadyPlaying, ui::DialogIcon::Warning);
+  refreshLobbyButtons();
+}
+
+void LobbyWindow::saveRawLog() {
+  QFile file(QString::fromStdString((files::homeDir() / "Memo1.txt").string()));
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    const QByteArray bytes = QByteArray::fromStdString(ui::fromQString(chatPanel_->rawLog()->toPlainText()));
+    if (file.write(bytes) == bytes.size() && file.flush()) {
+      appendChatLine(QStringLiteral("Saved."), ChatRed);
+      return;
+    }
+  }
+  appendChatLine(QStringLiteral("Not saved: ") + file.errorString(), ChatRed);
+}
+
 void LobbyWindow::openPrivateChat(const QString& nick) { chatPanel_->openPrivateChat(nick); }
 
 std::string LobbyWindow::refreshLobbyButtons() {
@@ -417,7 +693,7 @@ std::string LobbyWindow::refreshLobbyButtons() {
   s.inOffersToMe = !s.item.empty() && contains(offersToMe, s.item);
   s.myOffersEmpty = myOffers->count() == 0;
   s.snookerChosen = settings_.gameChoice == 2;
-  s.ownBaseName = settings_.loginName;
+  s.ownBaseName = ownBaseName_;
   if (table_) {
     const sim::TableState& state = table_->tableState();
     s.tableShown = table_->isVisible();
@@ -442,7 +718,7 @@ std::string LobbyWindow::refreshLobbyButtons() {
   if (b.clearPlayers) players->clearSelection();
   if (b.clearMyOffers) myOffers->clearSelection();
   if (b.clearOffersToMe) offersToMe->clearSelection();
-  setWindowTitle(ui::toQString(lobbyCaption(connected_, settings_.loginName, static_cast<std::size_t>(players->count()))));
+  setWindowTitle(ui::toQString(lobbyCaption(connected_, ownBaseName_, static_cast<std::size_t>(players->count()))));
   return s.item;
 }
 
@@ -494,6 +770,7 @@ void LobbyWindow::ignoreSelected(bool add) {
   } else if (files::removeFromIgnoreList(path, name)) {
     appendChatLine(ui::toQString("* " + name + text::message(MsgDeletedFromIgnoreList)), ChatRed);
   }
+  link_->refreshOptions();
 }
 
 void LobbyWindow::toggleIgnoring() {
@@ -550,6 +827,16 @@ void LobbyWindow::applyHintSetting() {
 }
 
 bool LobbyWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (link_ && table_ && watched == table_.get() && event->type() == QEvent::Hide) {
+    sim::TableState& state = table_->tableState();
+    if (state.onlineGame || !state.opponentNick.empty()) {
+      // There is no match flow to end the game yet: closing its table does.
+      state.onlineGame = false;
+      state.opponentNick.clear();
+      link_->tableClosed();
+    }
+    refreshLobbyButtons();
+  }
   if (event->type() == QEvent::FocusIn) {
     QListWidget* players = playerPanel_->playerList;
     QListWidget* myOffers = offerPanel_->myOffers;
@@ -576,6 +863,7 @@ void LobbyWindow::closeEvent(QCloseEvent* event) {
   rememberGeometry();
   saveSettings();
   if (table_) table_->close();
+  if (connected_) link_->quit(irc::QuitReason::Close, settings_.quitReason);
   event->accept();
   if (!closedOnce_) {
     closedOnce_ = true;

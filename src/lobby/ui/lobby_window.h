@@ -16,6 +16,7 @@
 
 #include "files/local_lists.h"
 #include "files/settings.h"
+#include "irc/lobby_effects.h"
 #include "lobby/player_list.h"
 #include "web/site_links.h"
 #include "lobby/ui/lobby_menus.h"
@@ -24,8 +25,8 @@
 #include "text/messages.h"
 
 class QAction;
+class QListWidget;
 class QTimer;
-class QTextBrowser;
 
 namespace qv::render {
 class TableWindow;
@@ -46,6 +47,7 @@ class SettingsDialog;
 class AboutBox;
 class IgnoreListDialog;
 class WebSession;
+class LobbyLink;
 
 class LobbyWindow : public QMainWindow {
   Q_OBJECT
@@ -88,11 +90,58 @@ class LobbyWindow : public QMainWindow {
 
   // The web service: link, account and the windows that use it.
   WebSession& web() { return *web_; }
+  // The IRC connection of the lobby.
+  LobbyLink& link() { return *link_; }
 
   // The player list (items in the list-item form) and its sort mode.
   void insertPlayer(std::string_view nickWithoutSuffix);
   void removePlayer(std::string_view nickWithoutSuffix);
   void clearPlayers();
+  // The item of `from` replaced by `to`'s at its sorted place (a nick change).
+  void replacePlayer(std::string_view from, std::string_view to);
+  // A whole names batch: the list re-sorted by the sort mode.
+  void setPlayers(std::vector<std::string> items);
+  // Both offer lists, as items; selections are kept where the item stays.
+  void showOffers(const std::vector<std::string>& offersToMe, const std::vector<std::string>& myOffers);
+  // A challenge arrived: with nothing selected in offers to me, its first.
+  void selectFirstOfferToMe();
+  // The blink of a challenge (498), a refusal (499) or both (500); none when
+  // its page is showing in the active lobby.
+  void blinkForOffers(int code);
+  void sameComputerChallenge();
+
+  // The "Kita" page's challenge settings as they stand.
+  struct ChallengeSettings {
+    bool refuseAll = false;
+    std::string reason;  // Windows-1257
+    bool ratingFilter = false;
+    int ratingFrom = 1000;
+    int ratingTo = 3000;
+  };
+  ChallengeSettings challengeSettings() const;
+
+  // The connection's state on the menus, the connect button and the caption.
+  void setConnectedState(bool connected);
+  // The player name of the current login.
+  void setOwnBaseName(const std::string& name);
+  const std::string& ownBaseName() const { return ownBaseName_; }
+  // A line of the lobby connection for the lobby chat, a private tab (peer:
+  // the player's nick text) or the table window's chat.
+  void showChatLine(irc::ChatTarget target, const QString& peer, const QString& line, const QColor& colour);
+  // A private line arrived: the player's tab exists and is shown.
+  void showPrivateTab(const QString& peerNick);
+  // A player changed nick: a private tab follows.
+  void renamePrivateTab(const QString& oldNick, const QString& newNick);
+  // A player written to is gone: the notice in the player's tab, if open.
+  void noSuchPlayer(const QString& ircNick, const QString& notice);
+  // A challenge was accepted (by either side): the table opens for the game.
+  void startOnlineGame(int rackSeed, const std::string& ownNick, const std::string& opponentNick, bool ownBreaks);
+  // The connection dropped: message 41 in a shown game window as well.
+  void connectionLost();
+  // The challenger was already playing: the table closes, message 25.
+  void opponentBusy();
+  // A game is being played or watched in the table window.
+  bool tableBusy() const;
   std::vector<std::string> playerItems() const;
   SortMode sortMode() const;
 
@@ -113,6 +162,9 @@ class LobbyWindow : public QMainWindow {
   // Hints after 500 ms when the setting is on, after 1000000 ms otherwise.
   void applyHintSetting();
   bool isConnected() const { return connected_; }
+  // "Atsijungti" and the connect button while connected: a running game's
+  // table closes, then the quit with message 152.
+  void disconnectFromLobby();
 
   // The site's address for help and home pages.
   static QString siteBaseUrl();
@@ -152,14 +204,23 @@ class LobbyWindow : public QMainWindow {
   void openSitePage(SitePage page);
   void connectButtonTriggered();
   void completeNick();
+  void fillOfferList(QListWidget* list, const std::vector<std::string>& items);
+  std::vector<std::string> itemsOf(const QListWidget* list) const;
+  void challengeSettingsChanged();
+  void saveRawLog();
+  void appendPrivateChatLine(const QString& peerNick, const QString& line, const QColor& colour);
+  void appendGameChatLine(const QString& line, const QColor& colour);
 
   files::Settings settings_;
   files::DeveloperFlags flags_;
   ui::CaptionBinder captions_{"TForm3"};
   bool connected_ = false;  // set by the IRC layer
+  // The base name of the current login (the own item, the caption).
+  std::string ownBaseName_;
 
   std::unique_ptr<render::TableWindow> table_;
   std::unique_ptr<WebSession> web_;
+  LobbyLink* link_ = nullptr;
   std::unique_ptr<files::ReplayTarget> replayTarget_;
   QPointer<SettingsDialog> settingsDialog_;
   QPointer<files::SavedGamesBrowser> savedGames_;

@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <utility>
 
+#include "lobby/ui/lobby_link.h"
 #include "lobby/ui/lobby_window.h"
 #include "render/ui/table_window.h"
 #include "text/ui/qt_text.h"
@@ -69,12 +70,12 @@ void WebSession::applyServerSettings(const web::ServerSettings& s) {
 void WebSession::appendLobbyChat(const QString& line, const QColor& colour) { lobby_.appendChatLine(line, colour); }
 
 void WebSession::appendGameChat(const QString& line, const QColor& colour) {
-  // The game window's chat belongs to the match flow; until a game runs the
-  // lobby shows the line.
-  lobby_.appendChatLine(line, colour);
+  lobby_.showChatLine(irc::ChatTarget::Game, QString(), line, colour);
 }
 
 void WebSession::ownNickChanged(const std::string& oldNick, const std::string& newNick) {
+  // Connected, the server's confirmation of the new nick moves the own item.
+  if (lobby_.link().changeOwnNick(newNick)) return;
   if (oldNick == newNick) return;
   lobby_.removePlayer(oldNick);
   lobby_.insertPlayer(newNick);
@@ -82,13 +83,17 @@ void WebSession::ownNickChanged(const std::string& oldNick, const std::string& n
 
 void WebSession::clearPlayerList() { lobby_.clearPlayers(); }
 
-void WebSession::connectToIrc(const web::IrcServer& /*server*/, const std::string& nick) {
+void WebSession::connectToIrc(const web::IrcServer& server, const std::string& nick) {
   // The own item is listed from the login on, so the player's own
   // information is one click away; the channel's other players are added by
   // the lobby connection as they are seen.
+  lobby_.link().connectTo(server, nick);
+  lobby_.setOwnBaseName(nick.substr(0, nick.find('^')));
   lobby_.insertPlayer(nick);
   lobby_.refreshLobbyButtons();
 }
+
+void WebSession::sendIrcLine(const std::string& line) { lobby_.link().sendAccountLine(line); }
 
 void WebSession::scrollLobbyChatToEnd() { lobby_.scrollChatToEnd(); }
 

@@ -50,6 +50,7 @@ class WebSession : public web::AccountHost {
   void appendLobbyChat(const QString& line, const QColor& colour) override;
   void appendGameChat(const QString& line, const QColor& colour) override;
   void applyServerSettings(const web::ServerSettings& settings) override;
+  void sendIrcLine(const std::string& line) override;
   void ownNickChanged(const std::string& oldNick, const std::string& newNick) override;
   void clearPlayerList() override;
   void connectToIrc(const web::IrcServer& server, const std::string& nick) override;

@@ -1,0 +1,97 @@
+// The lobby's side of the IRC connection: made with the lobby and living as
+// long as the program, it opens the lobby connection after each login, hands
+// the lobby window's commands to it and carries its effects out on the
+// windows (chats, player list, offer lists, the blink, the table window,
+// message boxes, the connection's menus and picture).
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "irc/session.h"
+#include "lobby/connection_rules.h"
+#include "web/server_settings.h"
+
+namespace qv::irc {
+class LobbyClient;
+class LobbyConnection;
+struct LobbyOptions;
+}  // namespace qv::irc
+
+namespace qv::lobby {
+
+class LobbyWindow;
+
+class LobbyLink : public QObject {
+  Q_OBJECT
+ public:
+  explicit LobbyLink(LobbyWindow& lobby);
+  ~LobbyLink() override;
+
+  // After a login: connects to `server` under the own nick text
+  // ("name^1500") and joins the lobby channel of the game choice. A
+  // connection still open is dropped first.
+  void connectTo(const web::IrcServer& server, const std::string& ownNickText);
+  // Between the socket's connected and disconnected events.
+  bool isConnected() const { return connected_; }
+  // The protocol core of the current connection; null before the first.
+  const irc::LobbyClient* client() const;
+
+  // The lobby's buttons, for a list item of the player or offer lists.
+  void challenge(std::string_view item);
+  void takeBack(std::string_view item);
+  void accept(std::string_view item);
+  void refuse(std::string_view item);
+
+  // Typed lines: the lobby channel, a player's private tab (the tab's name),
+  // the table window's chat.
+  void sayInLobby(std::string_view text);
+  void sayPrivately(std::string_view peer, std::string_view text);
+  void sayInGame(std::string_view text);
+  void queryVersions();
+  // A line of the raw command box, through the socket's guard (never more
+  // than the server takes).
+  void sendRawLine(std::string_view text);
+  // An IRC line of the account layer (the announcement of a win), through
+  // the same guard.
+  void sendAccountLine(const std::string& line);
+
+  // The own nick after a game or a bonus (nick text, free form); false when
+  // there is no connection to tell.
+  bool changeOwnNick(const std::string& nickText);
+
+  // Quits with the reason's text (Close and Typed bring their own).
+  void quit(irc::QuitReason reason, std::string_view text = {});
+
+  // The lobby's one-second timer: the idle disconnect.
+  void secondTick();
+  // A line was typed in the lobby chat.
+  void lobbyTyped() { idle_.reset(); }
+
+  // The filters, ignore list and notices changed in the lobby or settings.
+  void refreshOptions();
+  // The table window was closed.
+  void tableClosed();
+
+ private:
+  irc::LobbyOptions currentOptions() const;
+  void handle(const irc::Effect& effect);
+  void onConnected();
+  void onFailed();
+  void onDisconnected();
+  void appendRaw(const std::string& line);
+  void leavePlayingNick();
+  void showOffers();
+  void logOff(const std::string& name);
+  std::optional<irc::PlayerNick> playerOfItem(std::string_view item) const;
+
+  LobbyWindow& lobby_;
+  std::unique_ptr<irc::LobbyConnection> connection_;
+  bool connected_ = false;
+  IdleClock idle_;
+};
+
+}  // namespace qv::lobby

@@ -1,0 +1,730 @@
+// The lobby on the wire: the desktop program logs in to the real service,
+// connects to a real ngircd of the test's own and meets bots and a raw IRC
+// client there. Players on one machine come from different loopback
+// addresses (the bot from 127.0.0.3, the raw client from 127.0.0.4), so the
+// same-computer check sees different computers.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <atomic>
+#include <fstream>
+#include <memory>
+
+#include <QSysInfo>
+
+#include "irc/lobby_client.h"
+#include "irc/ui/chat_input.h"
+#include "irc/ui/chat_view.h"
+#include "irc/nick.h"
+#include "irc_fixture.h"
+#include "lobby/player_list.h"
+#include "lobby/ui/chat_panel.h"
+#include "lobby/ui/lobby_link.h"
+#include "lobby/ui/web_session.h"
+#include "lobby_fixture.h"
+#include "render/ui/table_window.h"
+#include "support/service_fixture.h"
+#include "support/unique_names.h"
+#include "text/ui/qt_text.h"
+#include "web/player_record.h"
+#include "web/request_forms.h"
+#include "web/ui/connect_dialog.h"
+#include "web/ui/service_link.h"
+
+// Fontconfig keeps its configuration for the life of the process (the
+// windows' labels load it); that is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace qv::lobby::testing {
+namespace {
+
+constexpr const char* Password = "pw1";
+
+class LobbyWireTest : public LobbyTest {
+ protected:
+  void SetUp() override {
+    LobbyTest::SetUp();
+    ASSERT_TRUE(ircd_.running()) << "ngircd did not start";
+    root_ = test::fixtureServiceRoot();
+    ASSERT_FALSE(root_.empty()) << "the service fixture left no URL";
+    ::setenv("QUORVANTA_SERVICE_URL", root_.c_str(), 1);
+    writeReturningUserSettings();
+    started_ = startProgram(environment());
+    ASSERT_TRUE(started_.lobby);
+    lobby_ = started_.lobby.get();
+    lobby_->web().link().addHeader("X-Test-Client", clientTag());
+    name_ = test::uniqueName("lobby");
+    requests_.clear();
+  }
+  void TearDown() override {
+    for (auto& bot : bots_) {
+      bot->terminate();
+      if (!bot->waitForFinished(5000)) bot->kill();
+      bot->waitForFinished(5000);
+    }
+    bots_.clear();
+    started_.lobby.reset();
+    ::unsetenv("QUORVANTA_SERVICE_URL");
+    LobbyTest::TearDown();
+  }
+
+  // Each registration names a client address of its own: the service allows
+  // only a few per address.
+  static QByteArray clientTag() {
+    static std::atomic<int> count{0};
+    return "lobby-wire-" + QByteArray::number(static_cast<qulonglong>(test::processToken()), 16) + "-" +
+           QByteArray::number(count++);
+  }
+  void registerPlayer(const std::string& name, web::GameChoice game = web::GameChoice::Pool) {
+    web::ServiceLink link(root_);
+    link.setGameChoice(game);
+    link.addHeader("X-Test-Client", clientTag());
+    ASSERT_EQ(link.serviceGet(link.urls().playerScript + web::registerQuery(name, Password)), "PR0");
+    ASSERT_EQ(link.serviceGet(link.urls().playerScript + web::writeQuery(name, Password, web::playerRecordTemplate())),
+              "PR0");
+  }
+
+  // The user's way in: the connect dialog with the test's ngircd as the
+  // alternative server; done when the lobby is in the channel.
+  void logIn() {
+    registerPlayer(name_);
+    connectThroughDialog(alternativeServer(ircd_));
+    ASSERT_TRUE(waitUntil([this] { return inChannel(); })) << "the lobby never joined the channel";
+  }
+  // "Prisijungti" in the connect dialog with the name and password of this
+  // test, without remembering them.
+  void connectThroughDialog(const std::string& server) {
+    web::ConnectDialog& dialog = lobby_->web().connectDialog();
+    dialog.findChild<QLineEdit*>("Edit2")->setText(QString::fromStdString(name_));
+    dialog.findChild<QLineEdit*>("Edit3")->setText(Password);
+    dialog.findChild<QComboBox*>("ComboBox1")->setEditText(QString::fromStdString(server));
+    dialog.findChild<QCheckBox*>("CheckBox1")->setChecked(false);
+    dialog.connectClicked();
+  }
+  bool inChannel() const {
+    const irc::LobbyClient* client = lobby_->link().client();
+    return client && client->session().inChannel();
+  }
+  std::string ownNick() const { return name_ + "^1500"; }
+  std::string ownIrcNick() const { return ownNick() + "fdsa"; }
+
+  // A bot of the real program, logged in as a player registered here.
+  QProcess& startBot(const std::string& name, QStringList roleArgs) {
+    registerPlayer(name);
+    auto bot = std::make_unique<QProcess>();
+    bot->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    botLog_ = QString::fromStdString((home_ / (name + ".log")).string());
+    QStringList args{"--game", "pool", "--name", QString::fromStdString(name), "--password", Password,
+                     "--service", QString::fromStdString(root_), "--irc",
+                     QStringLiteral("127.0.0.1:%1").arg(ircd_.port()), "--bind", "127.0.0.3", "--log", botLog_,
+                     "--timeout", "60"};
+    args += roleArgs;
+    bot->start(QStringLiteral(QV_BOT_PATH), args);
+    EXPECT_TRUE(bot->waitForStarted(10000));
+    bots_.push_back(std::move(bot));
+    return *bots_.back();
+  }
+  std::string botLogText() const { return slurp(ui::fromQString(botLog_)); }
+
+  QListWidget* list(const char* name) const { return lobby_->findChild<QListWidget*>(name); }
+  static bool holds(const QListWidget* list, const std::string& nickText) {
+    return !list->findItems(QString::fromStdString(itemForNick(nickText)), Qt::MatchExactly).isEmpty();
+  }
+  void select(QListWidget* list, const std::string& nickText) {
+    const auto found = list->findItems(QString::fromStdString(itemForNick(nickText)), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    list->setFocus();
+    list->setCurrentItem(found.front());
+    found.front()->setSelected(true);
+    lobby_->refreshLobbyButtons();
+  }
+  QToolButton* button(const char* name) const { return lobby_->findChild<QToolButton*>(name); }
+  QString lobbyChatText() const { return lobby_->chatPanel().lobbyChat()->toPlainText(); }
+
+  // A raw IRC user in the lobby channel under a player's nick.
+  std::unique_ptr<RawIrcClient> rawPlayer(const std::string& nickText, const char* address = "127.0.0.4",
+                                          const std::string& user = "raw", const std::string& channel = "#qvrtpl") {
+    auto raw = std::make_unique<RawIrcClient>(address);
+    EXPECT_TRUE(raw->connectTo(ircd_.port()));
+    EXPECT_TRUE(raw->registerAs(nickText + "fdsa", user));
+    EXPECT_TRUE(raw->join(channel));
+    return raw;
+  }
+
+  test::NgircdServer ircd_;
+  std::string root_;
+  StartedProgram started_;
+  LobbyWindow* lobby_ = nullptr;
+  std::string name_;
+  std::vector<std::unique_ptr<QProcess>> bots_;
+  QString botLog_;
+};
+
+TEST_F(LobbyWireTest, LogsInConnectsAndListsABotOfTheChannel) {
+  logIn();
+  EXPECT_TRUE(lobby_->isConnected());
+  QAction* disconnect = lobby_->findChild<QAction*>("menuDisconnect");
+  QAction* connect = lobby_->findChild<QAction*>("menuConnect");
+  ASSERT_TRUE(disconnect && connect);
+  EXPECT_TRUE(disconnect->isEnabled());
+  EXPECT_FALSE(connect->isEnabled());
+  EXPECT_TRUE(lobbyChatText().contains(ui::messageText(73)));
+  EXPECT_TRUE(holds(list("playerList"), ownNick()));
+
+  const std::string bot = test::uniqueName("bot");
+  startBot(bot, {"--accept"});
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), bot + "^1500"); })) << "the bot never appeared";
+  EXPECT_EQ(lobby_->windowTitle(), QString::fromStdString("Quorvanta [" + name_ + "] - 2"));
+}
+
+TEST_F(LobbyWireTest, ABotAcceptingTheChallengeOpensTheTableWithItsSeed) {
+  logIn();
+  const std::string bot = test::uniqueName("acc");
+  startBot(bot, {"--accept", "--seed", "77"});
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), bot + "^1500"); }));
+
+  // The bot's item in the player list: "Siūlyti žaisti".
+  select(list("playerList"), bot + "^1500");
+  ASSERT_TRUE(button("offerButton")->isEnabled());
+  button("offerButton")->click();
+  EXPECT_TRUE(holds(list("myOffers"), bot + "^1500"));
+
+  render::TableWindow& table = *lobby_->tableWindow();
+  ASSERT_TRUE(waitUntil([&] { return table.isVisible(); })) << "no table";
+  EXPECT_EQ(table.tableState().rackSeed, 77);
+  EXPECT_TRUE(table.tableState().onlineGame);
+  EXPECT_TRUE(table.tableState().myTurn) << "the challenger breaks";
+  EXPECT_EQ(table.tableState().opponentNick, bot + "^1500_");
+  EXPECT_EQ(list("myOffers")->count(), 0);
+  EXPECT_FALSE(button("offerButton")->isEnabled());
+
+  // Closing the table ends the game on this side: the own nick is free again.
+  table.close();
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), ownNick()); }));
+  EXPECT_FALSE(table.tableState().onlineGame);
+}
+
+TEST_F(LobbyWireTest, ABotsChallengeBlinksAndAcceptingItOpensTheTable) {
+  logIn();
+  const std::string bot = test::uniqueName("chal");
+  startBot(bot, {"--challenge", QString::fromStdString(name_)});
+  QListWidget* offersToMe = list("offersToMe");
+  ASSERT_TRUE(waitUntil([&] { return holds(offersToMe, bot + "^1500"); })) << "no challenge";
+  auto* pages = lobby_->findChild<QTabWidget*>("offerPages");
+  // The page caption blinks: its blank moves in front.
+  EXPECT_TRUE(waitUntil([&] { return pages->tabText(0).startsWith(' '); }));
+  EXPECT_TRUE(lobbyChatText().contains(QString::fromStdString(bot + "^1500")));
+
+  // A double click in offers to me accepts.
+  const auto found = offersToMe->findItems(QString::fromStdString(itemForNick(bot + "^1500")), Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1);
+  offersToMe->setCurrentItem(found.front());
+  emit offersToMe->itemDoubleClicked(found.front());
+
+  render::TableWindow& table = *lobby_->tableWindow();
+  ASSERT_TRUE(waitUntil([&] { return table.isVisible(); }));
+  EXPECT_FALSE(table.tableState().myTurn) << "the challenger breaks";
+  EXPECT_EQ(offersToMe->count(), 0);
+  const int seed = table.tableState().rackSeed;
+  EXPECT_GE(seed, 1);
+  EXPECT_LE(seed, 1000);
+  // The bot holds the same rack.
+  ASSERT_TRUE(waitUntil([&] { return botLogText().find("\"game-start\"") != std::string::npos; }));
+  EXPECT_NE(botLogText().find("\"seed\":" + std::to_string(seed)), std::string::npos) << botLogText();
+}
+
+TEST_F(LobbyWireTest, ChatWithARawClientInTheChannelAndInPrivate) {
+  logIn();
+  const std::string rawNick = test::uniqueName("raw") + "^1600";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+
+  raw->send("privmsg #qvrtpl :kantekst:labas visiems");
+  EXPECT_TRUE(waitUntil([&] { return lobbyChatText().contains("labas visiems"); }));
+
+  // Typed in the lobby input.
+  lobby_->chatPanel().tabs()->setCurrentIndex(0);
+  lobby_->chatPanel().input()->setText("sveikas");
+  QTest::keyClick(lobby_->chatPanel().input(), Qt::Key_Return);
+  EXPECT_TRUE(raw->waitForLine([](const irc::Message& m) {
+    return m.is("PRIVMSG") && m.param(0) == "#qvrtpl" && m.trailing().find("sveikas") != std::string_view::npos;
+  }));
+
+  raw->send("privmsg " + ownIrcNick() + " :kantekstpriv:tik tau");
+  ASSERT_TRUE(waitUntil([&] {
+    ChatView* tab = lobby_->chatPanel().privateChat(QString::fromStdString(rawNick));
+    return tab && tab->toPlainText().contains("tik tau");
+  }));
+  EXPECT_FALSE(lobbyChatText().contains("tik tau"));
+
+  // Typed in the player's tab.
+  lobby_->chatPanel().openPrivateChat(QString::fromStdString(rawNick));
+  lobby_->chatPanel().input()->setText("atsakau");
+  QTest::keyClick(lobby_->chatPanel().input(), Qt::Key_Return);
+  EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) {
+    return m.is("PRIVMSG") && irc::sameNick(m.nick, ownIrcNick()) && m.param(0) == rawNick + "fdsa" &&
+           m.trailing().find("atsakau") != std::string_view::npos;
+  }));
+
+  // A new rating from the account: the nick follows, and so does the raw
+  // client's private tab of this player when the raw client renames.
+  lobby_->web().ownNickChanged(ownNick(), name_ + "^1520");
+  EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) { return m.is("NICK") && m.trailing() == name_ + "^1520fdsa"; }));
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), name_ + "^1520"); }));
+  EXPECT_FALSE(holds(list("playerList"), ownNick()));
+  const std::string renamed = std::string(irc::baseNameOf(rawNick)) + "^1610";
+  raw->send("nick " + renamed + "fdsa");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), renamed); }));
+  EXPECT_TRUE(lobby_->chatPanel().privateChat(QString::fromStdString(renamed)));
+}
+
+TEST_F(LobbyWireTest, HostileLinesOfARawClientChangeNothing) {
+  logIn();
+  const std::string rawNick = test::uniqueName("evil") + "^1600";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  render::TableWindow& table = *lobby_->tableWindow();
+
+  // An acceptance to the channel, and one to this client that was never
+  // offered, from the playing nick an acceptor takes: no game; the second is
+  // answered as a busy player.
+  raw->send("privmsg #qvrtpl :kantekst:sutikimas:5");
+  const std::string playing = rawNick + "_";
+  raw->send("nick " + playing + "fdsa");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), playing); }));
+  raw->send("privmsg " + ownIrcNick() + " :sutikimas:5");
+  EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) {
+    return m.is("PRIVMSG") && m.param(0) == playing + "fdsa" && m.trailing() == "asjauzaidziu:1";
+  }));
+  EXPECT_FALSE(table.isVisible());
+  EXPECT_FALSE(table.tableState().onlineGame);
+  EXPECT_TRUE(holds(list("playerList"), ownNick())) << "the own nick took no playing mark";
+
+  // A quit whose reason reads like a kick of this client is a quit.
+  raw->send("quit : KICK #qvrtpl " + ownIrcNick() + " :Nickname is already in use");
+  ASSERT_TRUE(waitUntil([&] { return !holds(list("playerList"), playing); }));
+  EXPECT_TRUE(lobby_->isConnected());
+  EXPECT_TRUE(inChannel());
+  EXPECT_TRUE(holds(list("playerList"), ownNick()));
+  EXPECT_TRUE(requests_.empty()) << "no message box";
+}
+
+TEST_F(LobbyWireTest, AcceptingARawChallengeStartsTheGameAndABusyAnswerEndsIt) {
+  logIn();
+  const std::string rawNick = test::uniqueName("opp") + "^1550";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  raw->send("privmsg " + ownIrcNick() + " :pasiulymas:1");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("offersToMe"), rawNick); }));
+  // The first challenge is selected at once.
+  ASSERT_EQ(list("offersToMe")->selectedItems().size(), 1);
+  EXPECT_EQ(list("offersToMe")->selectedItems().front()->text(), QString::fromStdString(itemForNick(rawNick)));
+
+  select(list("offersToMe"), rawNick);
+  ASSERT_TRUE(button("acceptButton")->isEnabled());
+  button("acceptButton")->click();
+  render::TableWindow& table = *lobby_->tableWindow();
+  ASSERT_TRUE(table.isVisible());
+  const int seed = table.tableState().rackSeed;
+  EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) {
+    return m.is("PRIVMSG") && m.trailing() == "sutikimas:" + std::to_string(seed);
+  }));
+  EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) { return m.is("NICK") && m.trailing() == ownNick() + "_fdsa"; }));
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), ownNick() + "_"); }));
+
+  // The game chat, both ways, with the opponent under its playing nick.
+  raw->send("nick " + rawNick + "_fdsa");
+  raw->send("privmsg " + ownNick() + "_fdsa :tekstas:sekmes");
+  auto* gameChat = table.findChild<irc::ui::ChatView*>();
+  ASSERT_TRUE(gameChat);
+  EXPECT_TRUE(waitUntil([&] { return gameChat->toPlainText().contains("sekmes"); }));
+  auto* gameInput = table.findChild<irc::ui::ChatInput*>();
+  ASSERT_TRUE(gameInput);
+  gameInput->setText("aciu");
+  QTest::keyClick(gameInput, Qt::Key_Return);
+  EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) {
+    return m.is("PRIVMSG") && m.param(0) == rawNick + "_fdsa" && m.trailing().find("aciu") != std::string_view::npos;
+  }));
+
+  // The challenger was already playing: the table closes with message 25.
+  raw->send("privmsg " + ownNick() + "_fdsa :asjauzaidziu:1");
+  ASSERT_TRUE(waitUntil([&] { return !table.isVisible(); }));
+  EXPECT_EQ(countShown(25), 1);
+  EXPECT_FALSE(table.tableState().onlineGame);
+  // Back in the lobby under the free nick.
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), ownNick()); }));
+}
+
+TEST_F(LobbyWireTest, OfferTakeBackAndRefusalsBothWays) {
+  logIn();
+  const std::string rawNick = test::uniqueName("duel") + "^1800";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  auto received = [&](const std::string& text) {
+    return raw->waitForLine([&](const irc::Message& m) {
+      return m.is("PRIVMSG") && irc::sameNick(m.nick, ownIrcNick()) && m.trailing() == text;
+    });
+  };
+
+  select(list("playerList"), rawNick);
+  button("offerButton")->click();
+  EXPECT_TRUE(received("pasiulymas:1"));
+  ASSERT_TRUE(holds(list("myOffers"), rawNick));
+  EXPECT_FALSE(button("offerButton")->isEnabled()) << "offered once";
+  select(list("myOffers"), rawNick);
+  ASSERT_TRUE(button("takeBackButton")->isEnabled());
+  button("takeBackButton")->click();
+  EXPECT_TRUE(received("atsiimti:1"));
+  EXPECT_EQ(list("myOffers")->count(), 0);
+
+  // Offered again by a double click; refused: "Siūlau aš" blinks.
+  const auto item = list("playerList")->findItems(QString::fromStdString(itemForNick(rawNick)), Qt::MatchExactly);
+  ASSERT_EQ(item.size(), 1);
+  list("playerList")->setCurrentItem(item.front());
+  emit list("playerList")->itemDoubleClicked(item.front());
+  EXPECT_TRUE(received("pasiulymas:1"));
+  raw->send("privmsg " + ownIrcNick() + " :atmesti:1");
+  ASSERT_TRUE(waitUntil([&] { return list("myOffers")->count() == 0; }));
+  auto* pages = lobby_->findChild<QTabWidget*>("offerPages");
+  EXPECT_TRUE(waitUntil([&] { return pages->tabText(1).startsWith(' '); }));
+
+  // Its challenge refused by hand.
+  raw->send("privmsg " + ownIrcNick() + " :pasiulymas:1");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("offersToMe"), rawNick); }));
+  select(list("offersToMe"), rawNick);
+  ASSERT_TRUE(button("refuseButton")->isEnabled());
+  button("refuseButton")->click();
+  EXPECT_TRUE(received("atmesti:1"));
+  EXPECT_EQ(list("offersToMe")->count(), 0);
+}
+
+TEST_F(LobbyWireTest, AnAcceptanceOfTheOwnChallengeReplacesAPracticeTable) {
+  logIn();
+  const std::string rawNick = test::uniqueName("acpt") + "^1500";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  select(list("playerList"), rawNick);
+  button("offerButton")->click();
+  ASSERT_TRUE(raw->waitForLine([](const irc::Message& m) { return m.trailing() == "pasiulymas:1"; }));
+
+  render::TableWindow& table = *lobby_->tableWindow();
+  lobby_->startPracticeGame(sim::GameKind::Snooker);
+  ASSERT_TRUE(table.isVisible());
+  // As an acceptor does: the acceptance, then the playing nick.
+  raw->send("privmsg " + ownIrcNick() + " :sutikimas:42");
+  raw->send("nick " + rawNick + "_fdsa");
+  ASSERT_TRUE(waitUntil([&] { return table.tableState().onlineGame; }));
+  EXPECT_TRUE(table.isVisible());
+  EXPECT_EQ(table.tableState().rackSeed, 42);
+  EXPECT_EQ(table.tableState().kind(), sim::GameKind::EightBall) << "the game of the login";
+  EXPECT_TRUE(table.tableState().myTurn);
+  // The game is announced to the channel.
+  EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) {
+    return m.is("PRIVMSG") && m.param(0) == "#qvrtpl" && m.trailing() == "ivykis:1|" + ownNick() + "|" + rawNick + "|";
+  }));
+
+  // The connection ends during the game: the game window hears it too.
+  lobby_->link().quit(irc::QuitReason::Flood);
+  ASSERT_TRUE(waitUntil([&] { return !lobby_->isConnected(); }));
+  auto* gameChat = table.findChild<irc::ui::ChatView*>();
+  ASSERT_TRUE(gameChat);
+  EXPECT_TRUE(gameChat->toPlainText().contains(ui::messageText(41)));
+  EXPECT_TRUE(lobbyChatText().contains(ui::messageText(41)));
+}
+
+TEST_F(LobbyWireTest, OperatorTextsComeOnlyFromTheConfiguredOperators) {
+  const std::string opNick = test::uniqueName("adm") + "^2000";
+  const std::string setting = " someone^1500 , " + opNick;
+  ::setenv("QUORVANTA_OPERATORS", setting.c_str(), 1);
+  logIn();
+  ::unsetenv("QUORVANTA_OPERATORS");
+  auto op = rawPlayer(opNick, "127.0.0.4");
+  const std::string fakeNick = test::uniqueName("fake") + "^2000";
+  auto fake = rawPlayer(fakeNick, "127.0.0.5");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), opNick) && holds(list("playerList"), fakeNick); }));
+
+  fake->send("privmsg " + ownIrcNick() + " :admintekst:netikras pranesimas");
+  op->send("privmsg " + ownIrcNick() + " :admintekst:tikras pranesimas");
+  ASSERT_TRUE(waitUntil([&] { return lobbyChatText().contains("tikras pranesimas"); }));
+  EXPECT_FALSE(lobbyChatText().contains("netikras"));
+}
+
+TEST_F(LobbyWireTest, TheSnookerChoiceMeetsInTheSnookerLobbyAndPlaysSnooker) {
+  registerPlayer(name_, web::GameChoice::Snooker);
+  lobby_->web().connectDialog().findChild<QPushButton*>("snookerButton")->click();
+  connectThroughDialog(alternativeServer(ircd_));
+  ASSERT_TRUE(waitUntil([this] { return inChannel(); }));
+  EXPECT_EQ(lobby_->link().client()->session().channel(), "#qvrtsn");
+
+  const std::string poolNick = test::uniqueName("pool") + "^1500";
+  auto poolPlayer = rawPlayer(poolNick, "127.0.0.5");
+  const std::string rawNick = test::uniqueName("snk") + "^1500";
+  auto raw = rawPlayer(rawNick, "127.0.0.4", "raw", "#qvrtsn");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  EXPECT_FALSE(holds(list("playerList"), poolNick)) << "the pool lobby is another channel";
+
+  raw->send("privmsg " + ownIrcNick() + " :pasiulymas:1");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("offersToMe"), rawNick); }));
+  select(list("offersToMe"), rawNick);
+  button("acceptButton")->click();
+  render::TableWindow& table = *lobby_->tableWindow();
+  ASSERT_TRUE(table.isVisible());
+  EXPECT_EQ(table.tableState().kind(), sim::GameKind::Snooker);
+}
+
+TEST_F(LobbyWireTest, AChallengeFromThisComputerIsRefusedWithMessage18) {
+  logIn();
+  // The same user and address as the lobby's own connection.
+  const std::string twinNick = test::uniqueName("twin") + "^1500";
+  auto twin = rawPlayer(twinNick, "127.0.0.1", ui::fromQString(QSysInfo::machineHostName().toLower()));
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), twinNick); }));
+  twin->send("privmsg " + ownIrcNick() + " :pasiulymas:1");
+  ASSERT_TRUE(waitUntil([&] { return countShown(18) == 1; }));
+  EXPECT_EQ(list("offersToMe")->count(), 0);
+}
+
+TEST_F(LobbyWireTest, SaveWritesTheRawLogAndTheRawCommandLineSendsGuarded) {
+  logIn();
+  const std::string rawNick = test::uniqueName("log") + "^1500";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+
+  QLineEdit* command = lobby_->chatPanel().rawCommand();
+  command->setText(QString::fromStdString("privmsg " + rawNick + "fdsa :tiesiai"));
+  QTest::keyClick(command, Qt::Key_Return);
+  EXPECT_TRUE(raw->waitForLine([](const irc::Message& m) { return m.is("PRIVMSG") && m.trailing() == "tiesiai"; }));
+  EXPECT_TRUE(command->text().isEmpty());
+  // A line longer than the server takes is not sent: the connection stays.
+  command->setText(QString::fromStdString("privmsg " + rawNick + "fdsa :" + std::string(600, 'x')));
+  QTest::keyClick(command, Qt::Key_Return);
+  command->setText(QString::fromStdString("privmsg " + rawNick + "fdsa :vis dar cia"));
+  QTest::keyClick(command, Qt::Key_Return);
+  EXPECT_TRUE(raw->waitForLine([](const irc::Message& m) { return m.is("PRIVMSG") && m.trailing() == "vis dar cia"; }));
+  EXPECT_TRUE(lobby_->isConnected());
+
+  lobby_->chatPanel().input()->setText("/save");
+  QTest::keyClick(lobby_->chatPanel().input(), Qt::Key_Return);
+  EXPECT_TRUE(lobbyChatText().contains("Saved."));
+  const std::string saved = slurp(home_ / "Memo1.txt");
+  EXPECT_NE(saved.find("---------------"), std::string::npos);
+  EXPECT_NE(saved.find(" JOIN "), std::string::npos) << saved.substr(0, 400);
+}
+
+TEST_F(LobbyWireTest, FailuresToConnectAreToldInTheLobbyChat) {
+  // Nobody listens: message 45.
+  registerPlayer(name_);
+  connectThroughDialog("127.0.0.1 9");
+  ASSERT_TRUE(waitUntil([&] { return lobbyChatText().contains(ui::messageText(45)); }));
+  EXPECT_FALSE(lobby_->isConnected());
+  EXPECT_TRUE(lobby_->findChild<QAction*>("menuConnect")->isEnabled());
+
+  // The nick is taken: message 31, and the connection ends.
+  auto taken = std::make_unique<RawIrcClient>("127.0.0.4");
+  ASSERT_TRUE(taken->connectTo(ircd_.port()));
+  ASSERT_TRUE(taken->registerAs(ownIrcNick()));
+  connectThroughDialog(alternativeServer(ircd_));
+  ASSERT_TRUE(waitUntil([&] { return lobbyChatText().contains(ui::messageText(31)); }));
+  ASSERT_TRUE(waitUntil([&] { return !lobby_->isConnected(); }));
+  EXPECT_FALSE(lobby_->findChild<QAction*>("menuDisconnect")->isEnabled());
+  EXPECT_EQ(lobby_->windowTitle(), QString("Quorvanta"));
+}
+
+TEST_F(LobbyWireTest, JoinNoticesFollowTheSetting) {
+  logIn();
+  const std::string firstNick = test::uniqueName("hi") + "^1500";
+  auto first = rawPlayer(firstNick, "127.0.0.4");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), firstNick); }));
+  EXPECT_TRUE(lobbyChatText().contains(QString::fromStdString("* " + firstNick) + ui::messageText(26)));
+
+  // "Įeina, išeina" off, as the settings dialog saves it.
+  lobby_->settings().notifyJoins = 0;
+  lobby_->saveSettings();
+  const std::string secondNick = test::uniqueName("quiet") + "^1500";
+  auto second = rawPlayer(secondNick, "127.0.0.5");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), secondNick); }));
+  EXPECT_FALSE(lobbyChatText().contains(QString::fromStdString(secondNick)));
+}
+
+TEST_F(LobbyWireTest, IgnoredPlayersAreRefusedOnceIgnoringIsOn) {
+  logIn();
+  const std::string rawNick = test::uniqueName("pest") + "^1500";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  EXPECT_EQ(lobby_->windowTitle(), QString::fromStdString("Quorvanta [" + name_ + "] - 2"));
+
+  // "Ignoruoti žaidėją" on its item, then ignoring on.
+  select(list("playerList"), rawNick);
+  lobby_->findChild<QAction*>("menuIgnorePlayer")->trigger();
+  lobby_->findChild<QAction*>("menuIgnoringOn")->trigger();
+  raw->send("privmsg " + ownIrcNick() + " :pasiulymas:1");
+  EXPECT_TRUE(raw->waitForLine([](const irc::Message& m) {
+    return m.is("PRIVMSG") && m.trailing().starts_with("nenoriuissukiu:");
+  }));
+  EXPECT_EQ(list("offersToMe")->count(), 0);
+}
+
+TEST_F(LobbyWireTest, TypingTooFastInTheLobbyQuitsForFlooding) {
+  logIn();
+  const std::string rawNick = test::uniqueName("ear") + "^1600";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  for (int i = 0; i < 4; ++i) {
+    lobby_->chatPanel().input()->setText(QStringLiteral("eilute %1").arg(i));
+    QTest::keyClick(lobby_->chatPanel().input(), Qt::Key_Return);
+  }
+  EXPECT_TRUE(lobbyChatText().contains(ui::messageText(149))) << "the warning first";
+  EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) {
+    return m.is("QUIT") && irc::sameNick(m.nick, ownIrcNick()) &&
+           m.trailing().find(text::message(148)) != std::string_view::npos;
+  }));
+  ASSERT_TRUE(waitUntil([&] { return !lobby_->isConnected(); }));
+}
+
+TEST_F(LobbyWireTest, QuitTypedWithAReasonLeavesAndClosesTheLobby) {
+  logIn();
+  const std::string rawNick = test::uniqueName("wit") + "^1600";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  lobby_->chatPanel().input()->setText("/quit laikas miegoti");
+  QTest::keyClick(lobby_->chatPanel().input(), Qt::Key_Return);
+  EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) {
+    return m.is("QUIT") && irc::sameNick(m.nick, ownIrcNick()) &&
+           m.trailing().find("laikas miegoti") != std::string_view::npos;
+  }));
+  EXPECT_FALSE(lobby_->isVisible());
+}
+
+TEST_F(LobbyWireTest, ABannedPlayerIsToldAndDisconnected) {
+  const std::string opNick = test::uniqueName("ban") + "^1700";
+  auto op = rawPlayer(opNick, "127.0.0.4");
+  op->send("mode #qvrtpl +b *!*@127.0.0.1");
+  ASSERT_TRUE(op->waitForLine([](const irc::Message& m) { return m.is("MODE"); }));
+  registerPlayer(name_);
+  connectThroughDialog(alternativeServer(ircd_));
+  ASSERT_TRUE(waitUntil([&] { return lobbyChatText().contains(ui::messageText(30)); }));
+  ASSERT_TRUE(waitUntil([&] { return !lobby_->isConnected(); }));
+  EXPECT_EQ(list("playerList")->count(), 0);
+}
+
+TEST_F(LobbyWireTest, KickedAndDroppedPlayersLeaveTheList) {
+  // The first in the channel is its operator.
+  const std::string opNick = test::uniqueName("op") + "^1700";
+  auto op = rawPlayer(opNick, "127.0.0.4");
+  logIn();
+  const std::string otherNick = test::uniqueName("oth") + "^1450";
+  auto other = rawPlayer(otherNick, "127.0.0.5");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), opNick) && holds(list("playerList"), otherNick); }));
+
+  op->send("kick #qvrtpl " + otherNick + "fdsa :lauk");
+  ASSERT_TRUE(waitUntil([&] { return !holds(list("playerList"), otherNick); }));
+  EXPECT_TRUE(lobbyChatText().contains("lauk"));
+
+  // A connection that just drops: the server tells the channel.
+  const std::string dropNick = test::uniqueName("drp") + "^1500";
+  auto dropper = rawPlayer(dropNick, "127.0.0.6");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), dropNick); }));
+  dropper->drop();
+  ASSERT_TRUE(waitUntil([&] { return !holds(list("playerList"), dropNick); }));
+
+  // Kicked itself: the connection ends and the lobby shows it.
+  op->send("kick #qvrtpl " + ownIrcNick() + " :ir tu");
+  ASSERT_TRUE(waitUntil([&] { return !lobby_->isConnected(); }));
+  EXPECT_EQ(list("playerList")->count(), 0);
+  EXPECT_EQ(lobby_->windowTitle(), QString("Quorvanta"));
+  EXPECT_TRUE(lobby_->findChild<QAction*>("menuConnect")->isEnabled());
+  EXPECT_FALSE(lobby_->findChild<QAction*>("menuDisconnect")->isEnabled());
+}
+
+TEST_F(LobbyWireTest, RefusingAllAnswersAChallengeWithTheReason) {
+  logIn();
+  const std::string rawNick = test::uniqueName("ask") + "^1600";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+
+  // The "Kita" page reaches the connection as it changes.
+  lobby_->findChild<QCheckBox*>("refuseAllOffers")->setChecked(true);
+  lobby_->findChild<QLineEdit*>("refuseReason")->setText("pietauju");
+  raw->send("privmsg " + ownIrcNick() + " :pasiulymas:1");
+  EXPECT_TRUE(raw->waitForLine([](const irc::Message& m) {
+    return m.is("PRIVMSG") && m.trailing() == "nenoriuissukiu:pietauju";
+  }));
+  EXPECT_EQ(list("offersToMe")->count(), 0);
+
+  // The rating filter is saved with the settings. Automatic answers go to
+  // one sender once a minute: another player asks.
+  lobby_->findChild<QCheckBox*>("refuseAllOffers")->setChecked(false);
+  lobby_->findChild<QCheckBox*>("ratingFilter")->setChecked(true);
+  lobby_->findChild<QSpinBox*>("ratingFrom")->setValue(1700);
+  EXPECT_EQ(settingsOnDisk().ratingFilterOn, 1);
+  EXPECT_EQ(settingsOnDisk().ratingFilterFrom, 1700);
+  const std::string lowNick = test::uniqueName("low") + "^1600";
+  auto low = rawPlayer(lowNick, "127.0.0.5");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), lowNick); }));
+  low->send("privmsg " + ownIrcNick() + " :pasiulymas:1");
+  EXPECT_TRUE(low->waitForLine([](const irc::Message& m) {
+    return m.is("PRIVMSG") && m.trailing().starts_with("nenoriuissukiu:") &&
+           m.trailing().find("1700") != std::string_view::npos;
+  }));
+
+  lobby_->findChild<QCheckBox*>("ratingFilter")->setChecked(false);
+  raw->send("privmsg " + ownIrcNick() + " :pasiulymas:1");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("offersToMe"), rawNick); }));
+}
+
+TEST_F(LobbyWireTest, DisconnectIdleAndClosingQuitWithTheirReasons) {
+  logIn();
+  const std::string rawNick = test::uniqueName("see") + "^1600";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  auto quitWith = [&](const std::string& reason) {
+    return raw->waitForLine([&](const irc::Message& m) {
+      return m.is("QUIT") && irc::sameNick(m.nick, ownIrcNick()) && m.trailing().find(reason) != std::string_view::npos;
+    });
+  };
+
+  // "Atsijungti": message 152; the connect button's picture follows.
+  QAction* connectButton = lobby_->findChild<QAction*>("toolbarConnect");
+  ASSERT_TRUE(connectButton);
+  EXPECT_TRUE(connectButton->property("connectedPicture").toBool());
+  lobby_->findChild<QAction*>("menuDisconnect")->trigger();
+  EXPECT_TRUE(quitWith(text::message(152)));
+  ASSERT_TRUE(waitUntil([&] { return !lobby_->isConnected(); }));
+  EXPECT_EQ(list("playerList")->count(), 0);
+  EXPECT_FALSE(connectButton->property("connectedPicture").toBool());
+
+  // "Jungtis kitais parametrais/registruotis" while connected: the same
+  // quit, then the connect dialog.
+  name_ = test::uniqueName("again");
+  logIn();
+  lobby_->findChild<QAction*>("toolbarConnectDialog")->trigger();
+  EXPECT_TRUE(quitWith(text::message(152)));
+  EXPECT_TRUE(lobby_->web().connectDialog().isVisible());
+  ASSERT_TRUE(waitUntil([&] { return !lobby_->isConnected(); }));
+
+  // The 1800th idle second: message 154 and the quit of message 155.
+  name_ = test::uniqueName("idle");
+  logIn();
+  for (int i = 0; i < 1799; ++i) lobby_->link().secondTick();
+  EXPECT_TRUE(lobby_->isConnected());
+  lobby_->link().secondTick();
+  EXPECT_TRUE(quitWith(text::message(155)));
+  EXPECT_TRUE(lobbyChatText().contains(ui::messageText(154)));
+  ASSERT_TRUE(waitUntil([&] { return !lobby_->isConnected(); }));
+
+  // Closing the lobby: the quit text of the settings.
+  name_ = test::uniqueName("bye");
+  logIn();
+  lobby_->close();
+  EXPECT_TRUE(quitWith("ate"));
+}
+
+}  // namespace
+}  // namespace qv::lobby::testing
