@@ -185,13 +185,6 @@ void ChatPanel::renamePrivateTab(const QString& oldNick, const QString& newNick)
   if (index > 0 && isPrivateChatTab(index, ui::fromQString(newNick))) tabs_->setTabText(index, newNick);
 }
 
-void ChatPanel::appendOwnLine(const QString& targetNick, const std::string& text) {
-  ChatView* chat = targetNick.isEmpty() ? lobbyChat_ : privateChat(targetNick);
-  if (!chat) return;
-  const std::string own = ownBaseName_ ? *ownBaseName_ : std::string();
-  chat->appendChatLine(ui::toQString("<" + own + "> " + text), irc::ui::ChatNavy);
-}
-
 void ChatPanel::lineEntered(const QString& line) {
   emit userTyped();
   const QString target = currentPrivateNick();

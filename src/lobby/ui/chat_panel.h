@@ -52,9 +52,6 @@ class ChatPanel : public QWidget {
   void appendPrivateLine(const QString& nick, const QString& line, const QColor& colour);
   // A player changed nick: a private tab of the same base name follows.
   void renamePrivateTab(const QString& oldNick, const QString& newNick);
-  // The own line as sent: "<" + own base name + "> " + text in navy, in the
-  // private tab of `targetNick`, or in the lobby chat when it is empty.
-  void appendOwnLine(const QString& targetNick, const std::string& text);
   // The chat text of a private tab (by base name); null when there is none.
   ChatView* privateChat(const QString& nick) const;
   // The nick of the selected private tab; empty on the lobby tab.

@@ -284,12 +284,10 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
       case irc::GameInputKind::ObservingNote:
         chatBox->appendChatLine(ui::messageText(irc::MsgObserving), irc::ui::ChatNavy);
         break;
-      case irc::GameInputKind::Send: {
-        const std::string own(irc::chatBaseName(state.ownNick));
-        chatBox->appendChatLine(ui::toQString("<" + own + "> " + action.text), irc::ui::ChatNavy);
+      case irc::GameInputKind::Send:
+        // The connection shows the own line once it has been sent.
         emit q->gameChatEntered(action.text);
         break;
-      }
       case irc::GameInputKind::Nothing:
         break;
     }

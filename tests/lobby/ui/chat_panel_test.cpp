@@ -146,11 +146,8 @@ TEST_F(ChatPanelTest, ConnectedLinesGoOutAsSignals) {
   EXPECT_EQ(lobby[0][0].value<std::string>(), "labas visiems");
   EXPECT_EQ(version.count(), 1);
   EXPECT_EQ(save.count(), 1);
-  // The shell shows the own line once it has sent it.
+  // The connection shows the own line once it has sent it.
   EXPECT_TRUE(panel().lobbyChat()->document()->isEmpty());
-  panel().appendOwnLine({}, "labas visiems");
-  EXPECT_EQ(lastLine(panel().lobbyChat()), "<me> labas visiems");
-  EXPECT_EQ(lastLineColour(panel().lobbyChat()), QColor(0, 0, 128));
 
   panel().openPrivateChat("rival^1500");
   type("sveikas");

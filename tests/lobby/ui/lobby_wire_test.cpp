@@ -353,6 +353,8 @@ TEST_F(LobbyWireTest, AcceptingARawChallengeStartsTheGameAndABusyAnswerEndsIt) {
   EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) {
     return m.is("PRIVMSG") && m.param(0) == rawNick + "_fdsa" && m.trailing().find("aciu") != std::string_view::npos;
   }));
+  // The own line is shown once, as sent.
+  EXPECT_EQ(gameChat->toPlainText().count(QStringLiteral("> aciu")), 1);
 
   // The challenger was already playing: the table closes with message 25.
   raw->send("privmsg " + ownNick() + "_fdsa :asjauzaidziu:1");

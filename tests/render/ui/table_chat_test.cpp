@@ -88,8 +88,8 @@ TEST_F(TableChatTest, InAGameLinesGoToTheOpponent) {
   type("gero žaidimo");
   ASSERT_EQ(sent.count(), 1);
   EXPECT_EQ(sent[0][0].value<std::string>(), ui::fromQString(QString::fromUtf8("gero žaidimo")));
-  EXPECT_EQ(lastLine(), QString::fromUtf8("<me> gero žaidimo"));
-  EXPECT_EQ(lastColour(), QColor(0, 0, 128));
+  // Shown by the connection once sent, never twice.
+  EXPECT_TRUE(chat_->document()->isEmpty());
   type("/kodas");
   EXPECT_EQ(code.count(), 1);
   type("/something");
