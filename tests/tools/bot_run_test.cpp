@@ -152,7 +152,9 @@ TEST_F(BotRun, TwoBotsOnOneMachineMeetAndStartTheSameRack) {
 TEST_F(BotRun, TimeoutEndsWithThreeAfterJoining) {
   const std::string name = uniqueName("lone");
   QStringList args = common(name, "127.0.0.2");
-  args.replace(args.indexOf("40"), "1.5");
+  // Long enough to join on a loaded machine (registration, login, IRC),
+  // short enough to end before anyone challenges.
+  args.replace(args.indexOf("40"), "6");
   BotProcess bot(logFile("lone.log"), args + QStringList{"--register", "--accept"});
   EXPECT_EQ(bot.waitForExit(), 3) << bot.errors();
   EXPECT_EQ(bot.events("joined").size(), 1u);

@@ -308,8 +308,8 @@ void LobbyLink::handle(const irc::Effect& effect) {
           lobby_.opponentBusy();
           connection_->setTableShown(false);
         } else if constexpr (std::is_same_v<E, fx::VersionCheckRequested>) {
-          // There is no version check in this client's web layer yet: the
-          // request is only noted in the raw log.
+          // This client has no program update to check for: the request is
+          // noted in the raw log.
           lobby_.chatPanel().appendRawLine(QStringLiteral("### versija?:"));
         } else if constexpr (std::is_same_v<E, fx::SettingsReloadRequested>) {
           QTimer::singleShot(0, this, [this] { lobby_.web().account().fetchServerSettings(false); });
