@@ -8,9 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -30,6 +28,7 @@
 #include "irc/nick.h"
 #include "irc/session.h"
 #include "support/files.h"
+#include "support/ngircd_server.h"
 
 namespace {
 
@@ -38,18 +37,6 @@ using std::chrono::steady_clock;
 
 // Long enough for a loaded machine; only ever reached when a reply is missing.
 constexpr auto ReplyWait = std::chrono::seconds(10);
-
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 // One raw client: writes built lines, reads lines through the cutter.
 class Client {
@@ -154,28 +141,11 @@ class Client {
 
 class NgircdWire : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(state_.path().empty());
-    port_ = freePort();
-    const std::string command = std::string("'") + QV_NGIRCD_SCRIPT + "' " + std::to_string(port_) + " '" +
-                                state_.path().string() + "'";
-    FILE* script = ::popen(command.c_str(), "r");
-    ASSERT_NE(script, nullptr);
-    char pid[32] = {};
-    const bool read = std::fgets(pid, sizeof pid, script) != nullptr;
-    ASSERT_EQ(::pclose(script), 0) << "ngircd did not start";
-    ASSERT_TRUE(read);
-    pid_ = std::stoi(pid);
-  }
-  void TearDown() override {
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
-  }
-  int port() const { return port_; }
+  void SetUp() override { ASSERT_TRUE(server_.running()) << "ngircd did not start"; }
+  int port() const { return server_.port(); }
 
  private:
-  qv::test::TempDir state_{"qv-ngircd"};
-  int port_ = 0;
-  int pid_ = 0;
+  qv::test::NgircdServer server_;
 };
 
 const PlayerNick Alice{"alice", 1500, false};

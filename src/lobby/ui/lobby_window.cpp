@@ -311,22 +311,16 @@ void LobbyWindow::connectPlayerPanel() {
     });
   }
   // The challenge buttons act on the selected item of the focused list.
-  connect(p.offerButton, &QToolButton::clicked, this, [this] {
-    const std::string item = refreshLobbyButtons();
-    if (!item.empty() && playerPanel_->offerButton->isEnabled()) link_->challenge(item);
-  });
-  connect(p.takeBackButton, &QToolButton::clicked, this, [this] {
-    const std::string item = refreshLobbyButtons();
-    if (!item.empty() && playerPanel_->takeBackButton->isEnabled()) link_->takeBack(item);
-  });
-  connect(p.acceptButton, &QToolButton::clicked, this, [this] {
-    const std::string item = refreshLobbyButtons();
-    if (!item.empty() && playerPanel_->acceptButton->isEnabled()) link_->accept(item);
-  });
-  connect(p.refuseButton, &QToolButton::clicked, this, [this] {
-    const std::string item = refreshLobbyButtons();
-    if (!item.empty() && playerPanel_->refuseButton->isEnabled()) link_->refuse(item);
-  });
+  const auto actOnSelection = [this](QToolButton* button, void (LobbyLink::*action)(std::string_view)) {
+    connect(button, &QToolButton::clicked, this, [this, button, action] {
+      const std::string item = refreshLobbyButtons();
+      if (!item.empty() && button->isEnabled()) (link_->*action)(item);
+    });
+  };
+  actOnSelection(p.offerButton, &LobbyLink::challenge);
+  actOnSelection(p.takeBackButton, &LobbyLink::takeBack);
+  actOnSelection(p.acceptButton, &LobbyLink::accept);
+  actOnSelection(p.refuseButton, &LobbyLink::refuse);
   connect(p.playerList, &QListWidget::itemDoubleClicked, this, [this] {
     focusedList_ = FocusedList::Players;
     playerPanel_->offerButton->click();

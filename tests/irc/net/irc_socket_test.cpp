@@ -14,7 +14,7 @@
 #include "irc/commands.h"
 #include "irc/message.h"
 #include "irc/net/irc_socket.h"
-#include "irc/net/ngircd_server.h"
+#include "support/ngircd_server.h"
 #include "irc/nick.h"
 
 namespace {

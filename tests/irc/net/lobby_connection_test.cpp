@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "irc/net/lobby_connection.h"
-#include "irc/net/ngircd_server.h"
+#include "support/ngircd_server.h"
 
 namespace {
 

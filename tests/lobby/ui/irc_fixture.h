@@ -1,5 +1,5 @@
 // The real IRC side of the lobby's wire tests besides the test's own ngircd
-// (irc/net/ngircd_server.h): a raw client on a QTcpSocket bound to a
+// (support/ngircd_server.h): a raw client on a QTcpSocket bound to a
 // loopback address of its own, and waiting for conditions while the event
 // loop runs.
 #pragma once
@@ -13,7 +13,7 @@
 
 #include "irc/line_cutter.h"
 #include "irc/message.h"
-#include "irc/net/ngircd_server.h"
+#include "support/ngircd_server.h"
 
 namespace qv::lobby::testing {
 

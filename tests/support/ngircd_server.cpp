@@ -1,4 +1,4 @@
-#include "irc/net/ngircd_server.h"
+#include "support/ngircd_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
