@@ -44,13 +44,6 @@ enum Msg : int {
   MsgTakingBack = 160,
 };
 
-std::string lowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
-
 void ignore(Output& out, std::string_view line, std::string_view why) {
   out.effects.push_back(effect::Ignored{std::string(line), std::string(why)});
 }
@@ -73,11 +66,6 @@ bool sameIrcNick(const PlayerNick& a, const PlayerNick& b) { return sameNick(a.i
 PlayerNick withPlaying(PlayerNick nick, bool playing) {
   nick.playing = playing;
   return nick;
-}
-
-// The server speaks without a user's "nick!user@host".
-bool fromServerSide(const Message& message) {
-  return message.source.empty() || (message.user.empty() && message.host.empty());
 }
 
 bool removeFrom(std::vector<PlayerNick>& list, const PlayerNick& player) {
@@ -484,7 +472,7 @@ bool LobbyClient::isOperator(const Message& message) const {
 }
 
 bool LobbyClient::mayReply(const PlayerNick& to, std::int64_t nowMs) {
-  const std::string key = lowerAscii(to.name);
+  const std::string key = nickKey(to.name);
   const auto it = lastReply_.find(key);
   if (it != lastReply_.end() && nowMs - it->second < ReplyIntervalMs && nowMs >= it->second) return false;
   lastReply_[key] = nowMs;

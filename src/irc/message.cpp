@@ -124,6 +124,16 @@ bool isPrivmsgTo(const Message& message, std::string_view target) {
   return message.is("PRIVMSG") && message.params.size() >= 2 && sameNick(message.params[0], target);
 }
 
+std::string nickKey(std::string_view nick) {
+  std::string key(nick);
+  for (char& c : key) c = lowerAscii(c);
+  return key;
+}
+
+bool fromServerSide(const Message& message) {
+  return message.source.empty() || (message.user.empty() && message.host.empty());
+}
+
 bool isFrom(const Message& message, std::string_view nick) { return sameNick(message.nick, nick); }
 
 std::string_view keywordOf(const Message& message) {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -63,6 +64,12 @@ std::optional<Message> parseLine(std::string_view line, LineFault* fault = nullp
 // "ab^1500fdsa" and "cab^1500fdsa" differ, "Ab^1500fdsa" and "ab^1500fdsa"
 // are the same client.
 bool sameNick(std::string_view a, std::string_view b);
+// The nick in that case mapping, as a key: equal keys exactly when sameNick.
+std::string nickKey(std::string_view nick);
+
+// The server speaks without a user's "nick!user@host": a user can never send
+// a numeric or a PING through it.
+bool fromServerSide(const Message& message);
 
 // A PRIVMSG whose target (first parameter) is exactly `target` (a nick or a
 // channel) and which carries a text.

@@ -12,19 +12,6 @@ namespace {
 
 constexpr std::string_view HostQuestion = "hostas?:";
 
-std::string lowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
-
-// The server speaks without a user's "nick!user@host": a user can never send
-// a numeric or a PING through it.
-bool fromServerSide(const Message& message) {
-  return message.source.empty() || (message.user.empty() && message.host.empty());
-}
-
 // A line that came from a user relayed by the server.
 bool fromUser(const Message& message) { return !message.nick.empty() && !fromServerSide(message); }
 
@@ -351,7 +338,7 @@ void Session::onNames(const Message& message, std::string_view line, Output& out
       full = true;
       break;
     }
-    if (batchNicks_.insert(lowerAscii(player->ircNick())).second) batch_.push_back(std::move(*player));
+    if (batchNicks_.insert(nickKey(player->ircNick())).second) batch_.push_back(std::move(*player));
   }
   if (full) ignore(out, line, "more players than a lobby holds");
 }

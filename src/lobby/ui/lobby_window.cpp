@@ -463,15 +463,25 @@ std::vector<std::string> LobbyWindow::playerItems() const {
   return items;
 }
 
+namespace {
+
+// A row of the three lists, in its rating colour.
+QListWidgetItem* listRow(const std::string& item) {
+  auto* row = new QListWidgetItem(ui::toQString(item));
+  const Rgb c = ratingColour(ratingOfItem(item));
+  row->setForeground(QColor(c.r, c.g, c.b));
+  return row;
+}
+
+}  // namespace
+
 void LobbyWindow::rebuildPlayerList(const std::vector<std::string>& items) {
   QListWidget* list = playerPanel_->playerList;
   const QString selected = list->currentItem() ? list->currentItem()->text() : QString();
   list->setUpdatesEnabled(false);
   list->clear();
   for (const std::string& item : items) {
-    auto* row = new QListWidgetItem(ui::toQString(item));
-    const Rgb c = ratingColour(ratingOfItem(item));
-    row->setForeground(QColor(c.r, c.g, c.b));
+    QListWidgetItem* row = listRow(item);
     list->addItem(row);
     if (row->text() == selected) list->setCurrentItem(row);
   }
@@ -528,7 +538,6 @@ std::vector<std::string> LobbyWindow::itemsOf(const QListWidget* list) const {
   return items;
 }
 
-
 void LobbyWindow::fillOfferList(QListWidget* list, const std::vector<std::string>& items) {
   if (itemsOf(list) == items) return;
   const QString selected = list->currentItem() && list->currentItem()->isSelected() ? list->currentItem()->text()
@@ -536,9 +545,7 @@ void LobbyWindow::fillOfferList(QListWidget* list, const std::vector<std::string
   const QSignalBlocker block(list);
   list->clear();
   for (const std::string& item : items) {
-    auto* row = new QListWidgetItem(ui::toQString(item));
-    const Rgb c = ratingColour(ratingOfItem(item));
-    row->setForeground(QColor(c.r, c.g, c.b));
+    QListWidgetItem* row = listRow(item);
     list->addItem(row);
     if (!selected.isEmpty() && row->text() == selected) list->setCurrentItem(row);
   }
