@@ -1,0 +1,33 @@
+// The computer player's choice of a shot: candidate strokes are tried on a
+// copy of the table with the real simulation and rules, and the best one by
+// a simple evaluation is played.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "sim/aiming.h"
+#include "sim/shot.h"
+#include "sim/table_state.h"
+
+namespace qv::bot {
+
+// 0: the first sensible shot; 1: a club player's search; 2: the widest
+// search within about a second per shot.
+struct SearchOptions {
+  int strength = 1;
+  std::uint32_t seed = 1;  // same seed, same table: same choice
+};
+
+struct BotShot {
+  // With the cue ball in hand: where to put it first (a legal spot).
+  std::optional<sim::IntPoint> placement;
+  sim::ShotParams shot;   // power 1 ... 95
+  int evaluated = 0;      // candidate strokes simulated
+};
+
+// The shot for the player to move in `s` (the local player's view: myTurn,
+// foulFlag, myGroup, objectiveGroup are read as the bot's own).
+BotShot chooseShot(const sim::TableState& s, const SearchOptions& options);
+
+}  // namespace qv::bot
