@@ -14,7 +14,6 @@ namespace qv::match {
 
 namespace {
 
-constexpr int MsgFoulChoice = 0;
 constexpr int MsgEscaped = 9;          // " has escaped, you can write him/her a message"
 constexpr int MsgLeft = 10;            // " has left, you can write him/her a message"
 constexpr int MsgLostIdle = 12;        // "* you have lost because of long inactivity"
