@@ -41,6 +41,7 @@
 #include "irc/nick.h"
 #include "irc/session.h"
 #include "rules/shot_end.h"
+#include "sim/rack.h"
 #include "sim/shot.h"
 #include "sim/table_state.h"
 #include "text/messages.h"
@@ -92,9 +93,10 @@ struct ReportResult {
   int balanceChange = 0;
   bool operator==(const ReportResult&) const = default;
 };
-// Write the game record now, as won or lost (a won one is uploaded).
+// Write the game record now with this result (only a won one is uploaded;
+// a draw is written when the tables were found to differ).
 struct WriteRecord {
-  bool won = false;
+  Result result = Result::Lost;
   bool operator==(const WriteRecord&) const = default;
 };
 // The third shot with power of the game: the opponent goes into the
@@ -196,6 +198,9 @@ struct GameStart {
   std::int64_t nowMs = 0;
 };
 
+// A shot text exactly as a client writes it: five fields of 1 ... 9
+// digits, each followed by "." and nothing else.
+std::optional<sim::ShotParams> parseShotTextStrict(std::string_view text);
 // A shot text's numbers as a player could have made them: power 0 (a
 // placement, spin at the centre or 0 0) or 1 ... 95, and a spin point
 // within the selector's reach.
@@ -219,7 +224,8 @@ class MatchFlow final : public rules::ResultReporter {
   // A game starts (the lobby core's GameStarted): a new rack from the seed,
   // the peer state of both sides. Not ready until the opponent's nick change
   // is seen.
-  Output start(const GameStart& game);
+  // `random` draws the balls' looks only (sim::newRack).
+  Output start(const GameStart& game, const sim::RandomInt& random = {});
   // The acceptor learns the challenger was already playing: reported as a
   // draw (only the playing mark goes), message 25 as a warning.
   Output opponentBusy();
@@ -276,9 +282,14 @@ class MatchFlow final : public rules::ResultReporter {
 
  private:
   Output endGame(Result result, bool writeRecord);
+  void forgetOpponent();
+  void updateIdleClocks(std::int64_t nowMs);
+  std::optional<sim::ShotParams> acceptableShot(std::string_view payload, std::string& why) const;
   Output runQueued(std::int64_t nowMs);
+  Output receiveShot(std::string_view payload, std::int64_t nowMs);
+  Output receiveCheck(std::string_view payload);
   Output beginShot(sim::ShotOrigin origin, const sim::ShotParams& params, std::int64_t nowMs);
-  Output confirm(const irc::PlayerNick& from, bool fromOpponent);
+  Output confirm();
   Output compareChecks();
   Output closeQuestion();
   bool fromOpponent(const irc::PlayerNick& from) const;
@@ -289,7 +300,6 @@ class MatchFlow final : public rules::ResultReporter {
   void chat(Output& out, irc::ChatColour colour, std::string text) const;
   std::string msg(int index, std::initializer_list<std::string_view> args = {}) const;
   bool confirmationsComplete() const;
-  void resetIdle(std::int64_t nowMs);
 
   sim::TableState& s_;
   text::Language language_;

@@ -86,6 +86,8 @@ ShotOutcome finishShot(sim::TableState& s, sim::ShotOrigin origin, const sim::Sh
           out.foulAnswer = hooks.foulChooser->chooseAfterOpponentFoul(s);
           out.foulChoiceAnswered = true;
           applyOwnFoulAnswer(s, out.foulAnswer);
+        } else {
+          out.foulChoiceDue = true;
         }
         break;
     }

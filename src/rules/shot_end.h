@@ -62,6 +62,9 @@ struct ShotOutcome {
   // foulAnswer and was sent by the chooser) ...
   bool foulChoiceAnswered = false;
   FoulAnswer foulAnswer = FoulAnswer::TakeTurn;
+  // ... or it is to be asked and answered later: no chooser was given
+  // (the match flow asks it as a question of its own) ...
+  bool foulChoiceDue = false;
   // ... or this client fouled and waits for the opponent's answer
   // (applyOpponentFoulAnswer); until then it is not its turn.
   bool awaitingFoulAnswer = false;

@@ -48,6 +48,60 @@ struct Client {
   FixedAnswer chooser;
 };
 
+// A deterministic player for whoever is to move in `s`: now and then a
+// placement of the cue ball in hand, otherwise a stroke at a ball it may hit,
+// with some error.
+class ShotPicker {
+ public:
+  std::string next(const sim::TableState& s) {
+    if (s.foulFlag && draw(3) == 0) {
+      for (int tries = 0; tries < 50; ++tries) {
+        const bool dZone = s.kind() == sim::GameKind::Snooker ? s.cueToD : s.shotCount == 0;
+        const int x = dZone ? 170 + draw(60) : 60 + draw(740);
+        const int y = dZone ? 180 + draw(100) : 60 + draw(340);
+        const auto t = sim::dragTarget(s, static_cast<float>(x), static_cast<float>(y));
+        if (t && t->x == static_cast<float>(x) && t->y == static_cast<float>(y))
+          return sim::formatShotText({x, y, 0, 0, 0});
+      }
+    }
+    std::vector<int> targets = candidates(s);
+    if (targets.empty())
+      for (int i = 1; i < s.ballCount(); ++i)
+        if (s.balls[i].onTable()) targets.push_back(i);
+    const int target = targets.empty() ? 1 : targets[static_cast<std::size_t>(draw(static_cast<int>(targets.size())))];
+    const sim::Ball& b = s.balls[target];
+    sim::ShotParams p;
+    p.aimX = static_cast<int>(b.x) + draw(9) - 4;
+    p.aimY = static_cast<int>(b.y) + draw(9) - 4;
+    if (p.aimX < 0) p.aimX = 0;
+    if (p.aimY < 0) p.aimY = 0;
+    p.power = 8 + draw(50);
+    p.spinX = sim::SpinCentreX;
+    p.spinY = sim::SpinCentreY + (draw(4) == 0 ? 10 : 0);
+    return sim::formatShotText(p);
+  }
+
+ private:
+  static std::vector<int> candidates(const sim::TableState& s) {
+    std::vector<int> out;
+    for (int i = 1; i < s.ballCount(); ++i) {
+      if (!s.balls[i].onTable()) continue;
+      const int g = sim::groupOf(s.kind(), i);
+      bool wanted;
+      if (s.kind() == sim::GameKind::EightBall) wanted = s.myGroup == 0 ? g != 3 : g == s.myGroup;
+      else wanted = s.objectiveGroup == 0 ? g >= 2 : g == s.objectiveGroup;
+      if (wanted) out.push_back(i);
+    }
+    return out;
+  }
+
+  int draw(int n) {
+    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<int>((state_ >> 33) % static_cast<std::uint64_t>(n));
+  }
+  std::uint64_t state_ = 12345;
+};
+
 class TwoClients {
  public:
   TwoClients(sim::GameKind kind, int seed, FoulAnswer answer) {
@@ -94,60 +148,14 @@ class TwoClients {
     for (Client& c : clients) c.s.shotConfirmed = true;
   }
 
-  // A shot for the player to move: now and then a placement of the cue ball
-  // in hand, otherwise a stroke at a ball it may hit, with some error.
-  std::string nextShot() {
-    const sim::TableState& s = clients[*shooter()].s;
-    if (s.foulFlag && draw(3) == 0) {
-      for (int tries = 0; tries < 50; ++tries) {
-        const bool dZone = s.kind() == sim::GameKind::Snooker ? s.cueToD : s.shotCount == 0;
-        const int x = dZone ? 170 + draw(60) : 60 + draw(740);
-        const int y = dZone ? 180 + draw(100) : 60 + draw(340);
-        const auto t = sim::dragTarget(s, static_cast<float>(x), static_cast<float>(y));
-        if (t && t->x == static_cast<float>(x) && t->y == static_cast<float>(y))
-          return sim::formatShotText({x, y, 0, 0, 0});
-      }
-    }
-    std::vector<int> targets = candidates(s);
-    if (targets.empty())
-      for (int i = 1; i < s.ballCount(); ++i)
-        if (s.balls[i].onTable()) targets.push_back(i);
-    const int target = targets.empty() ? 1 : targets[static_cast<std::size_t>(draw(static_cast<int>(targets.size())))];
-    const sim::Ball& b = s.balls[target];
-    sim::ShotParams p;
-    p.aimX = static_cast<int>(b.x) + draw(9) - 4;
-    p.aimY = static_cast<int>(b.y) + draw(9) - 4;
-    if (p.aimX < 0) p.aimX = 0;
-    if (p.aimY < 0) p.aimY = 0;
-    p.power = 8 + draw(50);
-    p.spinX = sim::SpinCentreX;
-    p.spinY = sim::SpinCentreY + (draw(4) == 0 ? 10 : 0);
-    return sim::formatShotText(p);
-  }
+  // A shot for the player to move (ShotPicker).
+  std::string nextShot() { return picker.next(clients[*shooter()].s); }
 
   Client clients[2];
   Client observer;
   ShotOutcome lastOwn, lastOther;
 
- private:
-  static std::vector<int> candidates(const sim::TableState& s) {
-    std::vector<int> out;
-    for (int i = 1; i < s.ballCount(); ++i) {
-      if (!s.balls[i].onTable()) continue;
-      const int g = sim::groupOf(s.kind(), i);
-      bool wanted;
-      if (s.kind() == sim::GameKind::EightBall) wanted = s.myGroup == 0 ? g != 3 : g == s.myGroup;
-      else wanted = s.objectiveGroup == 0 ? g >= 2 : g == s.objectiveGroup;
-      if (wanted) out.push_back(i);
-    }
-    return out;
-  }
-
-  int draw(int n) {
-    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<int>((state_ >> 33) % static_cast<std::uint64_t>(n));
-  }
-  std::uint64_t state_ = 12345;
+  ShotPicker picker;
 };
 
 }  // namespace qv::rules::test
