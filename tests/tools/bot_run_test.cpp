@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ class BotProcess {
     return process_.exitCode();
   }
   std::string errors() { return process_.readAllStandardError().toStdString(); }
+  // Ends it at once, as a crash or a pulled cable would.
+  void kill() {
+    process_.kill();
+    process_.waitForFinished(ExitWaitMs);
+  }
 
   // Every line of the log, each of which must be a JSON object with
   // "event" and an ISO 8601 UTC "time" with milliseconds.
@@ -323,6 +329,69 @@ TEST_F(BotRun, TwoBotsPlayASnookerFrameToItsEnd) {
   expectWholeGames({&a, &b, acceptor, challenger, "snooker", 1}, root());
   // Each snooker foul choice is made once, on one side, and seen on the other.
   EXPECT_EQ(a.events("foul-choice").size(), b.events("foul-choice").size());
+}
+
+TEST_F(BotRun, ABotThatDropsOutLosesAndItsLossIsStoredAtItsNextLogin) {
+  const std::string stayer = uniqueName("stay");
+  const std::string dropper = uniqueName("drop");
+  qv::test::TempDir tmpA("qv-bot-tmp-a");
+  qv::test::TempDir tmpB("qv-bot-tmp-b");
+  const QString tmpDirB = QString::fromStdString(tmpB.path().string());
+  BotProcess a(logFile("stay.log"),
+               common(stayer, "127.0.0.2", "pool", "120") +
+                   QStringList{"--home", QString::fromStdString(folder("stay").string()), "--register", "--accept",
+                               "--seed", "12"},
+               QString::fromStdString(tmpA.path().string()));
+  auto b = std::make_unique<BotProcess>(
+      logFile("drop.log"),
+      common(dropper, "127.0.0.3", "pool", "120") +
+          QStringList{"--register", "--challenge", QString::fromStdString(stayer)},
+      tmpDirB);
+  // Both have played the third shot with power: each holds the other as a
+  // pending loss until the result is stored.
+  const std::filesystem::path pendingA = tmpA.path() / (stayer + "repun1.txt");
+  const std::filesystem::path pendingB = tmpB.path() / (dropper + "repun1.txt");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return std::filesystem::exists(pendingA) && std::filesystem::exists(pendingB); }, GameWaitMs));
+  b->kill();
+
+  // The one left wins by the other's quit, and its win is stored.
+  EXPECT_EQ(a.waitForExit(GameWaitMs), 0) << a.errors();
+  const auto results = a.events("result");
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].value("result").toString(), "won");
+  EXPECT_EQ(results[0].value("rating").toInt(), qv::web::newRating(1500, 1500, true));
+  EXPECT_EQ(storedRecord(root(), stayer, qv::web::GameChoice::Pool).at(qv::web::field::Rating),
+            std::to_string(qv::web::newRating(1500, 1500, true)));
+  EXPECT_FALSE(std::filesystem::exists(pendingA));
+  const auto records = a.events("record");
+  ASSERT_EQ(records.size(), 1u);
+  const std::string recordBytes = qv::test::slurp(records[0].value("path").toString().toStdString());
+  EXPECT_EQ(simRecordDump(records[0].value("path").toString()).value("checksumOk").toBool(), true);
+  // Archived unless too short for the archive.
+  EXPECT_EQ(records[0].value("uploaded").toBool(), recordBytes.size() >= 1300);
+  if (recordBytes.size() >= 1300) {
+    EXPECT_TRUE(archived("pool", recordBytes));
+  }
+
+  // The dropped one's loss is not stored yet; its next login stores it.
+  EXPECT_EQ(storedRecord(root(), dropper, qv::web::GameChoice::Pool).at(qv::web::field::Rating), "1500");
+  ASSERT_TRUE(std::filesystem::exists(pendingB));
+  b.reset();
+  BotProcess again(logFile("again.log"), common(dropper, "127.0.0.3", "pool", "40"), tmpDirB);
+  EXPECT_EQ(again.waitForExit(), 0) << again.errors();
+  const int lost = qv::web::newRating(1500, 1500, false);
+  const auto reported = again.events("pending-loss");
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(baseName(reported[0].value("opponent")).toStdString(), stayer);
+  EXPECT_TRUE(reported[0].value("stored").toBool());
+  ASSERT_EQ(again.events("logged-in").size(), 1u);
+  EXPECT_EQ(again.events("logged-in")[0].value("nick").toString().toStdString(),
+            dropper + "^" + std::to_string(lost));
+  const qv::web::PlayerRecord stored = storedRecord(root(), dropper, qv::web::GameChoice::Pool);
+  EXPECT_EQ(stored.at(qv::web::field::Rating), std::to_string(lost));
+  EXPECT_EQ(stored.at(qv::web::field::WonLost), "0-1");
+  EXPECT_FALSE(std::filesystem::exists(pendingB));
 }
 
 TEST_F(BotRun, TimeoutEndsWithThreeAfterJoining) {

@@ -7,12 +7,15 @@
 #include <iostream>
 #include <variant>
 
+#include "files/local_lists.h"
 #include "irc/message.h"
 #include "irc/net/lobby_connection.h"
 #include "irc/nick.h"
 #include "text/messages.h"
 #include "web/net/http_client.h"
 #include "web/net/service_login.h"
+#include "web/result_report.h"
+#include "web/net/result_upload.h"
 #include "web/service_urls.h"
 
 namespace qv::bot {
@@ -20,6 +23,8 @@ namespace {
 
 // How long a polite quit may take before the bot leaves anyway.
 constexpr int QuitGraceMs = 3000;
+// Pending losses reported at most at one login.
+constexpr int MaxPendingLossReports = 100;
 
 std::string serviceRoot(const BotOptions& o) {
   if (o.service) return web::serviceRootOr(*o.service);
@@ -99,7 +104,9 @@ void Bot::start() {
     fail("login: " + login.error);
     return;
   }
-  const std::optional<irc::PlayerNick> own = irc::ownNick(options_.name, login.rating);
+  const int rating = reportPendingLosses(http, urls, login.rating);
+  if (finishing_) return;
+  const std::optional<irc::PlayerNick> own = irc::ownNick(options_.name, rating);
   if (!own) {
     fail("login: no lobby nick for " + options_.name);
     return;
@@ -137,6 +144,32 @@ void Bot::start() {
   connect(connection_.get(), &irc::LobbyConnection::failed, this,
           [this](const QString& what) { fail("connection: " + what.toStdString()); });
   connection_->connectTo(host, port, options_.bind ? QString::fromStdString(*options_.bind) : QString());
+}
+
+int Bot::reportPendingLosses(web::HttpClient& http, const web::ServiceUrls& urls, int rating) {
+  const int choice = options_.game == BotGame::Snooker ? 2 : 1;
+  const std::filesystem::path file = files::pendingLossPath(files::userTempDir(), options_.name, choice);
+  // A file that cannot be changed would hand out its first entry for ever.
+  for (int turn = 0; turn < MaxPendingLossReports; ++turn) {
+    const std::optional<std::string> entry = files::readFirstPendingLoss(file);
+    if (!entry) break;
+    const std::optional<web::FinishedGame> game = web::pendingLossGame(*entry, rating);
+    if (game) {
+      const web::SubmittedResult submitted =
+          web::reportGameResult(http, urls, options_.name, options_.password, *game);
+      if (finishing_) return rating;
+      rating = submitted.rating;
+      log("pending-loss", {{"opponent", *entry},
+                           {"stored", submitted.outcome == web::ReportOutcome::Written},
+                           {"rating", static_cast<long long>(rating)}});
+      // Kept for the next login when it could not be stored.
+      if (!web::removePendingLossAfter(web::ResultKind::Lost, submitted.outcome)) break;
+    }
+    // An entry without a rating can never be scored and goes. One that
+    // cannot be taken out would be reported again and again: stop.
+    if (!files::removePendingLoss(file, *entry)) break;
+  }
+  return rating;
 }
 
 void Bot::maybeChallenge() {

@@ -39,6 +39,10 @@ class Bot : public QObject {
   void log(std::string_view event, const std::vector<JsonField>& fields = {});
   bool prepareHome();
   void onEffect(const irc::Effect& effect);
+  // The losses left unreported by an earlier run (the pending-loss file of
+  // the name and game), reported as the desktop does at login; the rating
+  // after them.
+  int reportPendingLosses(web::HttpClient& http, const web::ServiceUrls& urls, int rating);
   void maybeChallenge();
   // Accepts the first waiting offer when another game is wanted.
   void maybeAccept();

@@ -48,14 +48,6 @@ struct GameShellSettings {
   int drawOfferAfterShots = 200;
 };
 
-// Whether the local player is behind in the game as it stands: fewer own
-// balls potted than the opponent's in eight-ball (an open table is even),
-// fewer points in snooker.
-bool behindInGame(const sim::TableState& s);
-// Whether no ball on can be hit straight from the cue ball (snooker: the
-// fouled player would rather have the opponent play from there).
-bool snookered(const sim::TableState& s);
-
 class GameShell : public QObject {
   Q_OBJECT
  public:
