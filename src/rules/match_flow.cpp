@@ -14,7 +14,6 @@ namespace qv::match {
 
 namespace {
 
-constexpr int MsgFoulChoice = 0;
 constexpr int MsgEscaped = 9;          // " has escaped, you can write him/her a message"
 constexpr int MsgLeft = 10;            // " has left, you can write him/her a message"
 constexpr int MsgLostIdle = 12;        // "* you have lost because of long inactivity"
@@ -86,7 +85,7 @@ std::string describe(const Effect& effect) {
         else if constexpr (std::is_same_v<T, effect::ChatLine>)
           return "ChatLine " + e.text;
         else if constexpr (std::is_same_v<T, effect::Warning>)
-          return "Warning " + e.text;
+          return "Warning " + std::to_string(e.message);
         else if constexpr (std::is_same_v<T, effect::StatusChanged>)
           return "StatusChanged";
         else if constexpr (std::is_same_v<T, effect::TurnNotice>)
@@ -246,7 +245,7 @@ Output MatchFlow::opponentBusy() {
   Output out;
   if (!hasOpponent()) return out;
   if (s_.onlineGame) out.append(endGame(Result::Draw, false));
-  out.effects.push_back(effect::Warning{msg(MsgBusy)});
+  out.effects.push_back(effect::Warning{MsgBusy});
   forgetOpponent();
   out.effects.push_back(effect::TableClosed{});
   return out;

@@ -122,9 +122,9 @@ struct ChatLine {
   std::string text;
   bool operator==(const ChatLine&) const = default;
 };
-// A line for a warning box (Windows-1257), e.g. the busy opponent.
+// A numbered message in a warning box, e.g. the busy opponent (25).
 struct Warning {
-  std::string text;
+  int message = 0;
   bool operator==(const Warning&) const = default;
 };
 // The status panel and the table window's buttons are to be refreshed.

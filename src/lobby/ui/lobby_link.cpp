@@ -16,6 +16,7 @@
 #include "lobby/player_list.h"
 #include "lobby/ui/chat_panel.h"
 #include "lobby/ui/lobby_window.h"
+#include "lobby/ui/match_link.h"
 #include "lobby/ui/web_session.h"
 #include "text/ui/qt_text.h"
 #include "web/service_urls.h"
@@ -215,7 +216,7 @@ void LobbyLink::sendRawLine(std::string_view text) {
   connection_->socket().send(text);
 }
 
-void LobbyLink::sendAccountLine(const std::string& line) {
+void LobbyLink::sendLine(const std::string& line) {
   if (connection_ && connected_) connection_->socket().send(line);
 }
 
@@ -235,6 +236,7 @@ void LobbyLink::quit(irc::QuitReason reason, std::string_view text) {
 
 void LobbyLink::secondTick() {
   if (!connected_) return;
+  if (match_) match_->tick();
   const render::TableWindow* table = lobby_.tableWindow();
   const bool inGame = connection_->client().gameRunning() || (table && lobby_.tableBusy());
   if (idle_.tick(!inGame, lobby_.flags().neverDisconnectIdle)) {
@@ -245,12 +247,18 @@ void LobbyLink::secondTick() {
 
 void LobbyLink::tableClosed() {
   if (!connection_) return;
-  const bool hadGame = connection_->client().gameRunning() || connection_->client().opponent().has_value();
   connection_->setTableShown(false);
-  // The result is the match flow's; with the table closed this side's game
-  // is over, and the own nick loses its playing mark.
+  // The match reported the result; a playing mark left over goes.
   leavePlayingNick();
-  if (hadGame) connection_->gameEnded();
+}
+
+void LobbyLink::gameEnded() {
+  if (connection_) connection_->gameEnded();
+}
+
+void LobbyLink::attachTable(render::TableWindow& table) {
+  match_.reset();
+  match_ = std::make_unique<MatchLink>(lobby_, *this, table);
 }
 
 void LobbyLink::leavePlayingNick() {
@@ -300,13 +308,6 @@ void LobbyLink::handle(const irc::Effect& effect) {
           lobby_.blinkForOffers(e.code);
         } else if constexpr (std::is_same_v<E, fx::SameComputerChallenge>) {
           lobby_.sameComputerChallenge();
-        } else if constexpr (std::is_same_v<E, fx::GameStarted>) {
-          irc::PlayerNick own = connection_->client().session().ownNick();
-          own.playing = false;
-          lobby_.startOnlineGame(e.seed, own.text(), e.opponent.text(), e.ownBreaks);
-        } else if constexpr (std::is_same_v<E, fx::OpponentBusy>) {
-          lobby_.opponentBusy();
-          connection_->setTableShown(false);
         } else if constexpr (std::is_same_v<E, fx::VersionCheckRequested>) {
           // This client has no program update to check for: the request is
           // noted in the raw log.
@@ -326,6 +327,9 @@ void LobbyLink::handle(const irc::Effect& effect) {
         }
       },
       effect);
+  // The game's part: start, peer lines, the opponent's nick, leaves, kicks
+  // and the connection's end.
+  if (match_ && connection_) match_->lobbyEffect(effect, connection_->client().session().ownNick());
 }
 
 }  // namespace qv::lobby

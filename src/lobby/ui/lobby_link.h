@@ -15,6 +15,9 @@
 #include "lobby/connection_rules.h"
 #include "web/server_settings.h"
 
+namespace qv::render {
+class TableWindow;
+}
 namespace qv::irc {
 class LobbyClient;
 class LobbyConnection;
@@ -24,6 +27,7 @@ struct LobbyOptions;
 namespace qv::lobby {
 
 class LobbyWindow;
+class MatchLink;
 
 class LobbyLink : public QObject {
   Q_OBJECT
@@ -55,9 +59,9 @@ class LobbyLink : public QObject {
   // A line of the raw command box, through the socket's guard (never more
   // than the server takes).
   void sendRawLine(std::string_view text);
-  // An IRC line of the account layer (the announcement of a win), through
-  // the same guard.
-  void sendAccountLine(const std::string& line);
+  // A line of the match or the account layer (a shot, the announcement of
+  // a win), through the same guard.
+  void sendLine(const std::string& line);
 
   // The own nick after a game or a bonus (nick text, free form); false when
   // there is no connection to tell.
@@ -75,6 +79,12 @@ class LobbyLink : public QObject {
   void refreshOptions();
   // The table window was closed.
   void tableClosed();
+  // A game's result was reported: checks held back during it run now.
+  void gameEnded();
+
+  // The table window of online games: its match starts with it.
+  void attachTable(render::TableWindow& table);
+  MatchLink* match() const { return match_.get(); }
 
  private:
   irc::LobbyOptions currentOptions() const;
@@ -90,6 +100,7 @@ class LobbyLink : public QObject {
 
   LobbyWindow& lobby_;
   std::unique_ptr<irc::LobbyConnection> connection_;
+  std::unique_ptr<MatchLink> match_;
   bool connected_ = false;
   IdleClock idle_;
 };

@@ -378,6 +378,7 @@ void LobbyWindow::setTableWindow(std::unique_ptr<render::TableWindow> window) {
             [this](const std::string& text) { link_->sayInGame(text); });
     // Its closing ends a game on this side.
     table_->installEventFilter(this);
+    link_->attachTable(*table_);
   }
   secondTimer_->start();
 }
@@ -638,27 +639,15 @@ void LobbyWindow::appendGameChatLine(const QString& line, const QColor& colour) 
 
 bool LobbyWindow::tableBusy() const { return table_ && table_->busyWithGame(); }
 
-void LobbyWindow::startOnlineGame(int rackSeed, const std::string& ownNick, const std::string& opponentNick,
-                                  bool ownBreaks) {
-  if (!table_) return;
-  // A practice game or a replay gives way.
-  if (table_->isVisible()) table_->close();
+void LobbyWindow::onlineGameStarted() {
   blinkTimer_->stop();
   offerPanel_->resetPageCaptions();
-  const sim::GameKind kind = settings_.gameChoice == 2 ? sim::GameKind::Snooker : sim::GameKind::EightBall;
-  table_->startGame(kind, rackSeed, ownNick, opponentNick, ownBreaks);
   refreshLobbyButtons();
 }
 
 void LobbyWindow::connectionLost() {
   // The lobby chat has it from the connection; a shown game window too.
   if (table_ && table_->isVisible()) table_->appendGameChatLine(ui::messageText(41), ChatRed);
-}
-
-void LobbyWindow::opponentBusy() {
-  if (table_ && table_->isVisible()) table_->close();
-  ui::showMessage(MsgAlreadyPlaying, ui::DialogIcon::Warning);
-  refreshLobbyButtons();
 }
 
 void LobbyWindow::saveRawLog() {

@@ -134,12 +134,11 @@ class LobbyWindow : public QMainWindow {
   void renamePrivateTab(const QString& oldNick, const QString& newNick);
   // A player written to is gone: the notice in the player's tab, if open.
   void noSuchPlayer(const QString& ircNick, const QString& notice);
-  // A challenge was accepted (by either side): the table opens for the game.
-  void startOnlineGame(int rackSeed, const std::string& ownNick, const std::string& opponentNick, bool ownBreaks);
+  // An online game's table was shown: the lobby stops blinking and its
+  // buttons follow.
+  void onlineGameStarted();
   // The connection dropped: message 41 in a shown game window as well.
   void connectionLost();
-  // The challenger was already playing: the table closes, message 25.
-  void opponentBusy();
   // A game is being played or watched in the table window.
   bool tableBusy() const;
   std::vector<std::string> playerItems() const;

@@ -93,7 +93,7 @@ void WebSession::connectToIrc(const web::IrcServer& server, const std::string& n
   lobby_.refreshLobbyButtons();
 }
 
-void WebSession::sendIrcLine(const std::string& line) { lobby_.link().sendAccountLine(line); }
+void WebSession::sendIrcLine(const std::string& line) { lobby_.link().sendLine(line); }
 
 void WebSession::scrollLobbyChatToEnd() { lobby_.scrollChatToEnd(); }
 

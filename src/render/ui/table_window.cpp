@@ -75,6 +75,10 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
   irc::ui::ChatInput* chatInput = nullptr;
   QPushButton* restartButton = nullptr;
   QPushButton* exitButton = nullptr;
+  QPushButton* drawOfferButton = nullptr;
+  QPushButton* opponentInfoButton = nullptr;
+  MatchControl* match = nullptr;
+  sim::ShotParams lastShot;  // the current shot text, for the record's last node
   QLabel* checksumLabel = nullptr;
   QLineEdit* shotBox = nullptr;  // the hidden test panel's shot text
 
@@ -206,14 +210,17 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
       if (settings.activateOnTurn == 1) q->showNormal();
     }
     statusItems = v.items;
+    refreshGameButtons();
     q->update();
   }
   std::vector<StatusItem> statusItems;
 
   // Runs one shot with its window side: shot line, waits, frames, sounds,
   // then the rules and the redraw.
-  void runShot(sim::ShotOrigin origin, const sim::ShotParams& params) {
-    if (state.shotRunning) return;
+  bool matchActive() const { return match && match->matchActive(); }
+
+  rules::ShotOutcome runShot(sim::ShotOrigin origin, const sim::ShotParams& params) {
+    if (state.shotRunning) return {};
     aimTimer.stop();
     renderer.recreateBackBuffer();
     rules::RulesListener rulesListener(state, origin, this);
@@ -248,8 +255,10 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
     powerBar = 0;
     rules::EndOfShotHooks hooks;
     hooks.foulChooser = this;
+    if (matchActive()) hooks = match->shotEndHooks();  // the match asks and reports
+    lastShot = runner.params();
     const rules::ShotOutcome outcome = rules::finishShot(state, origin, runner.params(), hooks);
-    if (outcome.recordDue) writeRecordAtGameEnd(runner.params());
+    if (outcome.recordDue && !matchActive()) writeRecordAtGameEnd(runner.params());
     spinPoint = {sim::SpinCentreX, sim::SpinCentreY};
     checksumLabel->setText(QStringLiteral("Teis. kodas: ") + QString::fromStdString(sim::positionChecksum(state)));
     // The next aim is taken from wherever the pointer rests now.
@@ -260,6 +269,18 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
     refreshStatus();
     q->setCursor(state.myTurn ? Qt::BlankCursor : Qt::ArrowCursor);
     aimTimer.start(20);
+    return outcome;
+  }
+
+  // The game buttons: draw offer and opponent information while there is an
+  // opponent, restart without one; none while replaying or observing.
+  void refreshGameButtons() {
+    const bool watching = state.replayMode || state.observing;
+    const bool opponent = !state.opponentNick.empty();
+    drawOfferButton->setVisible(opponent && !watching);
+    drawOfferButton->setEnabled(matchActive() && match->drawOfferAvailable());
+    opponentInfoButton->setVisible(opponent && !watching);
+    restartButton->setVisible(!opponent && !watching);
   }
 
   // A line typed into the game chat.
@@ -302,8 +323,8 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
 
   // The game ended in a win or a loss: the final position joins the record,
   // which is written (and uploaded by the winner), and the list is freed.
-  void writeRecordAtGameEnd(const sim::ShotParams& lastShot) {
-    files::takeSnapshot(gameRecord, state, lastShot);
+  void writeRecordAtGameEnd(const sim::ShotParams& finalShot) {
+    files::takeSnapshot(gameRecord, state, finalShot);
     const QDateTime now = QDateTime::currentDateTime();
     const QDate day = now.date();
     const QTime time = now.time();
@@ -537,6 +558,14 @@ TableWindow::TableWindow(files::Settings& settings, QWidget* parent) : QWidget(p
   d_->exitButton = new QPushButton(this);
   d_->exitButton->setObjectName(QStringLiteral("exitButton"));
   d_->exitButton->setGeometry(792, 616, 86, 28);
+  d_->drawOfferButton = new QPushButton(this);
+  d_->drawOfferButton->setObjectName(QStringLiteral("drawOfferButton"));
+  d_->drawOfferButton->setGeometry(468, 616, 112, 28);
+  d_->drawOfferButton->hide();
+  d_->opponentInfoButton = new QPushButton(this);
+  d_->opponentInfoButton->setObjectName(QStringLiteral("opponentInfoButton"));
+  d_->opponentInfoButton->setGeometry(584, 616, 112, 28);
+  d_->opponentInfoButton->hide();
   d_->checksumLabel = new QLabel(this);
   d_->checksumLabel->setObjectName(QStringLiteral("checksumLabel"));
   d_->checksumLabel->hide();  // the hidden test panel's label
@@ -553,6 +582,16 @@ TableWindow::TableWindow(files::Settings& settings, QWidget* parent) : QWidget(p
     startPractice(d_->state.kind());
   });
   connect(d_->exitButton, &QPushButton::pressed, this, [this] { d_->aimTimer.stop(); });
+  connect(d_->drawOfferButton, &QPushButton::pressed, this, [this] { d_->aimTimer.stop(); });
+  connect(d_->opponentInfoButton, &QPushButton::pressed, this, [this] { d_->aimTimer.stop(); });
+  connect(d_->drawOfferButton, &QPushButton::clicked, this, [this] {
+    if (d_->matchActive()) d_->match->drawOfferPressed();
+    d_->aimTimer.start(20);
+  });
+  connect(d_->opponentInfoButton, &QPushButton::clicked, this, [this] {
+    if (d_->matchActive()) d_->match->opponentInfoPressed();
+    d_->aimTimer.start(20);
+  });
   connect(d_->exitButton, &QPushButton::clicked, this, &QWidget::close);
   connect(&d_->aimTimer, &QTimer::timeout, this, [this] { d_->tick(); });
   connect(d_->replayPositionBar, &QScrollBar::valueChanged, this, [this] { d_->refreshReplay(); });
@@ -600,6 +639,8 @@ void TableWindow::applyLanguage() {
     return QString::fromStdString(std::string(text::captionFor(lang, "TForm1", lithuanian)));
   };
   d_->restartButton->setText(caption("Iš naujo"));
+  d_->drawOfferButton->setText(caption("Siūlyti lygiąsias"));
+  d_->opponentInfoButton->setText(caption("Informacija apie priešininką"));
   d_->exitButton->setText(caption("Išeiti"));
   d_->chatGroup->setTitle(caption("Pokalbiai"));
   d_->replayGroup->setTitle(caption("Peržiūra"));
@@ -664,6 +705,43 @@ void TableWindow::playReceivedShot(std::string_view line) {
   if (d_->state.shotRunning) return;
   d_->runShot(sim::ShotOrigin::Other, sim::parseShotText(line));
 }
+
+void TableWindow::setMatchControl(MatchControl* control) { d_->match = control; }
+
+void TableWindow::showOnlineGame() {
+  if (d_->state.shotRunning) return;
+  sim::TableState& s = d_->state;
+  d_->replayGroup->hide();
+  d_->chatGroup->show();
+  d_->chatBox->clear();
+  s.appearance = sim::Appearance::Marker;
+  d_->takePacingFromSettings();
+  d_->spinPoint = {sim::SpinCentreX, sim::SpinCentreY};
+  d_->mouseAim.reset();
+  d_->coneAim.reset();
+  d_->tickedAim.reset();
+  d_->lastWindowPos = pos();
+  d_->charging = d_->dragging = false;
+  d_->powerBar = 0;
+  files::freeSnapshots(d_->gameRecord);
+  s.gameStartTime = QDateTime::currentSecsSinceEpoch();
+  d_->renderer.drawTable(s);
+  d_->refreshStatus();
+  show();
+  raise();
+  activateWindow();
+  d_->aimTimer.start(20);
+}
+
+void TableWindow::runMatchShot(sim::ShotOrigin origin, const sim::ShotParams& params) {
+  if (d_->state.shotRunning || !d_->match) return;
+  const rules::ShotOutcome outcome = d_->runShot(origin, params);
+  d_->match->shotEnded(origin, d_->lastShot, outcome);
+}
+
+void TableWindow::writeGameRecord() { d_->writeRecordAtGameEnd(d_->lastShot); }
+
+void TableWindow::refreshStatus() { d_->refreshStatus(); }
 
 void TableWindow::setCalibrationBudget(int ms) { d_->calibrationBudgetMs = std::max(0, ms); }
 
@@ -819,6 +897,23 @@ void TableWindow::mouseReleaseEvent(QMouseEvent*) {
     d_->dragging = false;
     if (!s.foulFlag) return;
     // The cue ball is put down: a placement shot that the other clients run.
+    if (d_->matchActive()) {
+      const int px = static_cast<int>(s.balls[0].x), py = static_cast<int>(s.balls[0].y);
+      if (!d_->match->placementRequested(px, py)) {
+        s.balls[0] = s.savedBalls[0];  // refused: back to where the drag started
+      } else {
+        files::takePlacementSnapshot(d_->gameRecord, s, px, py);
+        d_->lastShot = {px, py, 0, 0, 0};
+      }
+      d_->mouseAim.reset();
+      d_->coneAim.reset();
+      d_->tickedAim.reset();
+      d_->checksumLabel->setText(QStringLiteral("Teis. kodas: ") + QString::fromStdString(sim::positionChecksum(s)));
+      d_->renderer.drawTable(s);
+      d_->refreshStatus();
+      setCursor(Qt::BlankCursor);
+      return;
+    }
     s.shotConfirmed = false;
     if (!s.replayMode)
       files::takePlacementSnapshot(d_->gameRecord, s, static_cast<int>(s.balls[0].x), static_cast<int>(s.balls[0].y));
@@ -842,7 +937,8 @@ void TableWindow::mouseReleaseEvent(QMouseEvent*) {
     p.power = sim::powerFromBar(d_->powerBar);
     p.spinX = d_->spinPoint.x;
     p.spinY = d_->spinPoint.y;
-    d_->runShot(sim::ShotOrigin::Own, p);
+    if (d_->matchActive()) d_->match->shotRequested(p);
+    else d_->runShot(sim::ShotOrigin::Own, p);
   }
 }
 
@@ -854,6 +950,9 @@ void TableWindow::closeEvent(QCloseEvent* e) {
   // A shot in progress stops where it is; its end still runs.
   d_->state.shotRunning = false;
   d_->aimTimer.stop();
+  d_->powerBar = 0;
+  d_->charging = false;
+  if (d_->matchActive()) d_->match->tableClosing();
   if (d_->state.replayMode) {
     d_->stopAllBalls();
     d_->moveReplayTo(d_->replay.count());

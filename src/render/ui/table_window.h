@@ -18,12 +18,35 @@
 
 #include "files/game_record.h"
 #include "files/settings.h"
+#include "rules/shot_end.h"
 #include "sim/aiming.h"
 #include "sim/table_state.h"
 
 namespace qv::render {
 
 class SoundPlayer;
+
+// What the table of an online game asks of the game's match flow (the
+// lobby's match link). While it is active the table's strokes, placements,
+// buttons and closing go through it, and shots run only when it says so.
+class MatchControl {
+ public:
+  virtual ~MatchControl() = default;
+  // An opponent is known: the moves belong to the match.
+  virtual bool matchActive() const = 0;
+  // The draw button: an offer is still possible in this game.
+  virtual bool drawOfferAvailable() const = 0;
+  virtual void shotRequested(const sim::ShotParams& params) = 0;
+  // The cue ball in hand put down at (x, y); false when refused (the ball
+  // goes back to where the drag started).
+  virtual bool placementRequested(int x, int y) = 0;
+  virtual rules::EndOfShotHooks shotEndHooks() = 0;
+  virtual void shotEnded(sim::ShotOrigin origin, const sim::ShotParams& params, const rules::ShotOutcome& outcome) = 0;
+  virtual void drawOfferPressed() = 0;
+  virtual void opponentInfoPressed() = 0;
+  // The player closes the table (escape or goodbye).
+  virtual void tableClosing() = 0;
+};
 
 class TableWindow : public QWidget {
   Q_OBJECT
@@ -43,6 +66,17 @@ class TableWindow : public QWidget {
   // The opponent's shot as it arrived ("smugis:" and the five numbers); it
   // starts after the opponent's cue line has been seen for a second.
   void playReceivedShot(std::string_view line);
+  // The match of online games; none plays every shot here (practice).
+  void setMatchControl(MatchControl* control);
+  // The match set up a game on the table state: show it from its start.
+  void showOnlineGame();
+  // Runs a shot the match asked for and hands its outcome back.
+  void runMatchShot(sim::ShotOrigin origin, const sim::ShotParams& params);
+  // The match's game is over: write its record now (state.endResult says
+  // the result; a win is uploaded).
+  void writeGameRecord();
+  // The status panel, the caption and the game buttons follow the state.
+  void refreshStatus();
   // Where the winner's record goes to the archive; none skips the upload.
   void setRecordUploader(files::RecordUploader* uploader);
 

@@ -1,0 +1,188 @@
+#include "lobby/ui/match_link.h"
+
+#include <QColor>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <type_traits>
+#include <variant>
+
+#include "files/local_lists.h"
+#include "lobby/ui/chat_panel.h"
+#include "lobby/ui/lobby_link.h"
+#include "lobby/ui/lobby_window.h"
+#include "lobby/ui/web_session.h"
+#include "text/messages.h"
+#include "text/ui/message_dialog.h"
+#include "text/ui/qt_text.h"
+#include "web/ui/account.h"
+#include "web/ui/player_info_window.h"
+
+namespace qv::lobby {
+namespace {
+
+constexpr int MsgFoulChoice = 0;
+constexpr int MsgDrawOffered = 36;
+constexpr int MsgIdleClaim = 153;
+
+QColor colourOf(irc::ChatColour colour) {
+  const std::uint32_t rgb = irc::rgbOf(colour);
+  return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+web::ResultKind kindOf(match::Result r) {
+  return r == match::Result::Won ? web::ResultKind::Won
+         : r == match::Result::Lost ? web::ResultKind::Lost
+                                    : web::ResultKind::Draw;
+}
+
+}  // namespace
+
+MatchLink::MatchLink(LobbyWindow& lobby, LobbyLink& link, render::TableWindow& table)
+    : QObject(&link), lobby_(lobby), link_(link), table_(table), flow_(table.tableState(), text::language()) {
+  clock_.start();
+  table_.setMatchControl(this);
+}
+
+MatchLink::~MatchLink() {
+  closeQuestionBox();
+  table_.setMatchControl(nullptr);
+}
+
+void MatchLink::lobbyEffect(const irc::Effect& effect, const irc::PlayerNick& ownNick) {
+  const auto* started = std::get_if<irc::effect::GameStarted>(&effect);
+  // A practice game, a replay or the last game's table gives way first.
+  if (started && table_.isVisible()) table_.close();
+  const sim::GameKind kind =
+      lobby_.settings().gameChoice == 2 ? sim::GameKind::Snooker : sim::GameKind::EightBall;
+  carry(match::routeLobbyEffect(flow_, effect, kind, ownNick, nowMs()));
+  if (started) {
+    table_.showOnlineGame();
+    lobby_.onlineGameStarted();
+  }
+}
+
+void MatchLink::tick() { carry(flow_.tick(nowMs())); }
+
+void MatchLink::shotRequested(const sim::ShotParams& params) { carry(flow_.shoot(params, nowMs())); }
+
+bool MatchLink::placementRequested(int x, int y) {
+  match::Output out = flow_.placeCueBall(x, y, nowMs());
+  const bool placed = std::any_of(out.effects.begin(), out.effects.end(), [](const match::Effect& e) {
+    return std::holds_alternative<match::effect::CueBallPlaced>(e);
+  });
+  carry(std::move(out));
+  return placed;
+}
+
+void MatchLink::shotEnded(sim::ShotOrigin origin, const sim::ShotParams& params, const rules::ShotOutcome& outcome) {
+  carry(flow_.shotFinished(origin, params, outcome, nowMs()));
+}
+
+void MatchLink::drawOfferPressed() { carry(flow_.offerDraw()); }
+
+void MatchLink::opponentInfoPressed() {
+  if (const auto& opponent = flow_.opponent()) lobby_.web().playerInformation().showInformation(opponent->name, &table_);
+}
+
+void MatchLink::tableClosing() { carry(flow_.leave()); }
+
+void MatchLink::carry(match::Output out) {
+  for (const std::string& line : out.lines) link_.sendLine(line);
+  for (const match::Effect& effect : out.effects) carryEffect(effect);
+}
+
+void MatchLink::carryEffect(const match::Effect& effect) {
+  namespace fx = match::effect;
+  std::visit(
+      [this](const auto& e) {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, fx::RunShot>) {
+          // Never inside the caller's handling (it may be a shot's pause):
+          // from the event loop, once.
+          QTimer::singleShot(0, this, [this, e] { table_.runMatchShot(e.origin, e.params); });
+        } else if constexpr (std::is_same_v<E, fx::ReportResult>) {
+          reportResult(e);
+        } else if constexpr (std::is_same_v<E, fx::WriteRecord>) {
+          table_.writeGameRecord();
+        } else if constexpr (std::is_same_v<E, fx::AppendPendingLoss>) {
+          files::appendPendingLoss(lobby_.web().account().pendingLossFile(), e.opponentNick);
+        } else if constexpr (std::is_same_v<E, fx::Ask>) {
+          ask(e.question);
+        } else if constexpr (std::is_same_v<E, fx::CloseQuestion>) {
+          closeQuestionBox();
+        } else if constexpr (std::is_same_v<E, fx::ChatLine>) {
+          lobby_.showChatLine(irc::ChatTarget::Game, QString(), ui::toQString(e.text), colourOf(e.colour));
+        } else if constexpr (std::is_same_v<E, fx::Warning>) {
+          ui::showMessage(e.message, ui::DialogIcon::Warning);
+        } else if constexpr (std::is_same_v<E, fx::StatusChanged> || std::is_same_v<E, fx::TurnNotice>) {
+          table_.refreshStatus();
+        } else if constexpr (std::is_same_v<E, fx::TableClosed>) {
+          closeQuestionBox();
+          if (table_.isVisible()) table_.hide();
+          link_.tableClosed();
+        } else if constexpr (std::is_same_v<E, fx::Desync>) {
+          lobby_.chatPanel().appendRawLine(ui::toQString(match::describe(e)));
+        } else if constexpr (std::is_same_v<E, fx::Refused>) {
+          lobby_.chatPanel().appendRawLine(ui::toQString("### " + e.what + " (" + e.why + ")"));
+        }
+      },
+      effect);
+}
+
+void MatchLink::reportResult(const match::effect::ReportResult& report) {
+  web::GameInProgress game;
+  game.opponentNick = report.opponentNick;
+  game.shotsWithPower = report.shotsWithPower;
+  game.ownBallsPotted = report.ownBallsPotted;
+  game.ownShots = report.ownShots;
+  game.balanceChange = report.balanceChange;
+  lobby_.web().account().reportResult(kindOf(report.result), game);
+  link_.gameEnded();
+  table_.refreshStatus();
+  lobby_.refreshLobbyButtons();
+}
+
+// The questions stay open while the game goes on: a box that is not modal
+// to the application, answered through the flow, which checks the game again.
+void MatchLink::ask(match::Question question) {
+  closeQuestionBox();
+  const int index = question == match::Question::DrawOffer   ? MsgDrawOffered
+                    : question == match::Question::IdleClaim ? MsgIdleClaim
+                                                             : MsgFoulChoice;
+  auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Quorvanta"), ui::messageText(index),
+                              QMessageBox::Yes | QMessageBox::No, &table_);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->setObjectName(QStringLiteral("matchQuestion"));
+  connect(box, &QMessageBox::finished, this, [this, question, box](int result) {
+    if (questionBox_ != box) return;
+    questionBox_ = nullptr;
+    answer(question, result == QMessageBox::Yes);
+  });
+  questionBox_ = box;
+  box->show();
+  box->raise();
+}
+
+void MatchLink::answer(match::Question question, bool yes) {
+  switch (question) {
+    case match::Question::DrawOffer:
+      carry(flow_.answerDrawOffer(yes));
+      break;
+    case match::Question::IdleClaim:
+      carry(flow_.answerIdleClaim(yes, nowMs()));
+      break;
+    case match::Question::FoulChoice:
+      carry(flow_.answerFoulChoice(yes ? rules::FoulAnswer::GiveTurn : rules::FoulAnswer::TakeTurn, nowMs()));
+      break;
+  }
+}
+
+void MatchLink::closeQuestionBox() {
+  QPointer<QMessageBox> box = questionBox_;
+  questionBox_ = nullptr;
+  if (box) box->close();
+}
+
+}  // namespace qv::lobby

@@ -1,0 +1,66 @@
+// The desktop's shell over the match flow of online games: it hears the
+// lobby connection's effects, the table window's moves and the lobby's
+// timer, hands them to the flow, and carries out what the flow answers -
+// lines to the server, shots on the table, questions as Yes/No boxes that
+// never stop the game, the result through the account, the game record and
+// the pending-loss file.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+#include "irc/session.h"
+#include "render/ui/table_window.h"
+#include "rules/match_flow.h"
+
+class QMessageBox;
+
+namespace qv::lobby {
+
+class LobbyWindow;
+class LobbyLink;
+
+class MatchLink : public QObject, public render::MatchControl {
+  Q_OBJECT
+ public:
+  MatchLink(LobbyWindow& lobby, LobbyLink& link, render::TableWindow& table);
+  ~MatchLink() override;
+
+  // Every effect of the lobby connection; `ownNick` is the connection's.
+  void lobbyEffect(const irc::Effect& effect, const irc::PlayerNick& ownNick);
+  // The lobby's one-second timer.
+  void tick();
+  // A game runs (its result is not reported yet).
+  bool running() const { return flow_.running(); }
+  const match::MatchFlow& flow() const { return flow_; }
+
+  // render::MatchControl
+  bool matchActive() const override { return flow_.hasOpponent(); }
+  bool drawOfferAvailable() const override { return flow_.drawOfferAvailable(); }
+  void shotRequested(const sim::ShotParams& params) override;
+  bool placementRequested(int x, int y) override;
+  rules::EndOfShotHooks shotEndHooks() override { return flow_.shotEndHooks(); }
+  void shotEnded(sim::ShotOrigin origin, const sim::ShotParams& params, const rules::ShotOutcome& outcome) override;
+  void drawOfferPressed() override;
+  void opponentInfoPressed() override;
+  void tableClosing() override;
+
+ private:
+  void carry(match::Output out);
+  void carryEffect(const match::Effect& effect);
+  void ask(match::Question question);
+  void answer(match::Question question, bool yes);
+  void closeQuestionBox();
+  void reportResult(const match::effect::ReportResult& report);
+  std::int64_t nowMs() const { return clock_.elapsed(); }
+
+  LobbyWindow& lobby_;
+  LobbyLink& link_;
+  render::TableWindow& table_;
+  match::MatchFlow flow_;
+  QElapsedTimer clock_;
+  QPointer<QMessageBox> questionBox_;
+};
+
+}  // namespace qv::lobby
