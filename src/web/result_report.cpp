@@ -3,6 +3,9 @@
 #include <cmath>
 #include <string>
 
+#include "web/reply_text.h"
+#include "web/request_forms.h"
+
 namespace qv::web {
 
 int newRating(int ownRating, int opponentRating, bool won) {
@@ -98,6 +101,36 @@ ResultPlan planResult(const PlayerRecord& ownRecordAsRead, const FinishedGame& g
 
   plan.recordToWrite = std::move(record);
   return plan;
+}
+
+SubmittedResult submitResult(const ServiceGet& get, std::string_view playerScript, std::string_view name,
+                             std::string_view password, const FinishedGame& game) {
+  SubmittedResult result;
+  result.rating = game.ownNickRating;
+  result.plan.rating = game.ownNickRating;
+  if (game.kind == ResultKind::Draw) return result;
+
+  const std::optional<std::string> reply = get(std::string(playerScript) + readQuery(name));
+  // A damaged reply is never edited and written back.
+  const std::optional<PlayerRecord> record = reply ? parsePlayerRecord(*reply).record : std::nullopt;
+  if (!record) {
+    result.outcome = ReportOutcome::ReadFailed;
+    return result;
+  }
+  result.plan = planResult(*record, game);
+  if (!result.plan.recordToWrite) {
+    result.plan.rating = game.ownNickRating;
+    return result;
+  }
+  const std::optional<std::string> written =
+      get(std::string(playerScript) + writeQuery(name, password, formatPlayerRecord(*result.plan.recordToWrite)));
+  if (written && *written == ReplySuccess) {
+    result.outcome = ReportOutcome::Written;
+    result.rating = result.plan.rating;
+  } else {
+    result.outcome = ReportOutcome::WriteFailed;
+  }
+  return result;
 }
 
 std::string ownNickFor(std::string_view name, int rating) {

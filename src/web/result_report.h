@@ -2,6 +2,7 @@
 // Ratings and the result of a game: what ReportResult writes to the service
 // and what it does with the pending-loss file, computed as data so that the
 // window layer only performs the requests and the file changes.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,6 +93,27 @@ enum class ReportOutcome {
   ReadFailed,      // "a=r" failed or its reply was unreadable
   WriteFailed,     // "a=w" failed or was refused
 };
+
+// One GET to the service: the reply's body, or nothing when the request got
+// no successful answer. The desktop supplies its dialog-showing serviceGet,
+// the bot its plain HTTP client.
+using ServiceGet = std::function<std::optional<std::string>(const std::string& url)>;
+
+struct SubmittedResult {
+  ReportOutcome outcome = ReportOutcome::NothingToWrite;
+  // The plan made from the record read (the draw's plan when none was read).
+  ResultPlan plan;
+  // The rating for the own nick: the new one when the record was written,
+  // else the one the nick carried before the game.
+  int rating = 0;
+};
+
+// The read, plan and write of a finished game's result: "a=r" for the own
+// record, planResult, then "a=w" with the password and requestCheck when
+// the plan writes something. A draw sends nothing. A write counts only when
+// the service answers "PR0".
+SubmittedResult submitResult(const ServiceGet& get, std::string_view playerScript, std::string_view name,
+                             std::string_view password, const FinishedGame& game);
 
 // Whether the opponent's entry leaves the pending-loss file. A lost game stays
 // there until its loss is actually stored, so it is reported at the next login;

@@ -1,6 +1,7 @@
 // quorvanta-bot as users run it: the real executable against the reference
-// service of the CTest fixture and a real ngircd. Each test waits for exits
-// and log events, never for a fixed time.
+// service of the CTest fixture and a real ngircd, alone and two of them
+// playing whole games against each other. Each test waits for exits and log
+// events, never for a fixed time.
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,11 @@
 #include "support/files.h"
 #include "support/service_fixture.h"
 #include "support/unique_names.h"
+#include "web/net/http_client.h"
+#include "web/player_record.h"
+#include "web/request_forms.h"
+#include "web/result_report.h"
+#include "web/service_urls.h"
 
 namespace {
 
@@ -27,6 +34,7 @@ using qv::test::fixtureServiceRoot;
 using qv::test::uniqueName;
 
 constexpr int ExitWaitMs = 45000;  // only reached when a bot hangs
+constexpr int GameWaitMs = 170000;  // whole games: the bots' own --timeout ends them first
 
 // One bot process and its log.
 class BotProcess {
@@ -49,11 +57,16 @@ class BotProcess {
     }
   }
   // The exit status, or -1 when it did not end in time or crashed.
-  int waitForExit() {
-    if (!process_.waitForFinished(ExitWaitMs) || process_.exitStatus() != QProcess::NormalExit) return -1;
+  int waitForExit(int ms = ExitWaitMs) {
+    if (!process_.waitForFinished(ms) || process_.exitStatus() != QProcess::NormalExit) return -1;
     return process_.exitCode();
   }
   std::string errors() { return process_.readAllStandardError().toStdString(); }
+  // Ends it at once, as a crash or a pulled cable would.
+  void kill() {
+    process_.kill();
+    process_.waitForFinished(ExitWaitMs);
+  }
 
   // Every line of the log, each of which must be a JSON object with
   // "event" and an ISO 8601 UTC "time" with milliseconds.
@@ -92,12 +105,15 @@ class BotRun : public ::testing::Test {
     root_ = fixtureServiceRoot();
     ASSERT_FALSE(root_.empty()) << "the service fixture left no URL";
   }
-  QStringList common(const std::string& name, const char* bind) const {
-    return {"--game", "pool", "--name", QString::fromStdString(name), "--password", "pw-" + QString::fromStdString(name),
+  QStringList common(const std::string& name, const char* bind, const char* game = "pool",
+                     const char* timeout = "40") const {
+    return {"--game", game, "--name", QString::fromStdString(name), "--password", "pw-" + QString::fromStdString(name),
             "--service", QString::fromStdString(root_), "--irc", "127.0.0.1:" + QString::number(irc_.port()),
-            "--bind", bind, "--timeout", "40"};
+            "--bind", bind, "--timeout", timeout};
   }
   std::filesystem::path logFile(const char* name) const { return dir_.path() / name; }
+  std::filesystem::path folder(const char* name) const { return dir_.path() / name; }
+  const std::string& root() const { return root_; }
   std::uint16_t ircPort() const { return irc_.port(); }
 
  private:
@@ -109,14 +125,150 @@ class BotRun : public ::testing::Test {
 // The base name of a nick text ("bob^1500_" -> "bob").
 QString baseName(const QJsonValue& nick) { return nick.toString().section('^', 0, 0); }
 
-TEST_F(BotRun, TwoBotsOnOneMachineMeetAndStartTheSameRack) {
+// The stored record of a player, read from the service.
+qv::web::PlayerRecord storedRecord(const std::string& root, const std::string& name, qv::web::GameChoice game) {
+  qv::web::HttpClient http;
+  const qv::web::HttpClient::Result reply =
+      http.get(qv::web::buildServiceUrls(root, game).playerScript + qv::web::readQuery(name));
+  EXPECT_TRUE(reply.succeeded) << name;
+  const qv::web::RecordRead read = qv::web::parsePlayerRecord(reply.body);
+  EXPECT_TRUE(read.record.has_value()) << name << ": " << reply.body;
+  return read.record.value_or(qv::web::PlayerRecord{});
+}
+
+// The archive file with exactly these bytes, in the fixture's data folder.
+bool archived(const char* game, const std::string& bytes) {
+  const std::filesystem::path archive = qv::test::fixtureStateDir() / "data" / game / "archive";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(archive, error))
+    if (qv::test::slurp(entry.path()) == bytes) return true;
+  return false;
+}
+
+// quorvanta-sim's dump of a record file, or an empty object when it could
+// not read it.
+QJsonObject simRecordDump(const QString& path) {
+  QProcess sim;
+  sim.start(QV_SIM_EXE, {"record", path, "--json"});
+  if (!sim.waitForFinished(ExitWaitMs) || sim.exitCode() != 0) return {};
+  return QJsonDocument::fromJson(sim.readAllStandardOutput()).object();
+}
+
+struct PairOfBots {
+  const BotProcess* a;
+  const BotProcess* b;
+  std::string nameA, nameB;
+  const char* game;  // "pool" or "snooker"
+  int games;
+};
+
+// Everything two bots that played `games` games against each other must
+// agree on: every shot on both tables alike, complementary results, the
+// ratings stored once per game, and the winner's record read back and
+// archived.
+void expectWholeGames(const PairOfBots& p, const std::string& root) {
+  const qv::web::GameChoice choice =
+      std::string(p.game) == "pool" ? qv::web::GameChoice::Pool : qv::web::GameChoice::Snooker;
+  for (const BotProcess* bot : {p.a, p.b}) {
+    EXPECT_TRUE(bot->events("error").empty());
+    EXPECT_TRUE(bot->events("desync").empty());
+    EXPECT_EQ(bot->events("game-start").size(), static_cast<std::size_t>(p.games));
+    EXPECT_EQ(bot->events("game-end").size(), static_cast<std::size_t>(p.games));
+  }
+
+  // The same shots, in the same order, leave the same position on both tables.
+  const auto aShots = p.a->events("shot");
+  const auto bShots = p.b->events("shot");
+  ASSERT_EQ(aShots.size(), bShots.size());
+  ASSERT_FALSE(aShots.empty());
+  for (std::size_t k = 0; k < aShots.size(); ++k) {
+    const QJsonObject& x = aShots[k];
+    const QJsonObject& y = bShots[k];
+    SCOPED_TRACE("shot " + std::to_string(x.value("number").toInt()) + " of game " +
+                 std::to_string(x.value("game").toInt()));
+    EXPECT_EQ(x.value("game"), y.value("game"));
+    EXPECT_EQ(x.value("number"), y.value("number"));
+    EXPECT_EQ(x.value("text"), y.value("text"));
+    EXPECT_EQ(x.value("checksum").toString().toStdString(), y.value("checksum").toString().toStdString());
+    EXPECT_EQ(x.value("foul"), y.value("foul"));
+    EXPECT_NE(x.value("shooter").toString(), y.value("shooter").toString()) << "one shooter, seen from both sides";
+  }
+
+  // Complementary results; the ratings move once per game, from the
+  // ratings both had when it began.
+  const auto aResults = p.a->events("result");
+  const auto bResults = p.b->events("result");
+  ASSERT_EQ(aResults.size(), static_cast<std::size_t>(p.games));
+  ASSERT_EQ(bResults.size(), static_cast<std::size_t>(p.games));
+  int ratingA = 1500, ratingB = 1500, winsA = 0, winsB = 0;
+  const auto aRecords = p.a->events("record");
+  const auto bRecords = p.b->events("record");
+  std::size_t aRecord = 0, bRecord = 0;
+  for (int g = 0; g < p.games; ++g) {
+    SCOPED_TRACE("game " + std::to_string(g + 1));
+    const QString ra = aResults[static_cast<std::size_t>(g)].value("result").toString();
+    const QString rb = bResults[static_cast<std::size_t>(g)].value("result").toString();
+    const bool aWon = ra == "won", bWon = rb == "won";
+    if (aWon || bWon) {
+      EXPECT_EQ(aWon ? rb : ra, "lost");
+      const int a = ratingA, b = ratingB;
+      ratingA = qv::web::newRating(a, b, aWon);
+      ratingB = qv::web::newRating(b, a, bWon);
+      (aWon ? winsA : winsB) += 1;
+    } else {
+      EXPECT_EQ(ra, "draw");
+      EXPECT_EQ(rb, "draw");
+    }
+    EXPECT_EQ(aResults[static_cast<std::size_t>(g)].value("rating").toInt(), ratingA);
+    EXPECT_EQ(bResults[static_cast<std::size_t>(g)].value("rating").toInt(), ratingB);
+    if (!aWon && !bWon) continue;
+
+    // Both write the record; the winner's is read back and is in the archive.
+    ASSERT_LT(aRecord, aRecords.size());
+    ASSERT_LT(bRecord, bRecords.size());
+    const QJsonObject& won = aWon ? aRecords[aRecord] : bRecords[bRecord];
+    const QJsonObject& lost = aWon ? bRecords[bRecord] : aRecords[aRecord];
+    ++aRecord;
+    ++bRecord;
+    EXPECT_TRUE(won.value("uploaded").toBool());
+    EXPECT_FALSE(lost.contains("uploaded")) << "the loser never uploads";
+    const QString path = won.value("path").toString();
+    const QJsonObject dump = simRecordDump(path);
+    EXPECT_TRUE(dump.value("checksumOk").toBool()) << path.toStdString();
+    EXPECT_EQ(dump.value("player1").toString().toStdString(), aWon ? p.nameA : p.nameB);
+    EXPECT_EQ(dump.value("player2").toString().toStdString(), aWon ? p.nameB : p.nameA);
+    int shotsInGame = 0;
+    for (const QJsonObject& shot : aShots) shotsInGame += shot.value("game").toInt() == g + 1 ? 1 : 0;
+    EXPECT_TRUE(dump.value("statistics").toString().contains("Turns done: " + QString::number(shotsInGame)))
+        << dump.value("statistics").toString().toStdString();
+    EXPECT_TRUE(archived(p.game, qv::test::slurp(path.toStdString()))) << "the won game is in the archive";
+  }
+  const qv::web::PlayerRecord storedA = storedRecord(root, p.nameA, choice);
+  const qv::web::PlayerRecord storedB = storedRecord(root, p.nameB, choice);
+  EXPECT_EQ(storedA.at(qv::web::field::Rating), std::to_string(ratingA));
+  EXPECT_EQ(storedB.at(qv::web::field::Rating), std::to_string(ratingB));
+  const int decided = winsA + winsB;
+  EXPECT_EQ(storedA.at(qv::web::field::WonLost), std::to_string(winsA) + "-" + std::to_string(decided - winsA));
+  EXPECT_EQ(storedB.at(qv::web::field::WonLost), std::to_string(winsB) + "-" + std::to_string(decided - winsB));
+}
+
+TEST_F(BotRun, TwoBotsMeetAndPlayTwoEightBallGamesToTheirEnd) {
   const std::string acceptor = uniqueName("acc");
   const std::string challenger = uniqueName("chl");
-  BotProcess a(logFile("a.log"), common(acceptor, "127.0.0.2") + QStringList{"--register", "--accept", "--seed", "77"});
-  BotProcess b(logFile("b.log"), common(challenger, "127.0.0.3") +
-                                     QStringList{"--register", "--challenge", QString::fromStdString(acceptor)});
-  const int aStatus = a.waitForExit();
-  const int bStatus = b.waitForExit();
+  qv::test::TempDir temp("qv-bot-tmp");
+  const QString tmp = QString::fromStdString(temp.path().string());
+  const QStringList homes[] = {{"--home", QString::fromStdString(folder("home-a").string())},
+                               {"--home", QString::fromStdString(folder("home-b").string())}};
+  BotProcess a(logFile("a.log"),
+               common(acceptor, "127.0.0.2", "pool", "150") + homes[0] +
+                   QStringList{"--register", "--accept", "--seed", "12", "--games", "2"},
+               tmp);
+  BotProcess b(logFile("b.log"),
+               common(challenger, "127.0.0.3", "pool", "150") + homes[1] +
+                   QStringList{"--register", "--challenge", QString::fromStdString(acceptor), "--games", "2"},
+               tmp);
+  const int aStatus = a.waitForExit(GameWaitMs);
+  const int bStatus = b.waitForExit(GameWaitMs);
   EXPECT_EQ(aStatus, 0) << a.errors();
   EXPECT_EQ(bStatus, 0) << b.errors();
 
@@ -124,29 +276,122 @@ TEST_F(BotRun, TwoBotsOnOneMachineMeetAndStartTheSameRack) {
     EXPECT_EQ(bot->events("connected").size(), 1u);
     ASSERT_EQ(bot->events("joined").size(), 1u);
     EXPECT_EQ(bot->events("joined")[0].value("channel").toString(), "#qvrtpl");
-    EXPECT_TRUE(bot->events("error").empty());
   }
   const auto received = a.events("challenge-received");
-  ASSERT_EQ(received.size(), 1u);
+  ASSERT_EQ(received.size(), 2u) << "challenged again after the first game";
   EXPECT_EQ(baseName(received[0].value("from")).toStdString(), challenger);
   const auto sent = b.events("challenge-sent");
-  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(baseName(sent[0].value("to")).toStdString(), acceptor);
 
   const auto aStart = a.events("game-start");
   const auto bStart = b.events("game-start");
-  ASSERT_EQ(aStart.size(), 1u);
-  ASSERT_EQ(bStart.size(), 1u);
-  EXPECT_EQ(aStart[0].value("seed").toInt(), 77);
-  EXPECT_EQ(bStart[0].value("seed").toInt(), 77);
-  EXPECT_EQ(baseName(aStart[0].value("opponent")).toStdString(), challenger);
-  EXPECT_EQ(baseName(bStart[0].value("opponent")).toStdString(), acceptor);
-  ASSERT_TRUE(aStart[0].value("breaks").isBool());
-  EXPECT_FALSE(aStart[0].value("breaks").toBool()) << "the challenger breaks";
-  EXPECT_TRUE(bStart[0].value("breaks").toBool());
-  // game-start is the last word of each: the bots stop there.
-  EXPECT_EQ(a.events().back().value("event").toString(), "game-start");
-  EXPECT_EQ(b.events().back().value("event").toString(), "game-start");
+  ASSERT_EQ(aStart.size(), 2u);
+  ASSERT_EQ(bStart.size(), 2u);
+  for (int g = 0; g < 2; ++g) {
+    SCOPED_TRACE(g);
+    // The seed given, then the next one.
+    EXPECT_EQ(aStart[g].value("seed").toInt(), 12 + g);
+    EXPECT_EQ(bStart[g].value("seed").toInt(), 12 + g);
+    EXPECT_EQ(baseName(aStart[g].value("opponent")).toStdString(), challenger);
+    EXPECT_EQ(baseName(bStart[g].value("opponent")).toStdString(), acceptor);
+    ASSERT_TRUE(aStart[g].value("breaks").isBool());
+    EXPECT_FALSE(aStart[g].value("breaks").toBool()) << "the challenger breaks";
+    EXPECT_TRUE(bStart[g].value("breaks").toBool());
+  }
+  // Back in the lobby, each took the nick of its new rating: the second game
+  // starts under it.
+  ASSERT_FALSE(b.events("result").empty());
+  EXPECT_EQ(aStart[1].value("opponent").toString().toStdString(),
+            challenger + "^" + std::to_string(b.events("result")[0].value("rating").toInt()) + "_");
+  expectWholeGames({&a, &b, acceptor, challenger, "pool", 2}, root());
+  // The last word of each is the end of its last game.
+  EXPECT_EQ(a.events().back().value("event").toString(), "game-end");
+  EXPECT_EQ(b.events().back().value("event").toString(), "game-end");
+  // The pending losses were taken back once the results were stored.
+  EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+}
+
+TEST_F(BotRun, TwoBotsPlayASnookerFrameToItsEnd) {
+  const std::string acceptor = uniqueName("sacc");
+  const std::string challenger = uniqueName("schl");
+  BotProcess a(logFile("sa.log"),
+               common(acceptor, "127.0.0.2", "snooker", "150") +
+                   QStringList{"--home", QString::fromStdString(folder("snooker-a").string()), "--register",
+                               "--accept", "--seed", "4"});
+  BotProcess b(logFile("sb.log"), common(challenger, "127.0.0.3", "snooker", "150") +
+                                      QStringList{"--home", QString::fromStdString(folder("snooker-b").string()),
+                                                  "--register", "--challenge", QString::fromStdString(acceptor)});
+  EXPECT_EQ(a.waitForExit(GameWaitMs), 0) << a.errors();
+  EXPECT_EQ(b.waitForExit(GameWaitMs), 0) << b.errors();
+  ASSERT_EQ(a.events("joined").size(), 1u);
+  EXPECT_EQ(a.events("joined")[0].value("channel").toString(), "#qvrtsn");
+  expectWholeGames({&a, &b, acceptor, challenger, "snooker", 1}, root());
+  // Each snooker foul choice is made once, on one side, and seen on the other.
+  EXPECT_EQ(a.events("foul-choice").size(), b.events("foul-choice").size());
+}
+
+TEST_F(BotRun, ABotThatDropsOutLosesAndItsLossIsStoredAtItsNextLogin) {
+  const std::string stayer = uniqueName("stay");
+  const std::string dropper = uniqueName("drop");
+  qv::test::TempDir tmpA("qv-bot-tmp-a");
+  qv::test::TempDir tmpB("qv-bot-tmp-b");
+  const QString tmpDirB = QString::fromStdString(tmpB.path().string());
+  BotProcess a(logFile("stay.log"),
+               common(stayer, "127.0.0.2", "pool", "120") +
+                   QStringList{"--home", QString::fromStdString(folder("stay").string()), "--register", "--accept",
+                               "--seed", "12"},
+               QString::fromStdString(tmpA.path().string()));
+  auto b = std::make_unique<BotProcess>(
+      logFile("drop.log"),
+      common(dropper, "127.0.0.3", "pool", "120") +
+          QStringList{"--register", "--challenge", QString::fromStdString(stayer)},
+      tmpDirB);
+  // Both have played the third shot with power: each holds the other as a
+  // pending loss until the result is stored.
+  const std::filesystem::path pendingA = tmpA.path() / (stayer + "repun1.txt");
+  const std::filesystem::path pendingB = tmpB.path() / (dropper + "repun1.txt");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return std::filesystem::exists(pendingA) && std::filesystem::exists(pendingB); }, GameWaitMs));
+  b->kill();
+
+  // The one left wins by the other's quit, and its win is stored.
+  EXPECT_EQ(a.waitForExit(GameWaitMs), 0) << a.errors();
+  const auto results = a.events("result");
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].value("result").toString(), "won");
+  EXPECT_EQ(results[0].value("rating").toInt(), qv::web::newRating(1500, 1500, true));
+  EXPECT_EQ(storedRecord(root(), stayer, qv::web::GameChoice::Pool).at(qv::web::field::Rating),
+            std::to_string(qv::web::newRating(1500, 1500, true)));
+  EXPECT_FALSE(std::filesystem::exists(pendingA));
+  const auto records = a.events("record");
+  ASSERT_EQ(records.size(), 1u);
+  const std::string recordBytes = qv::test::slurp(records[0].value("path").toString().toStdString());
+  EXPECT_EQ(simRecordDump(records[0].value("path").toString()).value("checksumOk").toBool(), true);
+  // Archived unless too short for the archive.
+  EXPECT_EQ(records[0].value("uploaded").toBool(), recordBytes.size() >= 1300);
+  if (recordBytes.size() >= 1300) {
+    EXPECT_TRUE(archived("pool", recordBytes));
+  }
+
+  // The dropped one's loss is not stored yet; its next login stores it.
+  EXPECT_EQ(storedRecord(root(), dropper, qv::web::GameChoice::Pool).at(qv::web::field::Rating), "1500");
+  ASSERT_TRUE(std::filesystem::exists(pendingB));
+  b.reset();
+  BotProcess again(logFile("again.log"), common(dropper, "127.0.0.3", "pool", "40"), tmpDirB);
+  EXPECT_EQ(again.waitForExit(), 0) << again.errors();
+  const int lost = qv::web::newRating(1500, 1500, false);
+  const auto reported = again.events("pending-loss");
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(baseName(reported[0].value("opponent")).toStdString(), stayer);
+  EXPECT_TRUE(reported[0].value("stored").toBool());
+  ASSERT_EQ(again.events("logged-in").size(), 1u);
+  EXPECT_EQ(again.events("logged-in")[0].value("nick").toString().toStdString(),
+            dropper + "^" + std::to_string(lost));
+  const qv::web::PlayerRecord stored = storedRecord(root(), dropper, qv::web::GameChoice::Pool);
+  EXPECT_EQ(stored.at(qv::web::field::Rating), std::to_string(lost));
+  EXPECT_EQ(stored.at(qv::web::field::WonLost), "0-1");
+  EXPECT_FALSE(std::filesystem::exists(pendingB));
 }
 
 TEST_F(BotRun, TimeoutEndsWithThreeAfterJoining) {

@@ -7,11 +7,15 @@
 #include <iostream>
 #include <variant>
 
+#include "files/local_lists.h"
 #include "irc/message.h"
 #include "irc/net/lobby_connection.h"
 #include "irc/nick.h"
+#include "text/messages.h"
 #include "web/net/http_client.h"
 #include "web/net/service_login.h"
+#include "web/result_report.h"
+#include "web/net/result_upload.h"
 #include "web/service_urls.h"
 
 namespace qv::bot {
@@ -19,6 +23,8 @@ namespace {
 
 // How long a polite quit may take before the bot leaves anyway.
 constexpr int QuitGraceMs = 3000;
+// Pending losses reported at most at one login.
+constexpr int MaxPendingLossReports = 100;
 
 std::string serviceRoot(const BotOptions& o) {
   if (o.service) return web::serviceRootOr(*o.service);
@@ -59,6 +65,8 @@ bool Bot::prepareHome() {
 }
 
 void Bot::start() {
+  // The texts it writes (the game record's statistics) are English, like its log.
+  text::setLanguage(text::Language::English);
   if (options_.logFile) {
     log_.open(*options_.logFile, std::ios::out | std::ios::app);
     if (!log_) {
@@ -75,7 +83,7 @@ void Bot::start() {
 
   const web::GameChoice game = options_.game == BotGame::Pool ? web::GameChoice::Pool : web::GameChoice::Snooker;
   const web::ServiceUrls urls = web::buildServiceUrls(serviceRoot(options_), game);
-  web::HttpClient http;
+  web::HttpClient& http = http_;
   http.setTimeoutMs(15000);
   // A reverse proxy or test harness may name the client to the service.
   if (const QByteArray header = qgetenv("QUORVANTA_SERVICE_CLIENT"); !header.isEmpty())
@@ -96,7 +104,9 @@ void Bot::start() {
     fail("login: " + login.error);
     return;
   }
-  const std::optional<irc::PlayerNick> own = irc::ownNick(options_.name, login.rating);
+  const int rating = reportPendingLosses(http, urls, login.rating);
+  if (finishing_) return;
+  const std::optional<irc::PlayerNick> own = irc::ownNick(options_.name, rating);
   if (!own) {
     fail("login: no lobby nick for " + options_.name);
     return;
@@ -110,6 +120,20 @@ void Bot::start() {
   irc::LobbyOptions lobby;
   lobby.language = text::Language::English;
   connection_ = std::make_unique<irc::LobbyConnection>(settings, lobby);
+
+  GameShellSettings play;
+  play.kind = game == web::GameChoice::Snooker ? sim::GameKind::Snooker : sim::GameKind::EightBall;
+  play.urls = urls;
+  play.name = options_.name;
+  play.password = options_.password;
+  play.rating = own->rating;
+  play.physics = {login.settings.slidingStep, login.settings.spinGain, login.settings.rollingDecay};
+  play.shotPauseMs = options_.pauseMs;
+  game_ = std::make_unique<GameShell>(*connection_, http_, play,
+                                    [this](std::string_view event, const std::vector<JsonField>& fields) {
+                                      log(event, fields);
+                                    });
+  connect(game_.get(), &GameShell::gameOver, this, &Bot::onGameOver);
   connection_->setEffectHandler([this](const irc::Effect& e) { onEffect(e); });
 
   const QString host = QString::fromStdString(options_.ircHost.value_or(login.settings.ircHost));
@@ -120,6 +144,32 @@ void Bot::start() {
   connect(connection_.get(), &irc::LobbyConnection::failed, this,
           [this](const QString& what) { fail("connection: " + what.toStdString()); });
   connection_->connectTo(host, port, options_.bind ? QString::fromStdString(*options_.bind) : QString());
+}
+
+int Bot::reportPendingLosses(web::HttpClient& http, const web::ServiceUrls& urls, int rating) {
+  const int choice = options_.game == BotGame::Snooker ? 2 : 1;
+  const std::filesystem::path file = files::pendingLossPath(files::userTempDir(), options_.name, choice);
+  // A file that cannot be changed would hand out its first entry for ever.
+  for (int turn = 0; turn < MaxPendingLossReports; ++turn) {
+    const std::optional<std::string> entry = files::readFirstPendingLoss(file);
+    if (!entry) break;
+    const std::optional<web::FinishedGame> game = web::pendingLossGame(*entry, rating);
+    if (game) {
+      const web::SubmittedResult submitted =
+          web::reportGameResult(http, urls, options_.name, options_.password, *game);
+      if (finishing_) return rating;
+      rating = submitted.rating;
+      log("pending-loss", {{"opponent", *entry},
+                           {"stored", submitted.outcome == web::ReportOutcome::Written},
+                           {"rating", static_cast<long long>(rating)}});
+      // Kept for the next login when it could not be stored.
+      if (!web::removePendingLossAfter(web::ResultKind::Lost, submitted.outcome)) break;
+    }
+    // An entry without a rating can never be scored and goes. One that
+    // cannot be taken out would be reported again and again: stop.
+    if (!files::removePendingLoss(file, *entry)) break;
+  }
+  return rating;
 }
 
 void Bot::maybeChallenge() {
@@ -155,8 +205,7 @@ void Bot::onEffect(const irc::Effect& effect) {
           log("challenge-sent", {{"to", x.to.text()}});
         } else if constexpr (std::is_same_v<T, e::ChallengeReceived>) {
           log("challenge-received", {{"from", x.from.text()}});
-          if (options_.accept && gamesStarted_ < options_.games && !connection_->client().gameRunning())
-            connection_->accept(x.from, options_.seed);
+          maybeAccept();
         } else if constexpr (std::is_same_v<T, e::ChallengeRefused>) {
           log("challenge-refused", {{"by", x.by.text()}, {"reason", x.reason}});
           if (options_.challenge) fail("challenge refused by " + x.by.text());
@@ -166,17 +215,6 @@ void Bot::onEffect(const irc::Effect& effect) {
           ++gamesStarted_;
           log("game-start", {{"seed", static_cast<long long>(x.seed)}, {"opponent", x.opponent.text()},
                              {"breaks", x.ownBreaks}});
-          if (gamesStarted_ >= options_.games) {
-            finish(ExitDone);
-          } else {
-            // The game itself is not played here: back to the lobby for the next one.
-            connection_->setTableShown(false);
-            connection_->gameEnded();
-            challengeSent_ = false;
-            irc::PlayerNick lobbyNick = connection_->client().session().ownNick();
-            lobbyNick.playing = false;
-            connection_->changeNick(lobbyNick);
-          }
         } else if constexpr (std::is_same_v<T, e::OpponentBusy>) {
           log("opponent-busy");
         } else if constexpr (std::is_same_v<T, e::Ignored>) {
@@ -198,6 +236,35 @@ void Bot::onEffect(const irc::Effect& effect) {
         }
       },
       effect);
+  // The game sees every effect too: its start, the opponent's lines, nick
+  // changes, leaves and the connection's end.
+  if (game_) game_->lobbyEffect(effect);
+}
+
+void Bot::maybeAccept() {
+  if (!options_.accept || finishing_ || !connection_ || gamesStarted_ >= options_.games) return;
+  if (connection_->client().gameRunning() || (game_ && game_->inGame())) return;
+  const std::vector<irc::PlayerNick>& offers = connection_->client().offersToMe();
+  if (offers.empty()) return;
+  std::optional<int> seed;
+  if (options_.seed) seed = (*options_.seed - 1 + gamesStarted_) % 1000 + 1;
+  connection_->accept(offers.front(), seed);
+}
+
+void Bot::onGameOver(match::Result result) {
+  ++gamesFinished_;
+  log("game-end", {{"games", static_cast<long long>(gamesFinished_)},
+                   {"result", std::string(result == match::Result::Won    ? "won"
+                                          : result == match::Result::Lost ? "lost"
+                                                                          : "draw")}});
+  if (gamesFinished_ >= options_.games) {
+    finish(ExitDone);
+    return;
+  }
+  // Back in the lobby for the next game.
+  challengeSent_ = false;
+  maybeChallenge();
+  maybeAccept();
 }
 
 void Bot::fail(const std::string& what) {

@@ -1,5 +1,6 @@
 // quorvanta-bot's run: logs in to the web service, joins the game's lobby,
-// challenges or accepts, writes its event log and ends with an exit status.
+// challenges or accepts, plays the games (GameShell), writes its event log and
+// ends with an exit status once the games asked for are over.
 #pragma once
 
 #include <QObject>
@@ -10,9 +11,11 @@
 #include <memory>
 #include <optional>
 
+#include "bot_game.h"
 #include "bot_options.h"
 #include "irc/session.h"
 #include "json_log.h"
+#include "web/net/http_client.h"
 
 namespace qv::irc {
 class LobbyConnection;
@@ -36,7 +39,14 @@ class Bot : public QObject {
   void log(std::string_view event, const std::vector<JsonField>& fields = {});
   bool prepareHome();
   void onEffect(const irc::Effect& effect);
+  // The losses left unreported by an earlier run (the pending-loss file of
+  // the name and game), reported as the desktop does at login; the rating
+  // after them.
+  int reportPendingLosses(web::HttpClient& http, const web::ServiceUrls& urls, int rating);
   void maybeChallenge();
+  // Accepts the first waiting offer when another game is wanted.
+  void maybeAccept();
+  void onGameOver(match::Result result);
   // Logs the failure and ends with status 1.
   void fail(const std::string& what);
   // Quits IRC politely when connected, then finishes with `status`.
@@ -46,9 +56,12 @@ class Bot : public QObject {
   std::ofstream log_;
   std::optional<QTemporaryDir> tempHome_;
   QTimer timeout_;
+  web::HttpClient http_;
   std::unique_ptr<irc::LobbyConnection> connection_;
+  std::unique_ptr<GameShell> game_;
   bool challengeSent_ = false;
   int gamesStarted_ = 0;
+  int gamesFinished_ = 0;
   bool finishing_ = false;
   bool done_ = false;
   int status_ = ExitDone;

@@ -60,7 +60,7 @@ std::optional<std::string> readIrcServer(const std::string& text, BotOptions& o)
 ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args) {
   static const std::set<std::string, std::less<>> valued = {
       "--game", "--name", "--password", "--service", "--irc",  "--home", "--challenge",
-      "--games", "--seed", "--bind",    "--log",     "--timeout"};
+      "--games", "--seed", "--bind",    "--log",     "--timeout", "--pause"};
   static const std::set<std::string, std::less<>> flags = {"--register", "--accept", "--help"};
 
   BotOptions o;
@@ -119,6 +119,10 @@ ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args) {
       const std::optional<long long> n = wholeNumber(v);
       if (!n || *n < 1 || *n > 1000) return UsageError{"--seed must be a number from 1 to 1000, got " + v};
       o.seed = static_cast<int>(*n);
+    } else if (option == "--pause") {
+      const std::optional<long long> n = wholeNumber(v);
+      if (!n || *n < 0 || *n > 10000) return UsageError{"--pause must be a number of milliseconds from 0 to 10000, got " + v};
+      o.pauseMs = static_cast<int>(*n);
     } else if (option == "--bind") {
       if (!isIpAddress(v)) return UsageError{"--bind must be an IP address, got " + v};
       o.bind = v;
@@ -150,18 +154,23 @@ std::string botUsage() {
          "                     [--service URL] [--irc HOST[:PORT]] [--home DIR]\n"
          "                     [--challenge NAME | --accept] [--games N] [--seed N]\n"
          "                     [--bind ADDRESS] [--log FILE] [--timeout SECONDS]\n"
+         "                     [--pause MS]\n"
          "\n"
          "A headless player: logs in to the web service (--register registers the\n"
          "name first), joins the game's lobby on IRC and, with --accept, accepts the\n"
          "first challenge (N times with --games) or, with --challenge, challenges the\n"
-         "named player as soon as it is listed. It stops when a game starts (with\n"
+         "named player as soon as it is listed (again after each game). It plays each\n"
+         "game to its end, reports the result to the web service, writes the game\n"
+         "record (uploading a won one) and stops after the games asked for (with\n"
          "neither option, once it is in the lobby).\n"
          "\n"
          "  --service URL      the web service (default $QUORVANTA_SERVICE_URL, else\n"
          "                     http://127.0.0.1:8080/)\n"
          "  --irc HOST[:PORT]  the IRC server instead of the service's settings\n"
          "  --home DIR         its data folder (default a fresh temporary one)\n"
-         "  --seed N           the rack seed (1-1000) it sends when accepting\n"
+         "  --seed N           the rack seed (1-1000) it sends when accepting; each\n"
+         "                     further game takes the next one\n"
+         "  --pause MS         wait this long before each own shot (default 300)\n"
          "  --bind ADDRESS     connect to IRC from this local address\n"
          "  --log FILE         one JSON object per line for each event\n"
          "  --timeout SECONDS  give up after this long\n"

@@ -23,7 +23,8 @@ struct BotOptions {
   std::optional<std::string> challenge;  // the player name to challenge
   bool accept = false;
   int games = 1;
-  std::optional<int> seed;  // 1 ... 1000, sent when accepting
+  std::optional<int> seed;  // 1 ... 1000, sent when accepting; each further game the next
+  int pauseMs = 300;        // before each own shot
   std::optional<std::string> bind;
   std::optional<std::string> logFile;
   std::optional<double> timeoutSeconds;

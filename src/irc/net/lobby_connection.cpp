@@ -69,6 +69,10 @@ void LobbyConnection::changeNick(const PlayerNick& nick) { carryOut(client_.chan
 void LobbyConnection::gameEnded() { carryOut(client_.gameEnded()); }
 void LobbyConnection::setTableShown(bool shown) { client_.setTableShown(shown); }
 
+void LobbyConnection::sendLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) socket_.send(line);
+}
+
 void LobbyConnection::quit(QuitReason reason, std::string_view text) {
   carryOut(client_.quit(reason, text));
   socket_.disconnectGracefully();

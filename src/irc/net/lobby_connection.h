@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "irc/lobby_client.h"
 #include "irc/net/irc_socket.h"
@@ -48,6 +50,9 @@ class LobbyConnection : public QObject {
   void changeNick(const PlayerNick& nick);
   void gameEnded();
   void setTableShown(bool shown);
+  // Writes lines made elsewhere (the match flow's), in order; each ends in
+  // its CR. Lines the socket refuses (too long, not connected) are dropped.
+  void sendLines(const std::vector<std::string>& lines);
   // Sends the quit, then closes once it is written. disconnected() follows.
   void quit(QuitReason reason, std::string_view text = {});
 

@@ -113,7 +113,10 @@ ReportOutcome Account::reportResult(ResultKind kind, const GameInProgress& game)
   FinishedGame finished;
   finished.kind = kind;
   finished.ownNickRating = session_.rating;
-  finished.opponentRating = ratingInNick(game.opponentNick).value_or(session_.rating);
+  // The rating the opponent had when the game began; its nick may carry a
+  // newer one by now (it can report first).
+  finished.opponentRating =
+      game.opponentRating > 0 ? game.opponentRating : ratingInNick(game.opponentNick).value_or(session_.rating);
   finished.shotsWithPower = game.shotsWithPower;
   finished.ownBallsPotted = game.ownBallsPotted;
   finished.ownShots = game.ownShots;
@@ -126,29 +129,22 @@ ReportOutcome Account::reportResult(ResultKind kind, const GameInProgress& game)
                      tournamentReportQuery(game.tournamentNumber, session_.name, opponentName));
   }
 
-  ReportOutcome outcome = ReportOutcome::NothingToWrite;
-  if (kind != ResultKind::Draw) {
-    const std::optional<PlayerRecord> record = readOwnRecord();
-    if (!record) {
-      outcome = ReportOutcome::ReadFailed;
-    } else {
-      const ResultPlan plan = planResult(*record, finished);
-      if (plan.tooFewShots) {
-        host_.appendGameChat(ui::messageText(MsgTooFewTurns), TealColour);
-      } else if (plan.recordToWrite) {
-        if (writeOwnRecord(*plan.recordToWrite)) {
-          outcome = ReportOutcome::Written;
-          setOwnRating(plan.rating);
-          if (plan.announceWin)
-            host_.sendIrcLine(winAnnouncementLine(lobbyChannel(link_.gameChoice()), session_.ownNick, opponentName));
-        } else {
-          outcome = ReportOutcome::WriteFailed;
-        }
-      }
-    }
-    if (outcome == ReportOutcome::ReadFailed || outcome == ReportOutcome::WriteFailed)
-      ui::showMessage(MsgResultNotScored, ui::DialogIcon::Warning);
+  const SubmittedResult submitted = submitResult(
+      [this](const std::string& url) -> std::optional<std::string> {
+        std::string reply = link_.serviceGet(url);
+        if (link_.serviceFailed()) return std::nullopt;
+        return reply;
+      },
+      link_.urls().playerScript, session_.name, session_.password, finished);
+  const ReportOutcome outcome = submitted.outcome;
+  if (submitted.plan.tooFewShots) host_.appendGameChat(ui::messageText(MsgTooFewTurns), TealColour);
+  if (outcome == ReportOutcome::Written) {
+    setOwnRating(submitted.rating);
+    if (submitted.plan.announceWin)
+      host_.sendIrcLine(winAnnouncementLine(lobbyChannel(link_.gameChoice()), session_.ownNick, opponentName));
   }
+  if (outcome == ReportOutcome::ReadFailed || outcome == ReportOutcome::WriteFailed)
+    ui::showMessage(MsgResultNotScored, ui::DialogIcon::Warning);
   // The own nick is sent again after every game: it drops the playing mark.
   if (outcome != ReportOutcome::Written) host_.ownNickChanged(session_.ownNick, session_.ownNick);
 

@@ -70,6 +70,9 @@ class AccountHost {
 // The game a result is reported for, as the match flow knows it.
 struct GameInProgress {
   std::string opponentNick;  // with rating, as in the lobby
+  // The opponent's rating when the game began; 0 when unknown (then the
+  // rating in opponentNick counts).
+  int opponentRating = 0;
   int shotsWithPower = 0;    // by both players
   int ownBallsPotted = 0;
   int ownShots = 0;

@@ -1,6 +1,5 @@
 #include "web/ui/service_link.h"
 
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -9,9 +8,9 @@
 
 #include "files/settings.h"
 #include "text/ui/message_dialog.h"
+#include "web/net/file_upload.h"
 #include "web/reply_text.h"
 #include "web/request_forms.h"
-#include "web/upload_form.h"
 
 namespace qv::web {
 namespace {
@@ -79,18 +78,10 @@ bool ServiceLink::postFileUpload(const std::filesystem::path& file, const std::s
                                  const std::string& nameSuffix) {
   lastReply_.clear();
   if (failed_) return false;
-  QFile in(QString::fromStdString(file.string()));
-  if (!in.open(QIODevice::ReadOnly)) return false;
-  if (!uploadSizeAccepted(static_cast<std::size_t>(in.size()))) return false;
-  const QByteArray bytes = in.readAll();
-  if (!uploadSizeAccepted(static_cast<std::size_t>(bytes.size()))) return false;
-
-  QNetworkRequest request = http_.makeRequest(url + percentEncode(nameSuffix));
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(UploadContentType.data()));
-  const std::string body = multipartUploadBody(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-  HttpClient::Result posted = http_.post(request, QByteArray::fromStdString(body));
-  lastReply_ = std::move(posted.body);
-  return posted.succeeded;
+  std::optional<HttpClient::Result> posted = web::postFileUpload(http_, file, url, nameSuffix);
+  if (!posted) return false;
+  lastReply_ = std::move(posted->body);
+  return posted->succeeded;
 }
 
 // One background job ("tredas"): a client of its own, one GET, the result

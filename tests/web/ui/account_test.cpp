@@ -88,6 +88,29 @@ TEST_F(AccountTest, WonAndLostGamesWriteTheirFields) {
   }
 }
 
+TEST_F(AccountTest, TheOpponentsRatingIsTheOneAtTheStartOfTheGame) {
+  // The opponent reported first and its nick already carries 1530; the game
+  // was played against its 1800. Without a start rating the nick counts.
+  struct Case {
+    int atStart;
+    int counted;
+  };
+  for (const Case c : {Case{1800, 1800}, Case{0, 1530}}) {
+    SCOPED_TRACE(c.atStart);
+    const std::string name = uniqueName("start");
+    registerPlayer(*link_, name, "pw");
+    Account account(*link_, host_);
+    account.loggedIn(name, "pw", 1500);
+    GameInProgress game = gameAgainst("rival^1530", 10);
+    game.opponentRating = c.atStart;
+    EXPECT_EQ(account.reportResult(ResultKind::Won, game), ReportOutcome::Written);
+    const int expected = newRating(1500, c.counted, true);
+    EXPECT_EQ(readRecord(*link_, name).at(field::Rating), std::to_string(expected));
+    EXPECT_EQ(account.session().rating, expected);
+  }
+  EXPECT_NE(newRating(1500, 1800, true), newRating(1500, 1530, true));
+}
+
 TEST_F(AccountTest, NothingIsReportedWithoutALoginOrAnOpponent) {
   Account loggedOut(*link_, host_);
   EXPECT_EQ(loggedOut.reportResult(ResultKind::Won, gameAgainst("rival^1500", 10)), ReportOutcome::NothingToWrite);
