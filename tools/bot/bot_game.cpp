@@ -192,7 +192,7 @@ void GameShell::apply(const match::Effect& effect) {
         } else if constexpr (std::is_same_v<T, fx::ChatLine>) {
           log_("chat", {{"text", e.text}});
         } else if constexpr (std::is_same_v<T, fx::Warning>) {
-          log_("warning", {{"text", e.text}});
+          log_("warning", {{"message", static_cast<long long>(e.message)}});
         } else if constexpr (std::is_same_v<T, fx::Refused>) {
           log_("refused", {{"what", e.what}, {"why", e.why}});
         }
