@@ -3,6 +3,8 @@
 // each strength.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "rules/shot_end.h"
 #include "shot_search.h"
 #include "sim/rack.h"
@@ -64,7 +66,26 @@ void BM_ChooseShot(benchmark::State& state) {
   state.SetItemsProcessed(evaluated);
   state.counters["candidates"] = static_cast<double>(evaluated) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ChooseShot)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChooseShot)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same with the bot's clock: the time per shot the search keeps to.
+void BM_ChooseShotWithClock(benchmark::State& state) {
+  const sim::TableState& s = position();
+  bot::SearchOptions o = options(static_cast<int>(state.range(0)));
+  o.nowMs = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  std::int64_t evaluated = 0;
+  for (auto _ : state) {
+    const bot::BotShot b = bot::chooseShot(s, o);
+    evaluated += b.evaluated;
+    benchmark::DoNotOptimize(b.shot.power);
+  }
+  state.SetItemsProcessed(evaluated);
+  state.counters["candidates"] = static_cast<double>(evaluated) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ChooseShotWithClock)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
