@@ -42,7 +42,6 @@ void expectPlayable(const sim::TableState& s, const BotShot& b) {
   EXPECT_EQ(b.shot.spinY % 2, 1);
   EXPECT_GE(b.shot.aimX, 0);
   EXPECT_GE(b.shot.aimY, 0);
-  EXPECT_GE(b.evaluated, 1);
   if (b.placement) {
     EXPECT_TRUE(s.foulFlag) << "a placement without the cue ball in hand";
     const auto t = sim::dragTarget(s, static_cast<float>(b.placement->x), static_cast<float>(b.placement->y));
@@ -113,6 +112,7 @@ TEST(ShotSearch, FindsAStraightPotAtEveryStrength) {
       t.s.objectiveGroup = c.objective;
       const BotShot b = chooseShot(t.s, options(strength, 7));
       expectPlayable(t.s, b);
+      EXPECT_GE(b.evaluated, 1);
       EXPECT_FALSE(b.placement);
       const Played p = play(t.s, b);
       EXPECT_FALSE(p.after.balls[c.target].onTable()) << "not potted";
@@ -260,6 +260,41 @@ TEST(ShotSearch, HitsALegalBallFirstWhenAnotherIsTheEasierPot) {
       } else {
         EXPECT_GE(g, 2) << "first touched " << p.after.firstTouched;
       }
+    }
+  }
+}
+
+// Awkward tables still give a shot that can be played and comes to rest.
+TEST(ShotSearch, AwkwardTablesStillGiveAPlayableShot) {
+  struct Case {
+    const char* name;
+    GameKind kind;
+    bool inHand;
+    int objective;
+    std::vector<Placed> balls;
+  };
+  const Case cases[] = {
+      {"nothing left to hit", GameKind::EightBall, false, 1, {{0, 300, 200}}},
+      {"nothing left, cue ball in hand", GameKind::EightBall, true, 1, {{0, 300, 200}}},
+      {"cue ball in a corner", GameKind::EightBall, false, 1, {{0, 42, 42}, {3, 64, 42}, {5, 42, 64}, {11, 400, 231}}},
+      {"cue ball touching the only legal ball", GameKind::EightBall, false, 1, {{0, 300, 200}, {3, 322, 200}, {11, 600, 300}}},
+      {"snookered behind the colours", GameKind::Snooker, false, 1,
+       {{0, 100, 231}, {16, 121, 211}, {17, 121, 251}, {18, 80, 211}, {19, 80, 251}, {20, 121, 231}, {21, 79, 231}, {5, 700, 100}}},
+  };
+  for (const Case& c : cases) {
+    for (int strength : Strengths) {
+      SCOPED_TRACE(std::string(c.name) + ", strength " + std::to_string(strength));
+      RulesTable t(c.kind);
+      place(t, c.balls);
+      t.s.myGroup = 1;
+      t.s.objectiveGroup = c.objective;
+      t.s.foulFlag = c.inHand;
+      t.s.cueToD = false;
+      const BotShot b = chooseShot(t.s, options(strength, 2));
+      expectPlayable(t.s, b);
+      EXPECT_EQ(b.placement.has_value(), c.inHand);
+      const Played p = play(t.s, b);
+      EXPECT_FALSE(p.outcome.summary.aborted);
     }
   }
 }

@@ -305,7 +305,6 @@ class Search {
   std::vector<IntPoint> spots_;
   std::vector<Line> lines_;
   std::set<std::tuple<int, int, int, int, int, int>> tried_;
-  bool inHand_ = false;
   bool breakShot_ = false;
 };
 
@@ -515,10 +514,9 @@ double Search::judge(const rules::ShotOutcome& out) const {
 
 BotShot Search::run() {
   const bool snooker = s_.kind() == GameKind::Snooker;
-  inHand_ = s_.foulFlag;
   // The eight-ball break wants a full stroke into the rack.
   breakShot_ = !snooker && s_.onlineGame && s_.shotCount == 0;
-  if (inHand_) chooseSpots();
+  if (s_.foulFlag) chooseSpots();
   if (spots_.empty()) {
     addLines(-1);
   } else {
@@ -603,15 +601,15 @@ BotShot Search::run() {
 
   BotShot shot;
   shot.evaluated = evaluated_;
-  if (lines_.empty() || !best.done) {
+  if (!best.done) {
     // Nothing could be tried (no ball left to play): a soft stroke along
-    // the table from where the cue ball lies.
-    const Vec cue = ballAt(s_, 0);
+    // the table from where the cue ball lies or is put.
+    if (!spots_.empty()) shot.placement = spots_.front();
+    const Vec cue = cueAt(spots_.empty() ? -1 : 0);
     const std::optional<IntPoint> aim = aimPoint(s_, cue, {cue.x < static_cast<double>(sim::MiddleX) ? 1.0 : -1.0, 0.0});
     shot.shot.aimX = aim ? aim->x : static_cast<int>(sim::MiddleX);
     shot.shot.aimY = aim ? aim->y : static_cast<int>(sim::MiddleY);
     shot.shot.power = Powers[3];
-    if (!spots_.empty()) shot.placement = spots_.front();
     return shot;
   }
   shot.shot = paramsOf(bestC);
