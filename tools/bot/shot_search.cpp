@@ -566,8 +566,10 @@ BotShot Search::run() {
   const int reserve = budget_.refineTop > 0 ? budget_.maxEvaluated / 3 : 0;
   for (const Candidate& c : first) {
     if (outOfTime() || evaluated_ >= budget_.maxEvaluated - reserve) break;
-    // The first sensible stroke is enough at strength 0.
-    if (consider(c).potKept && o_.strength == 0) break;
+    // The first sensible stroke is enough at strength 0: a pot, or once the
+    // pots are tried, a legal hit.
+    const Result r = consider(c);
+    if (o_.strength == 0 && (r.potKept || (firstLegal && !lines_[c.line].pot))) break;
   }
   if (o_.strength == 0) {
     if (firstPot) bestC = *firstPot;
