@@ -65,8 +65,29 @@ void BM_ChooseShot(benchmark::State& state) {
   }
   state.SetItemsProcessed(evaluated);
   state.counters["candidates"] = static_cast<double>(evaluated) / static_cast<double>(state.iterations());
+  int onTable = 0;
+  for (int i = 1; i < s.ballCount(); ++i) onTable += s.balls[i].onTable() ? 1 : 0;
+  state.counters["objectBalls"] = onTable;
+  state.counters["cueBallInHand"] = s.foulFlag ? 1 : 0;
 }
 BENCHMARK(BM_ChooseShot)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same table with the cue ball in hand anywhere (after a foul): spots
+// for the cue ball multiply the strokes to try.
+void BM_ChooseShotCueBallInHand(benchmark::State& state) {
+  sim::TableState s = position();
+  s.foulFlag = true;
+  const int strength = static_cast<int>(state.range(0));
+  std::int64_t evaluated = 0;
+  for (auto _ : state) {
+    const bot::BotShot b = bot::chooseShot(s, options(strength));
+    evaluated += b.evaluated;
+    benchmark::DoNotOptimize(b.shot.power);
+  }
+  state.SetItemsProcessed(evaluated);
+  state.counters["candidates"] = static_cast<double>(evaluated) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ChooseShotCueBallInHand)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The same with the bot's clock: the time per shot the search keeps to.
 void BM_ChooseShotWithClock(benchmark::State& state) {
