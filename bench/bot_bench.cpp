@@ -90,8 +90,10 @@ void BM_ChooseShotCueBallInHand(benchmark::State& state) {
 BENCHMARK(BM_ChooseShotCueBallInHand)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The same with the bot's clock: the time per shot the search keeps to.
+// The second argument 1 puts the cue ball in hand.
 void BM_ChooseShotWithClock(benchmark::State& state) {
-  const sim::TableState& s = position();
+  sim::TableState s = position();
+  s.foulFlag = state.range(1) != 0;
   bot::SearchOptions o = options(static_cast<int>(state.range(0)));
   o.nowMs = [] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -106,7 +108,13 @@ void BM_ChooseShotWithClock(benchmark::State& state) {
   state.SetItemsProcessed(evaluated);
   state.counters["candidates"] = static_cast<double>(evaluated) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ChooseShotWithClock)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChooseShotWithClock)
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

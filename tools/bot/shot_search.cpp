@@ -280,9 +280,10 @@ class Search {
   BotShot run();
 
  private:
-  bool outOfTime() const {
-    if (evaluated_ >= budget_.maxEvaluated) return true;
-    return o_.nowMs && evaluated_ > 0 && o_.nowMs() - startMs_ >= budget_.timeMs;
+  // The search has used up `share` of its candidates or of its time.
+  bool outOfTime(double share = 1.0) const {
+    if (evaluated_ >= static_cast<int>(budget_.maxEvaluated * share)) return true;
+    return o_.nowMs && evaluated_ > 0 && static_cast<double>(o_.nowMs() - startMs_) >= budget_.timeMs * share;
   }
   Vec cueAt(int place) const {
     if (place < 0) return ballAt(s_, 0);
@@ -563,9 +564,10 @@ BotShot Search::run() {
     return r;
   };
 
-  const int reserve = budget_.refineTop > 0 ? budget_.maxEvaluated / 3 : 0;
+  // A third of the search is kept for trying the best strokes again.
+  const double firstShare = budget_.refineTop > 0 ? 2.0 / 3.0 : 1.0;
   for (const Candidate& c : first) {
-    if (outOfTime() || evaluated_ >= budget_.maxEvaluated - reserve) break;
+    if (outOfTime(firstShare)) break;
     // The first sensible stroke is enough at strength 0: a pot, or once the
     // pots are tried, a legal hit.
     const Result r = consider(c);
