@@ -267,6 +267,54 @@ TEST(ShotSearch, HitsALegalBallFirstWhenAnotherIsTheEasierPot) {
   }
 }
 
+// With no straight pot on, a legal hit beats a foul: the one legal ball sits
+// in a ring of balls that may not be hit first, one on its way to every
+// pocket, with a gap towards the cue ball. The stroke that merely reaches
+// the ball touches no cushion afterwards (a foul in eight-ball), so even the
+// first sensible stroke must try harder ones.
+TEST(ShotSearch, AvoidsAFoulWhenTheLegalBallIsHemmedIn) {
+  const float bx = 431, by = 250;
+  // 60 from the ball on its way to each pocket: the cue ball passes between
+  // two of them, no ball passes one on its way to a pocket.
+  const auto ring = [&](const sim::TableState& s, const std::vector<int>& blockers) {
+    std::vector<Placed> out;
+    for (int p = 0; p < sim::PocketCount; ++p) {
+      const sim::Pocket pocket = s.table.pockets[static_cast<std::size_t>(p)];
+      const float dx = pocket.x - bx, dy = pocket.y - by, d = std::hypot(dx, dy);
+      out.push_back({blockers[static_cast<std::size_t>(p)], bx + dx / d * 60, by + dy / d * 60});
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    GameKind kind;
+    int target;
+    std::vector<int> blockers;
+    Placed other;
+  };
+  const Case cases[] = {
+      {"eight-ball", GameKind::EightBall, 3, {2, 4, 7, 9, 10, 13}, {11, 100, 400}},
+      {"snooker, a red on", GameKind::Snooker, 1, {16, 17, 18, 19, 20, 21}, {2, 100, 400}},
+  };
+  for (const Case& c : cases) {
+    for (int strength : Strengths) {
+      SCOPED_TRACE(std::string(c.name) + ", strength " + std::to_string(strength));
+      RulesTable t(c.kind);
+      std::vector<Placed> balls = ring(t.s, c.blockers);
+      balls.push_back({0, 700, 245});
+      balls.push_back({c.target, bx, by});
+      balls.push_back(c.other);
+      place(t, balls);
+      t.s.myGroup = 1;
+      t.s.objectiveGroup = 1;
+      const BotShot b = chooseShot(t.s, options(strength, 4));
+      expectPlayable(t.s, b);
+      const Played p = play(t.s, b);
+      EXPECT_FALSE(p.outcome.verdict.foul) << "first touched " << p.after.firstTouched;
+    }
+  }
+}
+
 // Awkward tables still give a shot that can be played and comes to rest.
 TEST(ShotSearch, AwkwardTablesStillGiveAPlayableShot) {
   struct Case {

@@ -564,8 +564,9 @@ BotShot Search::run() {
     return r;
   };
 
-  // A third of the search is kept for trying the best strokes again.
-  const double firstShare = budget_.refineTop > 0 ? 2.0 / 3.0 : 1.0;
+  // A third of the search is kept for trying the best strokes again (at
+  // strength 0 only when nothing legal turned up).
+  const double firstShare = 2.0 / 3.0;
   for (const Candidate& c : first) {
     if (outOfTime(firstShare)) break;
     // The first sensible stroke is enough at strength 0: a pot, or once the
@@ -573,34 +574,39 @@ BotShot Search::run() {
     const Result r = consider(c);
     if (o_.strength == 0 && (r.potKept || (firstLegal && !lines_[c.line].pot))) break;
   }
-  if (o_.strength == 0) {
-    if (firstPot) bestC = *firstPot;
-    else if (firstLegal) bestC = *firstLegal;
-  }
 
-  if (budget_.refineTop > 0) {
+  const bool rescue = o_.strength == 0 && !firstLegal;
+  const int refineTop = rescue ? 3 : budget_.refineTop;
+  if (refineTop > 0) {
     // Second pass: the best strokes so far with other powers and spins.
     std::stable_sort(done.begin(), done.end(),
                      [](const auto& a, const auto& b) { return a.first.score > b.first.score; });
     std::vector<int> refineLines;
     for (const auto& [r, c] : done) {
-      if (static_cast<int>(refineLines.size()) >= budget_.refineTop) break;
+      if (static_cast<int>(refineLines.size()) >= refineTop) break;
       if (r.score < -50000.0) break;
       if (std::find(refineLines.begin(), refineLines.end(), c.line) == refineLines.end()) refineLines.push_back(c.line);
     }
-    std::vector<Spin> spins = {NoSpin, FollowSpin, DrawSpin};
+    std::vector<Spin> spins = {NoSpin};
+    if (!rescue) spins.insert(spins.end(), {FollowSpin, DrawSpin});
     if (budget_.sideSpin) spins.insert(spins.end(), {StrongDraw, LeftSide, RightSide});
-    for (int li : refineLines) {
+    bool found = false;
+    for (std::size_t i = 0; i < refineLines.size() && !found; ++i) {
+      const int li = refineLines[i];
       const int base = lines_[li].powerIndex;
       std::vector<int> powers;
       for (int d : {0, 1, -1, 2, 3, -2, 4})
         if (base + d >= 0 && base + d < static_cast<int>(Powers.size())) powers.push_back(Powers[base + d]);
       for (const Spin& sp : spins)
         for (int pw : powers) {
-          if (outOfTime()) break;
-          consider({li, pw, sp, 0});
+          if (found || outOfTime()) break;
+          found = consider({li, pw, sp, 0}).legal && rescue;
         }
     }
+  }
+  if (o_.strength == 0) {
+    if (firstPot) bestC = *firstPot;
+    else if (firstLegal) bestC = *firstLegal;
   }
 
   BotShot shot;
