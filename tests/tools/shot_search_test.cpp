@@ -328,9 +328,11 @@ TEST(ShotSearch, AwkwardTablesStillGiveAPlayableShot) {
       {"nothing left to hit", GameKind::EightBall, false, 1, {{0, 300, 200}}},
       {"nothing left, cue ball in hand", GameKind::EightBall, true, 1, {{0, 300, 200}}},
       {"cue ball in a corner", GameKind::EightBall, false, 1, {{0, 42, 42}, {3, 64, 42}, {5, 42, 64}, {11, 400, 231}}},
-      {"cue ball touching the only legal ball", GameKind::EightBall, false, 1, {{0, 300, 200}, {3, 322, 200}, {11, 600, 300}}},
+      {"cue ball touching the only legal ball", GameKind::EightBall, false, 1,
+       {{0, 300, 200}, {3, 322, 200}, {11, 600, 300}}},
       {"snookered behind the colours", GameKind::Snooker, false, 1,
-       {{0, 100, 231}, {16, 121, 211}, {17, 121, 251}, {18, 80, 211}, {19, 80, 251}, {20, 121, 231}, {21, 79, 231}, {5, 700, 100}}},
+       {{0, 100, 231}, {16, 121, 211}, {17, 121, 251}, {18, 80, 211}, {19, 80, 251}, {20, 121, 231}, {21, 79, 231},
+        {5, 700, 100}}},
   };
   for (const Case& c : cases) {
     for (int strength : Strengths) {

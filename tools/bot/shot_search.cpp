@@ -239,20 +239,20 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
   return h;
 }
 
+// A direction to strike in from one cue-ball position.
 struct Line {
   int place = -1;  // index of the cue-ball spot; -1 where the cue ball lies
   IntPoint aim;
-  double prior = 0;
+  double prior = 0;    // how promising it looks before simulating: pots first
   int powerIndex = 0;  // the power that should just carry it
   bool pot = false;
-  Vec dir;
 };
 
+// A stroke along a line.
 struct Candidate {
   int line = 0;
   int power = 0;
   Spin spin;
-  double prior = 0;
 };
 
 struct Result {
@@ -374,7 +374,6 @@ void Search::addLine(int place, Vec dir, double prior, double distance, bool pot
   l.prior = prior;
   l.powerIndex = breakShot_ && !pot ? static_cast<int>(Powers.size()) - 1 : powerIndexFor(distance * 1.3 + 40.0);
   l.pot = pot;
-  l.dir = dir;
   lines_.push_back(l);
 }
 
@@ -541,9 +540,9 @@ BotShot Search::run() {
         // The carrying power, then one up, one down, two up.
         constexpr std::array<int, 4> Offsets = {0, 1, -1, 2};
         const int pi = std::clamp(l.powerIndex + Offsets[static_cast<std::size_t>(k % 4)], 0, last);
-        first.push_back({li, Powers[static_cast<std::size_t>(pi)], NoSpin, l.prior});
+        first.push_back({li, Powers[static_cast<std::size_t>(pi)], NoSpin});
       }
-      if (!l.pot && breakShot_) first.push_back({li, Powers[static_cast<std::size_t>(last - 1)], NoSpin, l.prior});
+      if (!l.pot && breakShot_) first.push_back({li, Powers[static_cast<std::size_t>(last - 1)], NoSpin});
     }
   }
 
@@ -600,7 +599,7 @@ BotShot Search::run() {
       for (const Spin& sp : spins)
         for (int pw : powers) {
           if (found || outOfTime()) break;
-          found = consider({li, pw, sp, 0}).legal && rescue;
+          found = consider({li, pw, sp}).legal && rescue;
         }
     }
   }
@@ -616,7 +615,8 @@ BotShot Search::run() {
     // the table from where the cue ball lies or is put.
     if (!spots_.empty()) shot.placement = spots_.front();
     const Vec cue = cueAt(spots_.empty() ? -1 : 0);
-    const std::optional<IntPoint> aim = aimPoint(s_, cue, {cue.x < static_cast<double>(sim::MiddleX) ? 1.0 : -1.0, 0.0});
+    const double towardsMiddle = cue.x < static_cast<double>(sim::MiddleX) ? 1.0 : -1.0;
+    const std::optional<IntPoint> aim = aimPoint(s_, cue, {towardsMiddle, 0.0});
     shot.shot.aimX = aim ? aim->x : static_cast<int>(sim::MiddleX);
     shot.shot.aimY = aim ? aim->y : static_cast<int>(sim::MiddleY);
     shot.shot.power = Powers[3];
