@@ -337,7 +337,6 @@ void Search::chooseSpots() {
   struct Rated {
     IntPoint spot;
     double rating;
-    std::size_t order;
   };
   std::vector<Rated> rated;
   for (const IntPoint& q : raw) {
@@ -353,7 +352,7 @@ void Search::chooseSpots() {
         if (pathClear(s_, v, ballAt(s_, t2), 0, t2, 2.0 * R)) rating += 0.001;
       if (q.x == static_cast<int>(start.x) && q.y == static_cast<int>(start.y)) rating += 0.01;
     }
-    rated.push_back({q, rating, rated.size()});
+    rated.push_back({q, rating});
   }
   std::stable_sort(rated.begin(), rated.end(), [](const Rated& a, const Rated& b) { return a.rating > b.rating; });
   for (const Rated& r : rated) {
