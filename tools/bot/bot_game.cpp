@@ -307,6 +307,8 @@ void GameShell::shootNow() {
   SearchOptions search;
   search.strength = settings_.strength;
   search.seed = static_cast<std::uint32_t>(state_.rackSeed) * 1000u + static_cast<std::uint32_t>(shotNumber_);
+  // A shot takes about a second at most, however wide the search.
+  search.nowMs = [this] { return now(); };
   const BotShot choice = chooseShot(state_, search);
   if (choice.placement && state_.foulFlag) {
     const sim::IntPoint spot = *choice.placement;
