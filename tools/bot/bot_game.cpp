@@ -13,6 +13,7 @@
 #include "rules/shot_end.h"
 #include "sim/physics.h"
 #include "sim/table.h"
+#include "text/messages.h"
 #include "web/net/http_client.h"
 #include "web/result_report.h"
 
@@ -192,7 +193,7 @@ void GameShell::apply(const match::Effect& effect) {
         } else if constexpr (std::is_same_v<T, fx::ChatLine>) {
           log_("chat", {{"text", e.text}});
         } else if constexpr (std::is_same_v<T, fx::Warning>) {
-          log_("warning", {{"text", e.text}});
+          log_("warning", {{"text", text::messageIn(text::Language::English, e.message)}});
         } else if constexpr (std::is_same_v<T, fx::Refused>) {
           log_("refused", {{"what", e.what}, {"why", e.why}});
         }
