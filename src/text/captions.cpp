@@ -70,6 +70,7 @@ constexpr CaptionPair TForm3Rows[] = {
     {"Treniruotė", "Practice"},
     {"Pulas-8", "Pool-8"},
     {"Snukeris", "Snooker"},
+    {"Prieš kompiuterį", "Against the computer"},
     {"Peržiūrėti partijas...", "Watch games..."},
     {"Išeiti", "Exit"},
     {"Turnyrai", "Tournaments"},

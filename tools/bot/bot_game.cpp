@@ -4,10 +4,9 @@
 #include <type_traits>
 #include <variant>
 
-#include "game_choices.h"
-
 #include "files/game_record.h"
 #include "files/local_lists.h"
+#include "game_choices.h"
 #include "irc/net/lobby_connection.h"
 #include "irc/nick.h"
 #include "rules/shot_end.h"
@@ -192,7 +191,7 @@ void GameShell::apply(const match::Effect& effect) {
         } else if constexpr (std::is_same_v<T, fx::ChatLine>) {
           log_("chat", {{"text", e.text}});
         } else if constexpr (std::is_same_v<T, fx::Warning>) {
-          log_("warning", {{"text", text::messageIn(text::Language::English, e.message)}});
+          log_("warning", {{"message", static_cast<long long>(e.message)}});
         } else if constexpr (std::is_same_v<T, fx::Refused>) {
           log_("refused", {{"what", e.what}, {"why", e.why}});
         }
@@ -307,6 +306,8 @@ void GameShell::shootNow() {
   SearchOptions search;
   search.strength = settings_.strength;
   search.seed = static_cast<std::uint32_t>(state_.rackSeed) * 1000u + static_cast<std::uint32_t>(shotNumber_);
+  // A shot takes about a second at most, however wide the search.
+  search.nowMs = [this] { return now(); };
   const BotShot choice = chooseShot(state_, search);
   if (choice.placement && state_.foulFlag) {
     const sim::IntPoint spot = *choice.placement;

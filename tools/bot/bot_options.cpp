@@ -60,7 +60,7 @@ std::optional<std::string> readIrcServer(const std::string& text, BotOptions& o)
 ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args) {
   static const std::set<std::string, std::less<>> valued = {
       "--game", "--name", "--password", "--service", "--irc",  "--home", "--challenge",
-      "--games", "--seed", "--bind",    "--log",     "--timeout", "--pause"};
+      "--games", "--seed", "--bind",    "--log",     "--timeout", "--pause", "--strength"};
   static const std::set<std::string, std::less<>> flags = {"--register", "--accept", "--help"};
 
   BotOptions o;
@@ -136,6 +136,9 @@ ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args) {
           seconds > 86400 * 7)
         return UsageError{"--timeout must be a positive number of seconds, got " + v};
       o.timeoutSeconds = seconds;
+    } else if (option == "--strength") {
+      if (v != "0" && v != "1" && v != "2") return UsageError{"--strength must be 0, 1 or 2, got " + v};
+      o.strength = v[0] - '0';
     }
   }
   for (const char* required : {"--game", "--name", "--password"})
@@ -154,7 +157,7 @@ std::string botUsage() {
          "                     [--service URL] [--irc HOST[:PORT]] [--home DIR]\n"
          "                     [--challenge NAME | --accept] [--games N] [--seed N]\n"
          "                     [--bind ADDRESS] [--log FILE] [--timeout SECONDS]\n"
-         "                     [--pause MS]\n"
+         "                     [--pause MS] [--strength 0|1|2]\n"
          "\n"
          "A headless player: logs in to the web service (--register registers the\n"
          "name first), joins the game's lobby on IRC and, with --accept, accepts the\n"
@@ -174,6 +177,9 @@ std::string botUsage() {
          "  --bind ADDRESS     connect to IRC from this local address\n"
          "  --log FILE         one JSON object per line for each event\n"
          "  --timeout SECONDS  give up after this long\n"
+         "  --strength 0|1|2   how hard it looks for a shot: 0 the first sensible\n"
+         "                     one, 1 a club player's search (default), 2 the\n"
+         "                     widest search, about a second a shot\n"
          "\n"
          "Exit status: 0 done, 1 login or connection failed, 2 bad command line,\n"
          "3 timed out.\n";

@@ -28,6 +28,8 @@ struct BotOptions {
   std::optional<std::string> bind;
   std::optional<std::string> logFile;
   std::optional<double> timeoutSeconds;
+  int strength = 1;  // of the shot choice: 0, 1 or 2
+
 
   bool operator==(const BotOptions&) const = default;
 };

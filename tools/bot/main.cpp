@@ -2,6 +2,8 @@
 // command line).
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <variant>
@@ -12,7 +14,14 @@
 
 int main(int argc, char** argv) {
   using namespace qv::bot;
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // The password may come from the environment instead, out of sight of
+  // other users' process lists.
+  if (const char* password = std::getenv("QUORVANTA_BOT_PASSWORD");
+      password && std::find(args.begin(), args.end(), "--password") == args.end()) {
+    args.push_back("--password");
+    args.push_back(password);
+  }
   const ParsedCommandLine parsed = parseBotCommandLine(args);
   if (std::holds_alternative<HelpRequested>(parsed)) {
     std::cout << botUsage();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "sim/aiming.h"
@@ -17,6 +18,11 @@ namespace qv::bot {
 struct SearchOptions {
   int strength = 1;
   std::uint32_t seed = 1;  // same seed, same table: same choice
+  // A millisecond clock. With it the search keeps to its time per shot
+  // (strength 1 about a third of a second, 2 about a second); without it
+  // only the number of candidates bounds the search, so the choice depends
+  // on nothing but the table and the seed.
+  std::function<std::int64_t()> nowMs;
 };
 
 struct BotShot {

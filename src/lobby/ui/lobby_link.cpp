@@ -304,6 +304,10 @@ void LobbyLink::handle(const irc::Effect& effect) {
           // Whichever of the two effects comes first, the list is current.
           showOffers();
           lobby_.selectFirstOfferToMe();
+          // The computer player this program started is accepted at once.
+          const std::optional<std::string> computer = lobby_.computerPlayerName();
+          if (computer && irc::sameNick(*computer, e.from.name) && !lobby_.tableBusy())
+            QTimer::singleShot(0, this, [this, from = e.from] { if (connection_) connection_->accept(from); });
         } else if constexpr (std::is_same_v<E, fx::Blink>) {
           lobby_.blinkForOffers(e.code);
         } else if constexpr (std::is_same_v<E, fx::SameComputerChallenge>) {

@@ -52,6 +52,7 @@ LobbyMenus buildLobbyMenus(QMenuBar* bar, ui::CaptionBinder& captions) {
   m.practicePool->setShortcut(Qt::Key_F5);
   m.practiceSnooker = ui::captionedAction(practice, captions, "menuPracticeSnooker", "Snukeris");
   m.practiceSnooker->setShortcut(Qt::Key_F6);
+  m.practiceComputer = ui::captionedAction(practice, captions, "menuPracticeComputer", "Prieš kompiuterį");
   m.watchGames = ui::captionedAction(game, captions, "menuWatchGames", "Peržiūrėti partijas...");
   m.watchGames->setShortcut(Qt::Key_F4);
   game->addSeparator();
@@ -103,6 +104,7 @@ LobbyToolbar buildLobbyToolbar(QToolBar* bar, ui::CaptionBinder& captions) {
   // The second pair of game names in the caption table belongs to this pop-up.
   t.practicePool = ui::captionedAction(practiceMenu, captions, "popupPracticePool", "Pulas-8", 1);
   t.practiceSnooker = ui::captionedAction(practiceMenu, captions, "popupPracticeSnooker", "Snukeris", 1);
+  t.practiceComputer = ui::captionedAction(practiceMenu, captions, "popupPracticeComputer", "Prieš kompiuterį");
   t.practice->setMenu(practiceMenu);
   bar->addWidget(t.practice);
   t.tournament = toolbarAction(bar, captions, "toolbarTournament", QStyle::SP_FileDialogListView, "Dalyvauti turnyre");

@@ -17,6 +17,7 @@ struct LobbyMenus {
   QAction* disconnect = nullptr;
   QAction* practicePool = nullptr;
   QAction* practiceSnooker = nullptr;
+  QAction* practiceComputer = nullptr;
   QAction* watchGames = nullptr;
   QAction* exit = nullptr;
   QAction* participate = nullptr;
@@ -40,6 +41,7 @@ struct LobbyToolbar {
   QToolButton* practice = nullptr;
   QAction* practicePool = nullptr;
   QAction* practiceSnooker = nullptr;
+  QAction* practiceComputer = nullptr;
   QAction* tournament = nullptr;
   QAction* watchGames = nullptr;
   QAction* settings = nullptr;

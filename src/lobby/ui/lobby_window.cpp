@@ -30,12 +30,14 @@
 #include <utility>
 
 #include "files/home.h"
+#include "irc/chat_text.h"
 #include "files/local_lists.h"
 #include "files/ui/replay_target.h"
 #include "lobby/connection_rules.h"
 #include "lobby/lobby_rules.h"
 #include "lobby/ui/about_box.h"
 #include "lobby/ui/chat_panel.h"
+#include "lobby/ui/computer_opponent.h"
 #include "lobby/ui/ignore_list_dialog.h"
 #include "lobby/ui/lobby_link.h"
 #include "lobby/ui/offer_panel.h"
@@ -161,6 +163,8 @@ void LobbyWindow::buildMenus() {
   menus_.disconnect->setEnabled(false);
   connect(menus_.practicePool, &QAction::triggered, this, [this] { startPracticeGame(sim::GameKind::EightBall); });
   connect(menus_.practiceSnooker, &QAction::triggered, this, [this] { startPracticeGame(sim::GameKind::Snooker); });
+  connect(menus_.practiceComputer, &QAction::triggered, this, &LobbyWindow::playComputer);
+  connect(toolbar_.practiceComputer, &QAction::triggered, this, &LobbyWindow::playComputer);
   connect(menus_.watchGames, &QAction::triggered, this, &LobbyWindow::openSavedGames);
   connect(menus_.exit, &QAction::triggered, this, &QWidget::close);
   // Tournament entries stay disabled: there are no tournament windows.
@@ -431,6 +435,40 @@ void LobbyWindow::startPracticeGame(sim::GameKind kind) {
     return;
   }
   table_->startPractice(kind);
+}
+
+void LobbyWindow::playComputer() {
+  const bool english = text::language() == text::Language::English;
+  if (!link_->isConnected() || !web_->loggedIn()) {
+    appendChatLine(ui::messageText(irc::MsgNotConnected), ChatRed);
+    return;
+  }
+  if (tableBusy()) {
+    if (table_) table_->raise();
+    return;
+  }
+  if (!computer_) {
+    computer_ = new ComputerOpponent(this);
+    connect(computer_, &ComputerOpponent::finished, this, [this](int status) {
+      if (status == 0) return;
+      const bool en = text::language() == text::Language::English;
+      appendChatLine(en ? QStringLiteral("* the computer player could not play (status %1)").arg(status)
+                        : QStringLiteral("* kompiuteris negalėjo žaisti (būsena %1)").arg(status),
+                     ChatRed);
+    });
+  }
+  QString why;
+  if (!computer_->start(ownBaseName_, web_->link().serviceRoot(), settings_.gameChoice == 2, why)) {
+    appendChatLine(QStringLiteral("* ") + why, ChatRed);
+    return;
+  }
+  appendChatLine(english ? QStringLiteral("* the computer player is joining the lobby and will offer you a game")
+                         : QStringLiteral("* kompiuteris jungiasi prie pokalbių ir pasiūlys tau žaisti"),
+                 QColor(0, 128, 128));
+}
+
+std::optional<std::string> LobbyWindow::computerPlayerName() const {
+  return computer_ ? computer_->name() : std::nullopt;
 }
 
 void LobbyWindow::scrollChatToEnd() { chatPanel_->lobbyChat()->scrollToEnd(); }

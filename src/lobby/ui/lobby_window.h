@@ -49,6 +49,7 @@ class IgnoreListDialog;
 class WebSession;
 class LobbyLink;
 
+class ComputerOpponent;
 class LobbyWindow : public QMainWindow {
   Q_OBJECT
  public:
@@ -83,6 +84,11 @@ class LobbyWindow : public QMainWindow {
 
   // "Treniruotė" -> "Pulas-8" / "Snukeris".
   void startPracticeGame(sim::GameKind kind);
+  // "Against the computer": a computer player joins the lobby and challenges
+  // the logged-in player; its challenge is accepted at once.
+  void playComputer();
+  // The computer player's name while one runs.
+  std::optional<std::string> computerPlayerName() const;
 
   // A line in the lobby chat in the given colour.
   void appendChatLine(const QString& line, const QColor& colour);
@@ -218,6 +224,7 @@ class LobbyWindow : public QMainWindow {
   std::string ownBaseName_;
 
   std::unique_ptr<render::TableWindow> table_;
+  ComputerOpponent* computer_ = nullptr;
   std::unique_ptr<WebSession> web_;
   LobbyLink* link_ = nullptr;
   std::unique_ptr<files::ReplayTarget> replayTarget_;

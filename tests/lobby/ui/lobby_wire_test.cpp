@@ -365,6 +365,60 @@ TEST_F(LobbyWireTest, AcceptingARawChallengeStartsTheGameAndABusyAnswerEndsIt) {
   ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), ownNick()); }));
 }
 
+// A peer that breaks the rules of the game: what it may not do changes
+// nothing on the table; a claim of inactivity that is not true ends the game
+// as a draw, and the playing mark goes.
+TEST_F(LobbyWireTest, AHostilePeerCannotMoveIllegallyOrForgeADrawAndAnEarlyIdleClaimIsADraw) {
+  logIn();
+  const std::string rawNick = test::uniqueName("rude") + "^1550";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  raw->send("privmsg " + ownIrcNick() + " :pasiulymas:1");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("offersToMe"), rawNick); }));
+  select(list("offersToMe"), rawNick);
+  button("acceptButton")->click();
+  render::TableWindow& table = *lobby_->tableWindow();
+  sim::TableState& s = table.tableState();
+  ASSERT_TRUE(table.isVisible());
+  EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) { return m.is("NICK") && m.trailing() == ownNick() + "_fdsa"; }));
+  EXPECT_FALSE(s.peersReady) << "not before the challenger takes its playing nick";
+  raw->send("nick " + rawNick + "_fdsa");
+  ASSERT_TRUE(waitUntil([&] { return s.peersReady; }));
+  EXPECT_FALSE(s.myTurn) << "the challenger breaks";
+
+  auto confirmed = [&] {
+    return raw->waitForLine([&](const irc::Message& m) {
+      return m.is("PRIVMSG") && m.param(0) == rawNick + "_fdsa" && m.trailing() == "patvirtinimas:1";
+    });
+  };
+  const sim::Ball cueBefore = s.balls[0];
+  // Malformed, too strong, and a placement onto the rack: none is run.
+  raw->send("privmsg " + ownNick() + "_fdsa :smugis:1.2.3");
+  raw->send("privmsg " + ownNick() + "_fdsa :smugis:400.250.99.490.485.");
+  raw->send("privmsg " + ownNick() + "_fdsa :smugis:" + std::to_string(static_cast<int>(s.balls[1].x)) + "." +
+            std::to_string(static_cast<int>(s.balls[1].y)) + ".0.0.0.");
+  // A legal placement is run and confirmed.
+  raw->send("privmsg " + ownNick() + "_fdsa :smugis:150.251.0.0.0.");
+  EXPECT_TRUE(confirmed());
+  EXPECT_EQ(s.balls[0].x, 150.0f);
+  EXPECT_EQ(s.balls[0].y, 251.0f);
+  EXPECT_NE(cueBefore.x, 150.0f);
+  EXPECT_TRUE(s.onlineGame);
+
+  // An acceptance of a draw nobody offered, and a restart, change nothing.
+  raw->send("privmsg " + ownNick() + "_fdsa :Sutinkulygiosiom:1");
+  raw->send("privmsg " + ownNick() + "_fdsa :naujas:1");
+  // An idle claim on the claimer's own turn, long before any time passed.
+  raw->send("privmsg " + ownNick() + "_fdsa :tupralaimejai?:1");
+  ASSERT_TRUE(waitUntil([&] { return !s.onlineGame; }));
+  EXPECT_EQ(s.endResult, 3);
+  EXPECT_EQ(s.balls[0].x, 150.0f) << "no restart";
+  EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) { return m.is("NICK") && m.trailing() == ownIrcNick(); }));
+  auto* gameChat = table.findChild<irc::ui::ChatView*>();
+  ASSERT_TRUE(gameChat);
+  EXPECT_TRUE(gameChat->toPlainText().contains(ui::messageText(13)));
+}
+
 TEST_F(LobbyWireTest, OfferTakeBackAndRefusalsBothWays) {
   logIn();
   const std::string rawNick = test::uniqueName("duel") + "^1800";
