@@ -254,10 +254,7 @@ void Bot::maybeAccept() {
 
 void Bot::onGameOver(match::Result result) {
   ++gamesFinished_;
-  log("game-end", {{"games", static_cast<long long>(gamesFinished_)},
-                   {"result", std::string(result == match::Result::Won    ? "won"
-                                          : result == match::Result::Lost ? "lost"
-                                                                          : "draw")}});
+  log("game-end", {{"games", static_cast<long long>(gamesFinished_)}, {"result", std::string(resultName(result))}});
   if (gamesFinished_ >= options_.games) {
     finish(ExitDone);
     return;

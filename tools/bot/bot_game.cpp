@@ -1,18 +1,17 @@
 #include "bot_game.h"
 
-#include "game_choices.h"
-
 #include <QDateTime>
 #include <type_traits>
 #include <variant>
 
 #include "files/game_record.h"
 #include "files/local_lists.h"
+#include "game_choices.h"
 #include "irc/net/lobby_connection.h"
 #include "irc/nick.h"
 #include "rules/shot_end.h"
 #include "sim/physics.h"
-#include "sim/table.h"
+#include "text/messages.h"
 #include "web/net/http_client.h"
 #include "web/result_report.h"
 
@@ -30,18 +29,6 @@ class RecordListener final : public sim::ShotListener {
   files::SnapshotList& list_;
   const sim::TableState& s_;
 };
-
-const char* resultName(match::Result r) {
-  switch (r) {
-    case match::Result::Won:
-      return "won";
-    case match::Result::Lost:
-      return "lost";
-    case match::Result::Draw:
-      break;
-  }
-  return "draw";
-}
 
 const char* outcomeName(web::ReportOutcome o) {
   switch (o) {
@@ -71,8 +58,20 @@ web::ResultKind resultKind(match::Result r) {
 
 }  // namespace
 
+const char* resultName(match::Result r) {
+  switch (r) {
+    case match::Result::Won:
+      return "won";
+    case match::Result::Lost:
+      return "lost";
+    case match::Result::Draw:
+      break;
+  }
+  return "draw";
+}
+
 GameShell::GameShell(irc::LobbyConnection& connection, web::HttpClient& http, GameShellSettings settings, Log log,
-                 QObject* parent)
+                     QObject* parent)
     : QObject(parent),
       connection_(connection),
       http_(http),

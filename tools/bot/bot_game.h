@@ -48,13 +48,16 @@ struct GameShellSettings {
   int drawOfferAfterShots = 200;
 };
 
+// "won", "lost" or "draw", as the log writes results.
+const char* resultName(match::Result r);
+
 class GameShell : public QObject {
   Q_OBJECT
  public:
   using Log = std::function<void(std::string_view event, const std::vector<JsonField>& fields)>;
 
   GameShell(irc::LobbyConnection& connection, web::HttpClient& http, GameShellSettings settings, Log log,
-          QObject* parent = nullptr);
+            QObject* parent = nullptr);
   ~GameShell() override;
 
   // Every effect of the lobby connection, in order: the game's start, the

@@ -133,6 +133,7 @@ void MatchLink::carryEffect(const match::Effect& effect) {
 void MatchLink::reportResult(const match::effect::ReportResult& report) {
   web::GameInProgress game;
   game.opponentNick = report.opponentNick;
+  game.opponentRating = report.opponentRating;
   game.shotsWithPower = report.shotsWithPower;
   game.ownBallsPotted = report.ownBallsPotted;
   game.ownShots = report.ownShots;
