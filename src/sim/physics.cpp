@@ -1,7 +1,9 @@
 #include "physics.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "fmath.h"
 #include "geometry.h"
@@ -22,100 +24,213 @@ constexpr float JawKeep = 0.7f;
 
 inline float length(float x, float y) { return fm::sqrt(x * x + y * y); }
 inline float absf(float v) { return v < 0.0f ? -v : v; }
+inline std::uint64_t bit(int k) { return std::uint64_t{1} << k; }
+inline bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+static_assert(MaxBalls < 64, "ball sets are 64-bit masks");
+
+bool unchanged(const Ball& b, const StepCache::Resting& r) {
+  return sameBits(b.x, r.x) && sameBits(b.y, r.y) && sameBits(b.vx, r.vx) && sameBits(b.vy, r.vy) &&
+         sameBits(b.speed, r.speed) && sameBits(b.spinX, r.spinX) && sameBits(b.spinY, r.spinY) &&
+         b.touchedThisStep == r.touched && b.jawHitThisStep == r.jawHit;
+}
+
+// After a listener ran, a dormant ball it changed is a ball like any other
+// again. Returns whether a listener ran.
+bool recheckDormant(const TableState& s, StepCache& cache, StepSink& sink) {
+  if (!sink.foreignCodeRan) return false;
+  sink.foreignCodeRan = false;
+  for (std::uint64_t d = cache.dormant; d != 0; d &= d - 1) {
+    const int i = std::countr_zero(d);
+    if (!unchanged(s.balls[i], cache.seen[i])) cache.dormant &= ~bit(i);
+  }
+  return true;
+}
+
+// One step's view of the table and of what the cache knows.
+struct Pass {
+  Pass(TableState& state, StepSink& stepSink, StepCache& stepCache)
+      : s(state), sink(stepSink), cache(stepCache), n(state.table.ballCount), all(bit(n) - 1) {}
+
+  TableState& s;
+  StepSink& sink;
+  StepCache& cache;
+  const int n;
+  const std::uint64_t all;
+  // Balls that rested at the start of the step and have done nothing since:
+  // they fall dormant at its end.
+  std::uint64_t quiet = 0;
+  // A listener ran during the step: nobody falls dormant in it.
+  bool listenerRan = false;
+
+  std::uint64_t live() const { return all & ~cache.dormant; }
+  void recheck() { listenerRan = recheckDormant(s, cache, sink) || listenerRan; }
+
+  // f(i) for every ball that is not dormant, in increasing index, including
+  // those a listener changed on the way.
+  template <class F>
+  void forEachLive(F&& f) {
+    recheck();
+    std::uint64_t todo = live();
+    while (todo != 0) {
+      const int i = std::countr_zero(todo);
+      todo &= todo - 1;
+      f(i);
+      if (sink.foreignCodeRan) {
+        recheck();
+        todo = live() & ~(bit(i + 1) - 1);
+      }
+    }
+  }
+};
 
 // Stage 1: a ball whose centre comes within a pocket's capture radius drops.
-void pockets(TableState& s, StepSink& sink) {
+void pockets(Pass& p) {
+  TableState& s = p.s;
   const TableGeometry& t = s.table;
   const int n = t.ballCount;
   // No capture radius reaches further from its pocket's y than 2R, so balls
   // between these lines can't drop (distance >= |dy| exactly in float).
   const float upper = t.pockets[0].y + 2.0f * t.radius;
   const float lower = t.pockets[3].y - 2.0f * t.radius;
-  for (int i = 0; i < n; ++i) {
+  // The distance is never below |dx| or |dy| by more than a few units in
+  // their last place, far less than 1: a centre further than the capture
+  // radius + 1 from a pocket in x or in y is not captured by it.
+  float reach[PocketCount];
+  for (int k = 0; k < PocketCount; ++k) reach[k] = t.captureRadius[k] + 1.0f;
+  p.forEachLive([&](int i) {
     Ball& b = s.balls[i];
-    if (b.y > upper && b.y < lower) continue;
-    for (int p = 0; p < PocketCount; ++p) {
-      if (distance(b.x, b.y, t.pockets[p].x, t.pockets[p].y) > t.captureRadius[p]) continue;
-      sink.sound(200);
+    if (b.vx == 0.0f && b.vy == 0.0f && b.spinX == 0.0f && b.spinY == 0.0f) p.quiet |= bit(i);
+    if (b.y > upper && b.y < lower) return;
+    for (int k = 0; k < PocketCount; ++k) {
+      const float dx = b.x - t.pockets[k].x, dy = b.y - t.pockets[k].y;
+      if (dx > reach[k] || dx < -reach[k] || dy > reach[k] || dy < -reach[k]) continue;
+      if (distance(b.x, b.y, t.pockets[k].x, t.pockets[k].y) > t.captureRadius[k]) continue;
+      p.quiet &= ~bit(i);
+      p.sink.sound(200);
       if (i != 0) {
         s.pottedCounter += 1;
         b.x = pottedColumnX(t.kind);
         b.y = pottedColumnY(n, s.pottedCounter);
         b.vx = b.vy = b.speed = 0.0f;
         b.potted = 1;
-        sink.pocketDrop(i);
+        p.sink.pocketDrop(i);
       } else {
         b.x = -100.0f;
         b.y = MiddleY;
         b.vx = b.vy = 0.0f;
-        sink.pocketDrop(0);
+        p.sink.pocketDrop(0);
       }
       b.spinX = b.spinY = 0.0f;
     }
-  }
+  });
 }
 
 // Stage 2: every ordered pair, outer index i, inner j.
 //
-// The loop visits exactly the pairs of the full double loop, in its order,
-// but skips pairs that cannot pass its tests, which have no side effects:
+// The loop visits exactly the pairs of the full double loop that can pass its
+// tests, in its order; the others have no side effects:
 // - a pair of resting balls never collides (the routine returns at once and
-//   changes nothing), so while ball i rests only moving partners are visited;
-//   a bit mask of the moving balls follows every collision;
-// - a pair more than 2R apart in x or in y never touches. Until the first
-//   call of the collision routine in a step (which may move balls back along
-//   their paths), candidates come from buckets of width 2R + 1 along x and
-//   along y: a partner within 2R lies in the same or a neighbouring bucket in
-//   both. After such a call the rest of the step tests every partner.
-void collisions(TableState& s, StepSink& sink) {
-  const int n = s.table.ballCount;
+//   changes nothing), so a resting ball i only meets moving partners; a bit
+//   mask of the moving balls follows every collision;
+// - until the first call of the collision routine in a step (which may move
+//   balls back along their paths) the partners of each ball are listed in
+//   advance from a sweep along x: the balls on the table within 2R + 1 of a
+//   moving ball in x and in y (the distance is never below |dx| or |dy| by
+//   as much as 1). After such a call the rest of the step tests every
+//   partner.
+void collisions(Pass& p) {
+  TableState& s = p.s;
+  StepSink& out = p.sink;
+  const int n = p.n;
   const float R = s.table.radius;
   const float twoR = 2.0f * R;
-  auto bit = [](int k) { return std::uint64_t{1} << k; };
   auto moving = [](const Ball& b) { return b.vx != 0.0f || b.vy != 0.0f; };
-  std::uint64_t movingMask = 0;
-  for (int i = 0; i < n; ++i)
-    if (moving(s.balls[i])) movingMask |= bit(i);
+  auto movingBalls = [&] {
+    std::uint64_t m = 0;
+    for (std::uint64_t l = p.live(); l != 0; l &= l - 1) {
+      const int i = std::countr_zero(l);
+      if (moving(s.balls[i])) m |= bit(i);
+    }
+    return m;
+  };
+  p.recheck();
+  std::uint64_t movingMask = movingBalls();
   if (movingMask == 0) return;
 
-  constexpr int Buckets = 64;
-  const float invWidth = 1.0f / (twoR + 1.0f);
-  auto bucket = [&](float v) {  // clamping keeps neighbours neighbours
-    const float f = (v - OnTableX) * invWidth;
-    if (!(f > 0.0f)) return 1;
-    return f < static_cast<float>(Buckets - 1) ? static_cast<int>(f) + 1 : Buckets;
+  std::uint64_t partners[MaxBalls];
+  for (int i = 0; i < n; ++i) partners[i] = 0;
+  const float reach = twoR + 1.0f;
+  auto pair = [&](int i, int j) {
+    partners[i] |= bit(j);
+    partners[j] |= bit(i);
   };
-  std::uint64_t xMask[Buckets + 2] = {};  // one spare bucket on each side
-  std::uint64_t yMask[Buckets + 2] = {};
-  int xBucket[MaxBalls], yBucket[MaxBalls];
-  for (int i = 0; i < n; ++i) {
-    const Ball& b = s.balls[i];
-    if (!b.onTable()) continue;  // a ball off the table never collides
-    xBucket[i] = bucket(b.x);
-    yBucket[i] = bucket(b.y);
-    xMask[xBucket[i]] |= bit(i);
-    yMask[yBucket[i]] |= bit(i);
-  }
-
-  bool bucketsValid = true;
-  for (int i = 0; i < n; ++i) {
-    Ball& a = s.balls[i];
-    std::uint64_t near = 0;
-    if (bucketsValid) {
-      if (!a.onTable()) continue;
-      const int kx = xBucket[i], ky = yBucket[i];
-      near = (xMask[kx - 1] | xMask[kx] | xMask[kx + 1]) & (yMask[ky - 1] | yMask[ky] | yMask[ky + 1]) & ~bit(i);
-    }
-    for (int j = 0; j < n; ++j) {
-      if (bucketsValid) {
-        const std::uint64_t rest = (movingMask >> i & 1 ? near : near & movingMask) >> j;
-        if (rest == 0) break;
-        j += __builtin_ctzll(rest);
-      } else if (!(movingMask >> i & 1)) {
-        const std::uint64_t rest = movingMask >> j;
-        if (rest == 0) break;
-        j += __builtin_ctzll(rest);
+  if (std::popcount(movingMask) <= 2) {
+    // Few moving balls: each against every ball on the table.
+    std::uint64_t onTable = 0;
+    for (int i = 0; i < n; ++i)
+      if (s.balls[i].onTable()) onTable |= bit(i);
+    for (std::uint64_t m = movingMask & onTable; m != 0; m &= m - 1) {
+      const int i = std::countr_zero(m);
+      const Ball& a = s.balls[i];
+      for (std::uint64_t o = onTable & ~bit(i); o != 0; o &= o - 1) {
+        const int j = std::countr_zero(o);
+        const float dx = a.x - s.balls[j].x;
+        if (dx > reach || dx < -reach) continue;
+        const float dy = a.y - s.balls[j].y;
+        if (dy > reach || dy < -reach) continue;
+        pair(i, j);
       }
+    }
+  } else {
+    // Many: a sweep along x. Balls off the table (x <= 15, or not a number)
+    // sort first and are left out.
+    constexpr float OffTable = -std::numeric_limits<float>::infinity();
+    float key[MaxBalls];
+    for (int i = 0; i < n; ++i) key[i] = s.balls[i].onTable() ? s.balls[i].x : OffTable;
+    std::int8_t* byX = p.cache.byX.data();
+    if (p.cache.byXCount != n) {
+      for (int i = 0; i < n; ++i) byX[i] = static_cast<std::int8_t>(i);
+      p.cache.byXCount = n;
+    }
+    for (int u = 1; u < n; ++u) {  // insertion sort: nearly sorted already
+      const std::int8_t i = byX[u];
+      int v = u;
+      for (; v > 0 && key[i] < key[byX[v - 1]]; --v) byX[v] = byX[v - 1];
+      byX[v] = i;
+    }
+    for (int u = 0; u < n; ++u) {
+      const int i = byX[u];
+      if (key[i] == OffTable) continue;
+      const bool iMoving = movingMask >> i & 1;
+      for (int v = u + 1; v < n; ++v) {
+        const int j = byX[v];
+        if (key[j] - key[i] > reach) break;  // and so for every ball further right
+        if (!iMoving && !(movingMask >> j & 1)) continue;
+        const float dy = s.balls[i].y - s.balls[j].y;
+        if (dy > reach || dy < -reach) continue;
+        pair(i, j);
+      }
+    }
+  }
+  std::uint64_t withPartners = 0;
+  for (int i = 0; i < n; ++i)
+    if (partners[i] != 0) withPartners |= bit(i);
+
+  bool listed = true;
+  for (int i = 0; i < n; ++i) {
+    if (listed) {
+      const std::uint64_t rest = withPartners >> i;
+      if (rest == 0) break;
+      i += std::countr_zero(rest);
+    }
+    Ball& a = s.balls[i];
+    for (int j = 0; j < n; ++j) {
+      std::uint64_t rest;
+      if (listed) rest = partners[i] >> j;
+      else if (movingMask >> i & 1) rest = p.all >> j;
+      else rest = movingMask >> j;
+      if (rest == 0) break;
+      j += std::countr_zero(rest);
       Ball& b = s.balls[j];
       if (a.touchedThisStep && b.touchedThisStep) continue;
       if (j == i) continue;
@@ -123,57 +238,75 @@ void collisions(TableState& s, StepSink& sink) {
       if (dx > twoR || dx < -twoR) continue;  // |dx| <= distance, exactly
       if (distance(a.x, a.y, b.x, b.y) > twoR) continue;
       if (!a.onTable() || !b.onTable()) continue;
-      const bool hit = collide(a, b, R, sink);
-      bucketsValid = false;
+      const bool hit = collide(a, b, R, out);
+      listed = false;
+      p.cache.dormant &= ~(bit(i) | bit(j));
+      p.quiet &= ~(bit(i) | bit(j));
       movingMask &= ~(bit(i) | bit(j));
       if (moving(a)) movingMask |= bit(i);
       if (moving(b)) movingMask |= bit(j);
       if (hit) {
         a.touchedThisStep = 1;
         b.touchedThisStep = 1;
-        sink.ballContact(i, j);
+        out.ballContact(i, j);
+      }
+      if (out.foreignCodeRan) {  // a listener may have set any ball moving
+        p.recheck();
+        movingMask = movingBalls();
       }
     }
   }
 }
 
 // Stage 4: straight cushions, and stage 5: clearing the jaw flags.
-void cushions(TableState& s, StepSink& sink) {
-  const int n = s.table.ballCount;
-  for (int i = 0; i < n; ++i) {
+void cushions(Pass& p) {
+  TableState& s = p.s;
+  const float R = s.table.radius;
+  p.forEachLive([&](int i) {
     Ball& b = s.balls[i];
-    const int c = cushionCode(s.table, b.x, b.y);
+    // cushionCode's own first test, here to spare the call for most balls.
+    const bool inside = b.y - R > TableTop && b.y + R < TableBottom && b.x - R > TableLeft && b.x + R < TableRight;
+    const int c = inside ? 0 : cushionCode(s.table, b.x, b.y);
     const bool jawHitLastStep = b.jawHitThisStep;
     b.jawHitThisStep = 0;  // stage 5, fused: nothing else reads it before the jaws
-    if (c == 0 || jawHitLastStep || !(b.x > CushionTestX)) continue;
-    sink.cushionTouch(i);
+    if (c == 0 || !(b.x > CushionTestX)) return;
+    p.quiet &= ~bit(i);
+    if (jawHitLastStep) return;
+    p.sink.cushionTouch(i);
     if ((c == 1 && b.y + b.vy < b.y) || (c == 3 && b.y + b.vy > b.y)) {
-      sink.sound(400 + soundClass(absf(b.vy) * 1000.0f));
+      p.sink.sound(400 + soundClass(absf(b.vy) * 1000.0f));
       b.vy = -b.vy;
       b.spinY = -b.spinY;
       b.y = b.y + b.vy;
     }
     if ((c == 2 && b.x + b.vx > b.x) || (c == 4 && b.x + b.vx < b.x)) {
-      sink.sound(400 + soundClass(absf(b.vx) * 1000.0f));
+      p.sink.sound(400 + soundClass(absf(b.vx) * 1000.0f));
       b.vx = -b.vx;
       b.spinX = -b.spinX;
       b.x = b.x + b.vx;
     }
     s.cushionOrPocket = true;
-  }
+  });
 }
 
 // Stage 6: the jaw segments lining the pocket openings.
-void jaws(TableState& s, StepSink& sink) {
+void jaws(Pass& p) {
+  TableState& s = p.s;
   const TableGeometry& t = s.table;
-  const int n = t.ballCount;
   const float R = t.radius;
-  for (int i = 0; i < n; ++i) {
+  p.forEachLive([&](int i) {
     Ball& b = s.balls[i];
-    if (b.vx == 0.0f && b.vy == 0.0f) continue;
+    if (b.vx == 0.0f && b.vy == 0.0f) return;
     // Outside every jaw box (the boxes lie in bands along the top and bottom).
-    if (b.y >= t.jawFreeTop && b.y <= t.jawFreeBottom) continue;
-    for (int sg = 0; sg < JawCount; ++sg) {
+    if (b.y >= t.jawFreeTop && b.y <= t.jawFreeBottom) return;
+    // Only the boxes of the ball's band and pocket column can hold it; the
+    // others fail the box test below, which has no side effects.
+    std::uint32_t candidates = 0;
+    for (int g = 0; g < t.jawGroupCount; ++g)
+      if (b.x > t.jawGroups[g].minX && b.x < t.jawGroups[g].maxX) candidates = t.jawGroups[g].segments;
+    candidates &= b.y < t.jawFreeTop ? t.jawTopSegments : ~t.jawTopSegments;
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const int sg = std::countr_zero(candidates);
       const JawSegment& seg = t.jaws[sg];
       if (!(b.x > seg.minX && b.x < seg.maxX && b.y > seg.minY && b.y < seg.maxY)) continue;
       if (!(signedLineDistance(seg, b.x, b.y) < R)) continue;
@@ -191,7 +324,7 @@ void jaws(TableState& s, StepSink& sink) {
       const float piMinusAlpha = angleBetween(1.0f, 0.0f, 0.0f, 0.0f, b.vx, b.vy) + fm::PiF;
       const float w = piMinusAlpha - 2.0f * delta;
       const float grazing = (fm::PiF - absf(fm::PiF - delta)) * 2.0f / fm::PiF;
-      sink.jawBounce(i);
+      p.sink.jawBounce(i);
       const float cw = fm::cos(w);
       const float sw = -fm::sin(w);
       const float spinLen = length(b.spinX, b.spinY);
@@ -202,7 +335,7 @@ void jaws(TableState& s, StepSink& sink) {
       b.vy = vLen * sw;
       b.jawHitThisStep = 1;
       s.cushionOrPocket = true;
-      sink.sound(400 + soundClass(vLen * absf(cw) * 1000.0f));
+      p.sink.sound(400 + soundClass(vLen * absf(cw) * 1000.0f));
       b.x = b.x + b.vx;
       b.y = b.y + b.vy;
       const float keep = JawKeep + 0.3f * grazing;
@@ -210,20 +343,22 @@ void jaws(TableState& s, StepSink& sink) {
       b.vy = b.vy * keep;
       break;
     }
-  }
+  });
 }
 
 // Stages 8 and 9 touch one ball at a time, so they run fused per ball; the
 // three passes of stage 9 likewise. touchedThisStep (end of stage 7) is
-// cleared here too.
-void frictionAndMotion(TableState& s, const PhysicsSettings& physics) {
-  const int n = s.table.ballCount;
+// cleared here too. Nothing here reports, so no listener runs in between.
+void frictionAndMotion(Pass& p, const PhysicsSettings& physics) {
   const float slide = physics.slidingStep;
   const float gain = physics.spinGain;
   const float decay = physics.rollingDecay;
   const float drag = decay * 0.01f;  // contract::RollingDrag
-  for (int i = 0; i < n; ++i) {
-    Ball& b = s.balls[i];
+  p.recheck();  // the listener of the middle of the step
+  const std::uint64_t mayFallDormant = p.listenerRan ? 0 : p.quiet;
+  for (std::uint64_t l = p.live(); l != 0; l &= l - 1) {
+    const int i = std::countr_zero(l);
+    Ball& b = p.s.balls[i];
     b.touchedThisStep = 0;
 
     // Stage 8: cloth friction turns the difference of velocity and spin into both.
@@ -247,6 +382,12 @@ void frictionAndMotion(TableState& s, const PhysicsSettings& physics) {
       b.speed = SpeedBias;
       if ((b.spinX != 0.0f || b.spinY != 0.0f) && length(b.spinX, b.spinY) <= StopSpin) {
         b.spinX = b.spinY = 0.0f;
+      }
+      // Rested all through the step where nothing captures or touches it: it
+      // will do nothing in the next steps either, until something hits it.
+      if ((mayFallDormant >> i & 1) && b.spinX == 0.0f && b.spinY == 0.0f && b.jawHitThisStep == 0) {
+        p.cache.dormant |= bit(i);
+        p.cache.seen[i] = {b.x, b.y, b.vx, b.vy, b.speed, b.spinX, b.spinY, b.touchedThisStep, b.jawHitThisStep};
       }
       continue;
     }
@@ -349,14 +490,20 @@ bool collide(Ball& a, Ball& b, float radius, StepSink& sink) {
   return result;
 }
 
-void step(TableState& s, const PhysicsSettings& physics, int stepCounter, StepSink& sink) {
-  pockets(s, sink);
-  if (stepCounter >= 0) collisions(s, sink);
+void step(TableState& s, const PhysicsSettings& physics, int stepCounter, StepSink& sink, StepCache& cache) {
+  Pass p(s, sink, cache);
+  pockets(p);
+  if (stepCounter >= 0) collisions(p);
   sink.afterCollisions();
-  cushions(s, sink);
-  jaws(s, sink);
+  cushions(p);
+  jaws(p);
   sink.midStep();
-  frictionAndMotion(s, physics);
+  frictionAndMotion(p, physics);
+}
+
+void step(TableState& s, const PhysicsSettings& physics, int stepCounter, StepSink& sink) {
+  StepCache fresh;
+  step(s, physics, stepCounter, sink, fresh);
 }
 
 std::string physicsProblem(const PhysicsSettings& p) {
@@ -381,13 +528,23 @@ PhysicsSettings usablePhysics(const PhysicsSettings& offered) {
   return physicsProblem(offered).empty() ? offered : PhysicsSettings{};
 }
 
+namespace {
+bool atRest(const Ball& b) {
+  if (!(b.speed < RestSpeed)) return false;
+  return (b.spinX == 0.0f && b.spinY == 0.0f) || length(b.spinX, b.spinY) <= RestSpin;
+}
+}  // namespace
+
 bool restTest(const TableState& s) {
-  for (int i = 0; i < s.table.ballCount; ++i) {
-    const Ball& b = s.balls[i];
-    if (!(b.speed < RestSpeed)) return false;
-    if (b.spinX == 0.0f && b.spinY == 0.0f) continue;
-    if (!(length(b.spinX, b.spinY) <= RestSpin)) return false;
-  }
+  for (int i = 0; i < s.table.ballCount; ++i)
+    if (!atRest(s.balls[i])) return false;
+  return true;
+}
+
+bool restTest(const TableState& s, StepCache& cache, StepSink& sink) {
+  recheckDormant(s, cache, sink);  // a dormant ball is at rest
+  for (std::uint64_t l = (bit(s.table.ballCount) - 1) & ~cache.dormant; l != 0; l &= l - 1)
+    if (!atRest(s.balls[std::countr_zero(l)])) return false;
   return true;
 }
 
