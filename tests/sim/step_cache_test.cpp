@@ -169,6 +169,19 @@ TEST(StepCache, SeesWhatAListenerChangesInTheMiddleOfAStep) {
          s.balls[i].y = s.table.pockets[2].y + 5.0f;
          return true;
        }},
+      // At the sound of a drop, in the middle of the pocket stage: a resting
+      // ball further on in index order is put in a pocket and drops in this
+      // very stage.
+      {"put in a pocket at a drop",
+       [](TableState& s, int, int id) {
+         if (id != 200) return false;
+         int last = -1;
+         for (int i = restingBall(s, -1); i >= 0; i = restingBall(s, i)) last = i;
+         if (last < 0) return false;
+         s.balls[last].x = s.table.pockets[5].x - 4.0f;
+         s.balls[last].y = s.table.pockets[5].y - 4.0f;
+         return true;
+       }},
       // At a sound, in the middle of a stage: a later resting ball gets a
       // speed that keeps the table from resting, or spin.
       {"speed and spin at a sound",
