@@ -5,6 +5,12 @@
 #include <cstdio>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
+#endif
+
 #include "fmath.h"
 #include "geometry.h"
 
@@ -132,12 +138,12 @@ void pockets(Pass& p) {
 // - a pair of resting balls never collides (the routine returns at once and
 //   changes nothing), so a resting ball i only meets moving partners; a bit
 //   mask of the moving balls follows every collision;
-// - until the first call of the collision routine in a step (which may move
-//   balls back along their paths) the partners of each ball are listed in
-//   advance from a sweep along x: the balls on the table within 2R + 1 of a
-//   moving ball in x and in y (the distance is never below |dx| or |dy| by
-//   as much as 1). After such a call the rest of the step tests every
-//   partner.
+// - the partners of each ball are listed in advance: the balls on the table
+//   within 2R + 1 of a moving ball in x and in y (the distance is never
+//   below |dx| or |dy| by as much as 1). The collision routine moves only
+//   its two balls (back along their paths), whose partners are then listed
+//   anew. After a listener ran (it may move any ball) the rest of the step
+//   tests every partner.
 void collisions(Pass& p) {
   TableState& s = p.s;
   StepSink& out = p.sink;
@@ -159,31 +165,32 @@ void collisions(Pass& p) {
 
   std::uint64_t partners[MaxBalls];
   for (int i = 0; i < n; ++i) partners[i] = 0;
+  std::uint64_t withPartners = 0;
   const float reach = twoR + 1.0f;
-  auto pair = [&](int i, int j) {
+  auto consider = [&](int i, int j) {
+    // A coordinate that is not a number keeps the pair, as it does in the
+    // tests below.
+    const float dx = s.balls[i].x - s.balls[j].x;
+    if (dx > reach || dx < -reach) return;
+    const float dy = s.balls[i].y - s.balls[j].y;
+    if (dy > reach || dy < -reach) return;
     partners[i] |= bit(j);
     partners[j] |= bit(i);
+    withPartners |= bit(i) | bit(j);
   };
-  if (std::popcount(movingMask) <= 2) {
-    // Few moving balls: each against every ball on the table.
+  const std::uint64_t movingButOne = movingMask & (movingMask - 1);
+  if ((movingButOne & (movingButOne - 1)) == 0) {
+    // One or two moving balls: each against every ball on the table.
     std::uint64_t onTable = 0;
     for (int i = 0; i < n; ++i)
       if (s.balls[i].onTable()) onTable |= bit(i);
     for (std::uint64_t m = movingMask & onTable; m != 0; m &= m - 1) {
       const int i = std::countr_zero(m);
-      const Ball& a = s.balls[i];
-      for (std::uint64_t o = onTable & ~bit(i); o != 0; o &= o - 1) {
-        const int j = std::countr_zero(o);
-        const float dx = a.x - s.balls[j].x;
-        if (dx > reach || dx < -reach) continue;
-        const float dy = a.y - s.balls[j].y;
-        if (dy > reach || dy < -reach) continue;
-        pair(i, j);
-      }
+      for (std::uint64_t o = onTable & ~bit(i); o != 0; o &= o - 1) consider(i, std::countr_zero(o));
     }
   } else {
-    // Many: a sweep along x. Balls off the table (x <= 15, or not a number)
-    // sort first and are left out.
+    // Many: the balls by x (those off the table, x <= 15 or not a number,
+    // first and left out), from each moving ball outwards while within reach.
     constexpr float OffTable = -std::numeric_limits<float>::infinity();
     float key[MaxBalls];
     for (int i = 0; i < n; ++i) key[i] = s.balls[i].onTable() ? s.balls[i].x : OffTable;
@@ -192,29 +199,36 @@ void collisions(Pass& p) {
       for (int i = 0; i < n; ++i) byX[i] = static_cast<std::int8_t>(i);
       p.cache.byXCount = n;
     }
+    int at[MaxBalls];
     for (int u = 1; u < n; ++u) {  // insertion sort: nearly sorted already
       const std::int8_t i = byX[u];
       int v = u;
       for (; v > 0 && key[i] < key[byX[v - 1]]; --v) byX[v] = byX[v - 1];
       byX[v] = i;
     }
-    for (int u = 0; u < n; ++u) {
-      const int i = byX[u];
+    for (int u = 0; u < n; ++u) at[byX[u]] = u;
+    for (std::uint64_t m = movingMask; m != 0; m &= m - 1) {
+      const int i = std::countr_zero(m);
       if (key[i] == OffTable) continue;
-      const bool iMoving = movingMask >> i & 1;
-      for (int v = u + 1; v < n; ++v) {
-        const int j = byX[v];
-        if (key[j] - key[i] > reach) break;  // and so for every ball further right
-        if (!iMoving && !(movingMask >> j & 1)) continue;
-        const float dy = s.balls[i].y - s.balls[j].y;
-        if (dy > reach || dy < -reach) continue;
-        pair(i, j);
-      }
+      // key[j] - key[i] only grows (and key[i] - key[j] likewise) further
+      // along the order, so the first ball out of reach ends each side.
+      for (int v = at[i] + 1; v < n && !(key[byX[v]] - key[i] > reach); ++v) consider(i, byX[v]);
+      for (int v = at[i] - 1; v >= 0 && key[byX[v]] != OffTable && !(key[i] - key[byX[v]] > reach); --v)
+        consider(i, byX[v]);
     }
   }
-  std::uint64_t withPartners = 0;
-  for (int i = 0; i < n; ++i)
-    if (partners[i] != 0) withPartners |= bit(i);
+
+  // After the collision routine moved balls i and j back along their
+  // paths: their partners anew, against every ball on the table.
+  auto unlist = [&](int i) {
+    for (std::uint64_t q = partners[i]; q != 0; q &= q - 1) partners[std::countr_zero(q)] &= ~bit(i);
+    partners[i] = 0;
+  };
+  auto relist = [&](int i) {
+    if (!s.balls[i].onTable()) return;
+    for (int j = 0; j < n; ++j)
+      if (j != i && s.balls[j].onTable()) consider(i, j);
+  };
 
   bool listed = true;
   for (int i = 0; i < n; ++i) {
@@ -239,7 +253,6 @@ void collisions(Pass& p) {
       if (distance(a.x, a.y, b.x, b.y) > twoR) continue;
       if (!a.onTable() || !b.onTable()) continue;
       const bool hit = collide(a, b, R, out);
-      listed = false;
       p.cache.dormant &= ~(bit(i) | bit(j));
       p.quiet &= ~(bit(i) | bit(j));
       movingMask &= ~(bit(i) | bit(j));
@@ -250,9 +263,15 @@ void collisions(Pass& p) {
         b.touchedThisStep = 1;
         out.ballContact(i, j);
       }
-      if (out.foreignCodeRan) {  // a listener may have set any ball moving
+      if (out.foreignCodeRan) {  // a listener may have moved any ball
         p.recheck();
         movingMask = movingBalls();
+        listed = false;
+      } else if (listed) {  // the routine moved these two only
+        unlist(i);
+        unlist(j);
+        relist(i);
+        relist(j);
       }
     }
   }
@@ -349,60 +368,108 @@ void jaws(Pass& p) {
 // Stages 8 and 9 touch one ball at a time, so they run fused per ball; the
 // three passes of stage 9 likewise. touchedThisStep (end of stage 7) is
 // cleared here too. Nothing here reports, so no listener runs in between.
+//
+// Four balls at a time, one per lane: each lane performs exactly the
+// operations of one ball, in the same order, on IEEE single precision
+// (element-wise add, multiply, divide and square root round as their scalar
+// forms do; no lane reads another). Where one ball would take a branch, every
+// lane computes both ways and keeps the one its ball would have taken, so a
+// value computed for nothing (a division by zero, say) is never kept.
+using F4 = float __attribute__((vector_size(16)));
+using M4 = std::int32_t __attribute__((vector_size(16)));
+
+inline F4 sqrt4(F4 x) {
+#if defined(__SSE2__)
+  return reinterpret_cast<F4>(_mm_sqrt_ps(reinterpret_cast<__m128>(x)));
+#elif defined(__aarch64__)
+  return vsqrtq_f32(x);
+#else
+  for (int k = 0; k < 4; ++k) x[k] = fm::sqrt(x[k]);
+  return x;
+#endif
+}
+// m ? a : b, lane by lane (m lanes all ones or all zeros).
+inline F4 pick(M4 m, F4 a, F4 b) {
+  return reinterpret_cast<F4>((reinterpret_cast<M4>(a) & m) | (reinterpret_cast<M4>(b) & ~m));
+}
+inline F4 splat(float v) { return F4{v, v, v, v}; }
+
 void frictionAndMotion(Pass& p, const PhysicsSettings& physics) {
-  const float slide = physics.slidingStep;
-  const float gain = physics.spinGain;
-  const float decay = physics.rollingDecay;
-  const float drag = decay * 0.01f;  // contract::RollingDrag
+  const F4 slide = splat(physics.slidingStep);
+  const F4 gain = splat(physics.spinGain);
+  const F4 decay = splat(physics.rollingDecay);
+  const F4 drag = splat(physics.rollingDecay * 0.01f);  // contract::RollingDrag
+  const F4 zero = splat(0.0f);
   p.recheck();  // the listener of the middle of the step
   const std::uint64_t mayFallDormant = p.listenerRan ? 0 : p.quiet;
-  for (std::uint64_t l = p.live(); l != 0; l &= l - 1) {
-    const int i = std::countr_zero(l);
-    Ball& b = p.s.balls[i];
-    b.touchedThisStep = 0;
-
-    // Stage 8: cloth friction turns the difference of velocity and spin into both.
-    float dx = b.vx - b.spinX;
-    float dy = b.vy - b.spinY;
-    if (dx != 0.0f || dy != 0.0f) {  // else rolling or at rest: nothing changes
-      const float len = length(dx, dy);
-      if (len > slide) {  // contract::SlidingScale
-        const float scale = slide / len;
-        dx = dx * scale;
-        dy = dy * scale;
-      }
-      b.vx = b.vx - dx;
-      b.vy = b.vy - dy;
-      b.spinX = b.spinX + gain * dx;
-      b.spinY = b.spinY + gain * dy;
+  std::uint64_t todo = p.live();
+  while (todo != 0) {
+    int index[4];
+    int lanes = 0;
+    Ball spare;  // fills the lanes left over; its results are dropped
+    Ball* ball[4] = {&spare, &spare, &spare, &spare};
+    for (; lanes < 4 && todo != 0; ++lanes, todo &= todo - 1) {
+      index[lanes] = std::countr_zero(todo);
+      ball[lanes] = &p.s.balls[index[lanes]];
     }
+    Ball &b0 = *ball[0], &b1 = *ball[1], &b2 = *ball[2], &b3 = *ball[3];
+    F4 vx{b0.vx, b1.vx, b2.vx, b3.vx}, vy{b0.vy, b1.vy, b2.vy, b3.vy};
+    F4 spinX{b0.spinX, b1.spinX, b2.spinX, b3.spinX}, spinY{b0.spinY, b1.spinY, b2.spinY, b3.spinY};
 
-    // Stage 9: motion, rolling resistance and the stop test.
-    if (b.vx == 0.0f && b.vy == 0.0f) {
-      b.speed = SpeedBias;
-      if ((b.spinX != 0.0f || b.spinY != 0.0f) && length(b.spinX, b.spinY) <= StopSpin) {
-        b.spinX = b.spinY = 0.0f;
-      }
+    // Stage 8: cloth friction turns the difference of velocity and spin into
+    // both; not at all when they are equal (rolling or at rest).
+    F4 dx = vx - spinX;
+    F4 dy = vy - spinY;
+    const M4 rubs = (dx != zero) | (dy != zero);
+    const F4 len = sqrt4(dx * dx + dy * dy);
+    const M4 slides = rubs & (len > slide);  // contract::SlidingScale
+    const F4 scale = slide / len;
+    dx = pick(slides, dx * scale, dx);
+    dy = pick(slides, dy * scale, dy);
+    vx = pick(rubs, vx - dx, vx);
+    vy = pick(rubs, vy - dy, vy);
+    spinX = pick(rubs, spinX + gain * dx, spinX);
+    spinY = pick(rubs, spinY + gain * dy, spinY);
+
+    // Stage 9: motion, rolling resistance and the stop test. A ball without
+    // velocity only gets its resting speed and loses a spin too small to
+    // matter.
+    const M4 moves = (vx != zero) | (vy != zero);
+    const F4 x = pick(moves, F4{b0.x, b1.x, b2.x, b3.x} + vx, F4{b0.x, b1.x, b2.x, b3.x});
+    const F4 y = pick(moves, F4{b0.y, b1.y, b2.y, b3.y} + vy, F4{b0.y, b1.y, b2.y, b3.y});
+    const F4 spin = sqrt4(spinX * spinX + spinY * spinY);
+    const F4 v = sqrt4(vx * vx + vy * vy);
+    const F4 speed = pick(moves, v + splat(SpeedBias), splat(SpeedBias));
+    const F4 newVx = vx - vx * decay - (vx / v) * drag;
+    // |v| once more, from the new vx and the old vy. It is zero only when
+    // both are, and then vy (zero) has nothing to lose.
+    const F4 v2 = sqrt4(newVx * newVx + vy * vy);
+    const F4 newVy = pick(v2 != zero, vy - vy * decay - (vy / v2) * drag, vy);
+    const M4 spinSmall = spin <= splat(StopSpin);
+    const M4 stops = moves & (speed <= splat(StopSpeed)) & spinSmall;
+    const M4 spinStops = stops | (~moves & ((spinX != zero) | (spinY != zero)) & spinSmall);
+    vx = pick(moves, pick(stops, zero, newVx), vx);
+    vy = pick(moves, pick(stops, zero, newVy), vy);
+    spinX = pick(spinStops, zero, spinX);
+    spinY = pick(spinStops, zero, spinY);
+
+    for (int k = 0; k < lanes; ++k) {
+      Ball& b = *ball[k];
+      b.touchedThisStep = 0;
+      b.x = x[k];
+      b.y = y[k];
+      b.vx = vx[k];
+      b.vy = vy[k];
+      b.speed = speed[k];
+      b.spinX = spinX[k];
+      b.spinY = spinY[k];
       // Rested all through the step where nothing captures or touches it: it
       // will do nothing in the next steps either, until something hits it.
-      if ((mayFallDormant >> i & 1) && b.spinX == 0.0f && b.spinY == 0.0f && b.jawHitThisStep == 0) {
+      const int i = index[k];
+      if ((mayFallDormant >> i & 1) && !moves[k] && b.spinX == 0.0f && b.spinY == 0.0f && b.jawHitThisStep == 0) {
         p.cache.dormant |= bit(i);
         p.cache.seen[i] = {b.x, b.y, b.vx, b.vy, b.speed, b.spinX, b.spinY, b.touchedThisStep, b.jawHitThisStep};
       }
-      continue;
-    }
-    b.x = b.x + b.vx;
-    b.y = b.y + b.vy;
-    const float v = length(b.vx, b.vy);
-    b.speed = v + SpeedBias;
-    b.vx = b.vx - b.vx * decay - (b.vx / v) * drag;
-    // |v| once more, from the new vx and the old vy. It is zero only when
-    // both are, and then vy (zero) has nothing to lose.
-    const float v2 = length(b.vx, b.vy);
-    if (v2 != 0.0f) b.vy = b.vy - b.vy * decay - (b.vy / v2) * drag;
-    if (b.speed <= StopSpeed && length(b.spinX, b.spinY) <= StopSpin) {
-      b.vx = b.vy = 0.0f;
-      b.spinX = b.spinY = 0.0f;
     }
   }
 }
