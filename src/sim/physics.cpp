@@ -178,56 +178,78 @@ void collisions(Pass& p) {
     partners[j] |= bit(i);
     withPartners |= bit(i) | bit(j);
   };
+  std::uint64_t onTable = 0;
+  for (int i = 0; i < n; ++i)
+    if (s.balls[i].onTable()) onTable |= bit(i);
+  // Many moving balls: a partner within 2R + 1 in both x and y lies in the
+  // same or a neighbouring band of width 2R + 1 in both (rounding in the band
+  // number is far below the 1 to spare). A y that is not a number matches
+  // every band, as such a pair passes the tests below.
   const std::uint64_t movingButOne = movingMask & (movingMask - 1);
-  if ((movingButOne & (movingButOne - 1)) == 0) {
-    // One or two moving balls: each against every ball on the table.
-    std::uint64_t onTable = 0;
-    for (int i = 0; i < n; ++i)
-      if (s.balls[i].onTable()) onTable |= bit(i);
+  const bool banded = (movingButOne & (movingButOne - 1)) != 0;
+  auto& bandX = p.cache.bandX;
+  auto& bandY = p.cache.bandY;
+  constexpr int Bands = StepCache::Bands;
+  const float invWidth = 1.0f / reach;
+  auto band = [&](float v) {  // clamping keeps neighbours neighbours
+    const float f = (v - OnTableX) * invWidth;
+    if (!(f > 0.0f)) return 1;
+    return f < static_cast<float>(Bands - 1) ? static_cast<int>(f) + 1 : Bands;
+  };
+  int xBand[MaxBalls], yBand[MaxBalls];
+  std::uint64_t anyY = 0;  // balls whose y is not a number
+  auto enter = [&](int i) {
+    const Ball& b = s.balls[i];
+    xBand[i] = band(b.x);
+    yBand[i] = band(b.y);
+    bandX[xBand[i]] |= bit(i);
+    bandY[yBand[i]] |= bit(i);
+    if (b.y != b.y) anyY |= bit(i);
+  };
+  auto leave = [&](int i) {
+    bandX[xBand[i]] &= ~bit(i);
+    bandY[yBand[i]] &= ~bit(i);
+    anyY &= ~bit(i);
+  };
+  auto near = [&](int i) {
+    const int kx = xBand[i], ky = yBand[i];
+    const std::uint64_t ys =
+        s.balls[i].y != s.balls[i].y ? onTable : bandY[ky - 1] | bandY[ky] | bandY[ky + 1] | anyY;
+    return (bandX[kx - 1] | bandX[kx] | bandX[kx + 1]) & ys & ~bit(i);
+  };
+  if (banded) {
+    for (std::uint64_t o = onTable; o != 0; o &= o - 1) enter(std::countr_zero(o));
+    for (std::uint64_t m = movingMask & onTable; m != 0; m &= m - 1) {
+      const int i = std::countr_zero(m);
+      for (std::uint64_t q = near(i); q != 0; q &= q - 1) consider(i, std::countr_zero(q));
+    }
+  } else {
+    // One or two: each against every ball on the table.
     for (std::uint64_t m = movingMask & onTable; m != 0; m &= m - 1) {
       const int i = std::countr_zero(m);
       for (std::uint64_t o = onTable & ~bit(i); o != 0; o &= o - 1) consider(i, std::countr_zero(o));
     }
-  } else {
-    // Many: the balls by x (those off the table, x <= 15 or not a number,
-    // first and left out), from each moving ball outwards while within reach.
-    constexpr float OffTable = -std::numeric_limits<float>::infinity();
-    float key[MaxBalls];
-    for (int i = 0; i < n; ++i) key[i] = s.balls[i].onTable() ? s.balls[i].x : OffTable;
-    std::int8_t* byX = p.cache.byX.data();
-    if (p.cache.byXCount != n) {
-      for (int i = 0; i < n; ++i) byX[i] = static_cast<std::int8_t>(i);
-      p.cache.byXCount = n;
-    }
-    int at[MaxBalls];
-    for (int u = 1; u < n; ++u) {  // insertion sort: nearly sorted already
-      const std::int8_t i = byX[u];
-      int v = u;
-      for (; v > 0 && key[i] < key[byX[v - 1]]; --v) byX[v] = byX[v - 1];
-      byX[v] = i;
-    }
-    for (int u = 0; u < n; ++u) at[byX[u]] = u;
-    for (std::uint64_t m = movingMask; m != 0; m &= m - 1) {
-      const int i = std::countr_zero(m);
-      if (key[i] == OffTable) continue;
-      // key[j] - key[i] only grows (and key[i] - key[j] likewise) further
-      // along the order, so the first ball out of reach ends each side.
-      for (int v = at[i] + 1; v < n && !(key[byX[v]] - key[i] > reach); ++v) consider(i, byX[v]);
-      for (int v = at[i] - 1; v >= 0 && key[byX[v]] != OffTable && !(key[i] - key[byX[v]] > reach); --v)
-        consider(i, byX[v]);
-    }
   }
 
   // After the collision routine moved balls i and j back along their
-  // paths: their partners anew, against every ball on the table.
+  // paths: their partners anew.
   auto unlist = [&](int i) {
     for (std::uint64_t q = partners[i]; q != 0; q &= q - 1) partners[std::countr_zero(q)] &= ~bit(i);
     partners[i] = 0;
   };
   auto relist = [&](int i) {
+    if (onTable >> i & 1) {
+      onTable &= ~bit(i);
+      if (banded) leave(i);
+    }
     if (!s.balls[i].onTable()) return;
-    for (int j = 0; j < n; ++j)
-      if (j != i && s.balls[j].onTable()) consider(i, j);
+    onTable |= bit(i);
+    if (banded) {
+      enter(i);
+      for (std::uint64_t q = near(i); q != 0; q &= q - 1) consider(i, std::countr_zero(q));
+    } else {
+      for (std::uint64_t o = onTable & ~bit(i); o != 0; o &= o - 1) consider(i, std::countr_zero(o));
+    }
   };
 
   bool listed = true;
@@ -275,6 +297,8 @@ void collisions(Pass& p) {
       }
     }
   }
+  if (banded)  // empty again for the next step
+    for (std::uint64_t o = onTable; o != 0; o &= o - 1) leave(std::countr_zero(o));
 }
 
 // Stage 4: straight cushions, and stage 5: clearing the jaw flags.

@@ -45,10 +45,11 @@ struct StepCache {
   };
   std::uint64_t dormant = 0;             // bit i: ball i does nothing
   std::array<Resting, MaxBalls> seen{};  // each dormant ball as it fell dormant
-  // The balls by increasing x in the last step (any order of all balls will
-  // do: each step sorts it again, which is quick when little has changed).
-  std::array<std::int8_t, MaxBalls> byX{};
-  int byXCount = 0;
+  // Bands of width 2R + 1 along x and along y (with a spare band at each
+  // end), each the set of balls whose centre lies in it; all empty between
+  // steps.
+  static constexpr int Bands = 64;
+  std::array<std::uint64_t, Bands + 2> bandX{}, bandY{};
   void reset() { dormant = 0; }
 };
 
