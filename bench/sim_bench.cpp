@@ -33,15 +33,18 @@ TableState breakInProgress(GameKind kind, int seed, const char* shot) {
   return s;
 }
 
+// As the shot runner steps: with the cache of the resting balls.
 void stepsInMotion(benchmark::State& state, GameKind kind, int seed, const char* shot) {
   const TableState start = breakInProgress(kind, seed, shot);
   TableState s = start;
   NullSink sink;
+  StepCache cache;
   int n = 300;
   for (auto _ : state) {
-    step(s, n++, sink);
+    step(s, s.physics, n++, sink, cache);
     if (n == 1300) {  // stay within the busy part of the shot
       s = start;
+      cache.reset();
       n = 300;
     }
     benchmark::DoNotOptimize(s.balls[0].x);
