@@ -406,7 +406,7 @@ inline F4 sqrt4(F4 x) {
 #if defined(__SSE2__)
   return reinterpret_cast<F4>(_mm_sqrt_ps(reinterpret_cast<__m128>(x)));
 #elif defined(__aarch64__)
-  return vsqrtq_f32(x);
+  return reinterpret_cast<F4>(vsqrtq_f32(reinterpret_cast<float32x4_t>(x)));
 #else
   for (int k = 0; k < 4; ++k) x[k] = fm::sqrt(x[k]);
   return x;
