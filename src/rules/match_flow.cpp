@@ -300,8 +300,9 @@ Output MatchFlow::endGame(Result result, bool writeRecord) {
   report.ownBallsPotted = s_.stats[0].potted;
   report.ownShots = s_.stats[0].shots;
   report.balanceChange = balanceChange(s_);
+  const std::string opponentAtStart = report.opponentNick;
   out.effects.push_back(std::move(report));
-  if (writeRecord) out.effects.push_back(effect::WriteRecord{result});
+  if (writeRecord) out.effects.push_back(effect::WriteRecord{result, opponentAtStart});
   out.effects.push_back(effect::StatusChanged{});
   return out;
 }

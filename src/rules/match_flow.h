@@ -97,6 +97,9 @@ struct ReportResult {
 // a draw is written when the tables were found to differ).
 struct WriteRecord {
   Result result = Result::Lost;
+  // The opponent's playing nick at game start: the table may have forgotten
+  // it by the time the record is written (an escape).
+  std::string opponentNick;
   bool operator==(const WriteRecord&) const = default;
 };
 // The third shot with power of the game: the opponent goes into the

@@ -414,6 +414,7 @@ TEST(Leaving, AnEscapeIsALossForTheLeaverAndAWinWithRecordForTheOther) {
   EXPECT_EQ(m.b.lines.front(), "privmsg alice^1500_fdsa :pabegau:1\r");
   EXPECT_EQ(lastOf<effect::ReportResult>(m.b.effects)->result, Result::Lost);
   EXPECT_EQ(lastOf<effect::WriteRecord>(m.b.effects)->result, Result::Lost);
+  EXPECT_EQ(lastOf<effect::WriteRecord>(m.b.effects)->opponentNick, "alice^1500_") << "known after leaving";
   m.deliver();
   EXPECT_EQ(lastOf<effect::ReportResult>(m.a.effects)->result, Result::Won);
   EXPECT_EQ(lastOf<effect::WriteRecord>(m.a.effects)->result, Result::Won);

@@ -53,7 +53,6 @@ namespace {
 
 // Message numbers used by the lobby.
 constexpr int MsgSameComputer = 18;
-constexpr int MsgAlreadyPlaying = 25;
 constexpr int MsgPersonalInfoNeedsLogin = 161;
 constexpr int MsgNotWhileTableOpen = 167;
 constexpr int MsgAddedToIgnoreList = 269;

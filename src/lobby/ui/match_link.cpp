@@ -104,7 +104,7 @@ void MatchLink::carryEffect(const match::Effect& effect) {
         } else if constexpr (std::is_same_v<E, fx::ReportResult>) {
           reportResult(e);
         } else if constexpr (std::is_same_v<E, fx::WriteRecord>) {
-          table_.writeGameRecord();
+          table_.writeGameRecord(e.opponentNick);
         } else if constexpr (std::is_same_v<E, fx::AppendPendingLoss>) {
           files::appendPendingLoss(lobby_.web().account().pendingLossFile(), e.opponentNick);
         } else if constexpr (std::is_same_v<E, fx::Ask>) {

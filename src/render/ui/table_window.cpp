@@ -323,7 +323,8 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
 
   // The game ended in a win or a loss: the final position joins the record,
   // which is written (and uploaded by the winner), and the list is freed.
-  void writeRecordAtGameEnd(const sim::ShotParams& finalShot) {
+  void writeRecordAtGameEnd(const sim::ShotParams& finalShot) { writeRecordAtGameEnd(finalShot, state.opponentNick); }
+  void writeRecordAtGameEnd(const sim::ShotParams& finalShot, const std::string& opponentNick) {
     files::takeSnapshot(gameRecord, state, finalShot);
     const QDateTime now = QDateTime::currentDateTime();
     const QDate day = now.date();
@@ -340,9 +341,9 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
     const QString point = QLocale().decimalPoint();
     options.decimalSeparator = point == QStringLiteral(",") ? ',' : '.';
     const files::GameRecordInfo info =
-        files::recordInfoFrom(state, state.ownNick, state.opponentNick, ui::fromQString(chatBox->toPlainText()));
+        files::recordInfoFrom(state, state.ownNick, opponentNick, ui::fromQString(chatBox->toPlainText()));
     const files::RecordWriteResult written =
-        files::writeGameRecord(gameRecord, files::makeRecordFileName(options.now, state.opponentNick), info, options);
+        files::writeGameRecord(gameRecord, files::makeRecordFileName(options.now, opponentNick), info, options);
     files::freeSnapshots(gameRecord);
     if (written.uploadAttempted) q->activateWindow();
     if (written.showStatistics) {
@@ -739,7 +740,9 @@ void TableWindow::runMatchShot(sim::ShotOrigin origin, const sim::ShotParams& pa
   d_->match->shotEnded(origin, d_->lastShot, outcome);
 }
 
-void TableWindow::writeGameRecord() { d_->writeRecordAtGameEnd(d_->lastShot); }
+void TableWindow::writeGameRecord(const std::string& opponentNick) {
+  d_->writeRecordAtGameEnd(d_->lastShot, opponentNick);
+}
 
 void TableWindow::refreshStatus() { d_->refreshStatus(); }
 

@@ -72,9 +72,9 @@ class TableWindow : public QWidget {
   void showOnlineGame();
   // Runs a shot the match asked for and hands its outcome back.
   void runMatchShot(sim::ShotOrigin origin, const sim::ShotParams& params);
-  // The match's game is over: write its record now (state.endResult says
-  // the result; a win is uploaded).
-  void writeGameRecord();
+  // The match's game against `opponentNick` is over: write its record now
+  // (state.endResult says the result; a win is uploaded).
+  void writeGameRecord(const std::string& opponentNick);
   // The status panel, the caption and the game buttons follow the state.
   void refreshStatus();
   // Where the winner's record goes to the archive; none skips the upload.

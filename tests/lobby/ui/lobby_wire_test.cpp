@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -491,6 +492,11 @@ TEST_F(LobbyWireTest, ThePlayerPlaysTheComputerFromThePracticeMenu) {
         return false;
       },
       30000));
+  // The game record names the computer player.
+  bool recordNamed = false;
+  for (const auto& entry : std::filesystem::directory_iterator(files::homeDir() / "games"))
+    recordNamed = recordNamed || entry.path().filename().string().find("kompiuteris") != std::string::npos;
+  EXPECT_TRUE(recordNamed);
   // A rated loss: the own list item and nick carry the lower rating.
   const int rating = lobby_->web().account().session().rating;
   EXPECT_LT(rating, 1500);
