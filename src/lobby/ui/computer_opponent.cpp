@@ -49,14 +49,18 @@ ComputerOpponent::~ComputerOpponent() {
   if (!process_.waitForFinished(2000)) process_.kill();
 }
 
-QString ComputerOpponent::botProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/quorvanta-bot"); }
+QString ComputerOpponent::botProgram() {
+  const QString chosen = qEnvironmentVariable("QUORVANTA_BOT_PROGRAM");
+  return chosen.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/quorvanta-bot") : chosen;
+}
 
 std::optional<std::string> ComputerOpponent::name() const {
   if (!running() || name_.empty()) return std::nullopt;
   return name_;
 }
 
-bool ComputerOpponent::start(const std::string& ownName, const std::string& serviceRoot, bool snooker, QString& why) {
+bool ComputerOpponent::start(const std::string& ownName, const std::string& serviceRoot, const QString& ircServer,
+                             bool snooker, QString& why) {
   if (running()) {
     why = QStringLiteral("the computer player is still playing");
     return false;
@@ -82,6 +86,7 @@ bool ComputerOpponent::start(const std::string& ownName, const std::string& serv
   QStringList args{QStringLiteral("--game"), snooker ? QStringLiteral("snooker") : QStringLiteral("pool"),
                    QStringLiteral("--name"), QString::fromStdString(name),
                    QStringLiteral("--service"), QString::fromStdString(serviceRoot),
+                   QStringLiteral("--irc"), ircServer,
                    QStringLiteral("--challenge"), QString::fromStdString(ownName),
                    QStringLiteral("--games"), QStringLiteral("1"),
                    QStringLiteral("--bind"), botBindAddress(),

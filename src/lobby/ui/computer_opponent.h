@@ -22,12 +22,15 @@ class ComputerOpponent : public QObject {
   // Starts the computer player for `ownName` (the logged-in player) on the
   // service at `serviceRoot`, playing pool or snooker. False (with `why`)
   // when the bot program is missing or one is still running.
-  bool start(const std::string& ownName, const std::string& serviceRoot, bool snooker, QString& why);
+  // It meets the player on `ircServer` ("host:port"), the player's own.
+  bool start(const std::string& ownName, const std::string& serviceRoot, const QString& ircServer, bool snooker,
+             QString& why);
   // The computer player's name while it runs: its challenge is accepted.
   std::optional<std::string> name() const;
   bool running() const { return process_.state() != QProcess::NotRunning; }
 
-  // The bot program next to the running executable.
+  // The bot program next to the running executable ($QUORVANTA_BOT_PROGRAM
+  // when set).
   static QString botProgram();
 
  signals:

@@ -129,6 +129,7 @@ void LobbyLink::connectTo(const web::IrcServer& server, const std::string& ownNi
   connect(connection_.get(), &irc::LobbyConnection::disconnected, this, &LobbyLink::onDisconnected);
   connect(&connection_->socket(), &irc::IrcSocket::lineReceived, this, &LobbyLink::appendRaw);
   idle_.reset();
+  server_ = server;
   connection_->connectTo(ui::toQString(server.host), static_cast<std::uint16_t>(server.port),
                          irc::ircBindAddress());
 }
@@ -264,7 +265,10 @@ void LobbyLink::attachTable(render::TableWindow& table) {
 void LobbyLink::leavePlayingNick() {
   const irc::PlayerNick own = connection_->client().session().ownNick();
   if (!own.playing || connection_->client().gameRunning() || lobby_.tableBusy()) return;
-  irc::PlayerNick free = own;
+  // The account's nick carries the rating the last game's report left;
+  // the connection's may not have caught up with it yet.
+  const std::optional<irc::PlayerNick> account = irc::parseNickText(lobby_.web().account().session().ownNick);
+  irc::PlayerNick free = account ? *account : own;
   free.playing = false;
   connection_->changeNick(free);
 }

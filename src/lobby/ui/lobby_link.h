@@ -41,6 +41,8 @@ class LobbyLink : public QObject {
   void connectTo(const web::IrcServer& server, const std::string& ownNickText);
   // Between the socket's connected and disconnected events.
   bool isConnected() const { return connected_; }
+  // The IRC server of the current or last connection.
+  const web::IrcServer& server() const { return server_; }
   // The protocol core of the current connection; null before the first.
   const irc::LobbyClient* client() const;
 
@@ -102,6 +104,7 @@ class LobbyLink : public QObject {
   std::unique_ptr<irc::LobbyConnection> connection_;
   std::unique_ptr<MatchLink> match_;
   bool connected_ = false;
+  web::IrcServer server_;
   IdleClock idle_;
 };
 

@@ -164,7 +164,6 @@ void LobbyWindow::buildMenus() {
   connect(menus_.practicePool, &QAction::triggered, this, [this] { startPracticeGame(sim::GameKind::EightBall); });
   connect(menus_.practiceSnooker, &QAction::triggered, this, [this] { startPracticeGame(sim::GameKind::Snooker); });
   connect(menus_.practiceComputer, &QAction::triggered, this, &LobbyWindow::playComputer);
-  connect(toolbar_.practiceComputer, &QAction::triggered, this, &LobbyWindow::playComputer);
   connect(menus_.watchGames, &QAction::triggered, this, &LobbyWindow::openSavedGames);
   connect(menus_.exit, &QAction::triggered, this, &QWidget::close);
   // Tournament entries stay disabled: there are no tournament windows.
@@ -200,6 +199,7 @@ void LobbyWindow::buildToolbar() {
     web_->connectDialog().openDialog();
   });
   connect(toolbar_.practicePool, &QAction::triggered, this, [this] { startPracticeGame(sim::GameKind::EightBall); });
+  connect(toolbar_.practiceComputer, &QAction::triggered, this, &LobbyWindow::playComputer);
   connect(toolbar_.practiceSnooker, &QAction::triggered, this,
           [this] { startPracticeGame(sim::GameKind::Snooker); });
   toolbar_.tournament->setEnabled(false);
@@ -458,7 +458,9 @@ void LobbyWindow::playComputer() {
     });
   }
   QString why;
-  if (!computer_->start(ownBaseName_, web_->link().serviceRoot(), settings_.gameChoice == 2, why)) {
+  const web::IrcServer& irc = link_->server();
+  const QString ircServer = QString::fromStdString(irc.host) + QStringLiteral(":") + QString::number(irc.port);
+  if (!computer_->start(ownBaseName_, web_->link().serviceRoot(), ircServer, settings_.gameChoice == 2, why)) {
     appendChatLine(QStringLiteral("* ") + why, ChatRed);
     return;
   }

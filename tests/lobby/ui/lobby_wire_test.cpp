@@ -3,7 +3,9 @@
 // client there. Players on one machine come from different loopback
 // addresses (the bot from 127.0.0.3, the raw client from 127.0.0.4), so the
 // same-computer check sees different computers.
+#include <QAction>
 #include <QCheckBox>
+#include <QTest>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +21,7 @@
 
 #include <QSysInfo>
 
+#include "files/home.h"
 #include "irc/lobby_client.h"
 #include "irc/ui/chat_input.h"
 #include "irc/ui/chat_view.h"
@@ -30,6 +33,7 @@
 #include "lobby/ui/web_session.h"
 #include "lobby_fixture.h"
 #include "render/ui/table_window.h"
+#include "sim/shot.h"
 #include "support/service_fixture.h"
 #include "support/unique_names.h"
 #include "text/ui/qt_text.h"
@@ -417,6 +421,82 @@ TEST_F(LobbyWireTest, AHostilePeerCannotMoveIllegallyOrForgeADrawAndAnEarlyIdleC
   auto* gameChat = table.findChild<irc::ui::ChatView*>();
   ASSERT_TRUE(gameChat);
   EXPECT_TRUE(gameChat->toPlainText().contains(ui::messageText(13)));
+}
+
+// The last "shot" line of a bot's log: its checksum, "" when there is none.
+std::string lastLoggedChecksum(const QString& path) {
+  std::ifstream in(path.toStdString());
+  std::string line, sum;
+  while (std::getline(in, line)) {
+    if (line.find("\"event\":\"shot\"") == std::string::npos) continue;
+    const std::size_t at = line.find("\"checksum\":\"");
+    if (at == std::string::npos) continue;
+    const std::size_t from = at + 12;
+    sum = line.substr(from, line.find('"', from) - from);
+  }
+  return sum;
+}
+
+// "Against the computer" from the practice menu: a computer player joins
+// and challenges, its challenge is taken at once, both tables stay equal
+// while the player shoots with the mouse, and leaving the game is a loss
+// that the lobby shows with the new rating.
+TEST_F(LobbyWireTest, ThePlayerPlaysTheComputerFromThePracticeMenu) {
+  logIn();
+  ::setenv("QUORVANTA_BOT_PROGRAM", QV_BOT_PATH, 1);
+  ::setenv("QUORVANTA_SERVICE_CLIENT", clientTag().constData(), 1);
+  auto* item = lobby_->findChild<QAction*>("menuPracticeComputer");
+  ASSERT_TRUE(item);
+  item->trigger();
+  render::TableWindow& table = *lobby_->tableWindow();
+  sim::TableState& s = table.tableState();
+  ASSERT_TRUE(waitUntil([&] { return table.isVisible() && s.onlineGame && s.peersReady; }, 60000))
+      << "the computer never started a game";
+  EXPECT_EQ(s.opponentNick.rfind("kompiuteris", 0), 0u) << s.opponentNick;
+  const QString botLog = QString::fromStdString((files::homeDir() / "computer-player.log").string());
+
+  int ownShots = 0;
+  while (ownShots < 3) {
+    ASSERT_TRUE(waitUntil([&] { return !s.onlineGame || (s.myTurn && s.shotConfirmed && s.peersReady && !s.shotRunning); },
+                          60000));
+    if (!s.onlineGame) break;
+    // Both tables are the same when the turn comes.
+    EXPECT_EQ(lastLoggedChecksum(botLog), sim::positionChecksum(s)) << "before own shot " << ownShots;
+    // A stroke with the mouse at the first ball still on the table.
+    QPoint aim(400, 200);
+    for (int i = 1; i < s.ballCount(); ++i)
+      if (s.balls[i].onTable()) {
+        aim = QPoint(static_cast<int>(s.balls[i].x), static_cast<int>(s.balls[i].y));
+        break;
+      }
+    QTest::mouseMove(&table, aim);
+    QTest::mousePress(&table, Qt::LeftButton, {}, aim);
+    QTest::qWait(150);
+    QTest::mouseRelease(&table, Qt::LeftButton, {}, aim);
+    ASSERT_TRUE(waitUntil([&] { return s.shotRunning || !s.myTurn; }, 10000)) << "the stroke never started";
+    ++ownShots;
+  }
+  ASSERT_TRUE(waitUntil([&] { return !s.shotRunning; }, 60000));
+  if (s.onlineGame) {
+    // Leaving a running game is a loss.
+    table.findChild<QPushButton*>("exitButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return !table.isVisible(); }));
+  }
+  // The computer's side saw the same result and leaves.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        std::ifstream in(botLog.toStdString());
+        for (std::string line; std::getline(in, line);)
+          if (line.find("\"event\":\"result\"") != std::string::npos) return true;
+        return false;
+      },
+      30000));
+  // A rated loss: the own list item and nick carry the lower rating.
+  const int rating = lobby_->web().account().session().rating;
+  EXPECT_LT(rating, 1500);
+  EXPECT_TRUE(waitUntil([&] { return holds(list("playerList"), name_ + "^" + std::to_string(rating)); }));
+  ::unsetenv("QUORVANTA_BOT_PROGRAM");
+  ::unsetenv("QUORVANTA_SERVICE_CLIENT");
 }
 
 TEST_F(LobbyWireTest, OfferTakeBackAndRefusalsBothWays) {
