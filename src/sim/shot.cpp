@@ -110,34 +110,35 @@ class ShotSink final : public StepSink {
     frameDue_ = l_ && s_.stepsPerFrame > 0 && stepCounter % s_.stepsPerFrame == 0;
   }
 
+  // Every call of the listener is noted (foreignCodeRan): it may change balls.
   void pocketDrop(int ball) override {
     if (ball != 0) s_.cushionOrPocket = true;
-    if (l_) l_->pocketDrop(ball);
+    if (l_) listener().pocketDrop(ball);
   }
   void ballContact(int i, int j) override {
     if (s_.firstTouched == 0 && (i == 0 || j == 0)) {
       s_.firstTouched = i == 0 ? j : i;
-      if (l_) l_->firstContact(s_.firstTouched);
+      if (l_) listener().firstContact(s_.firstTouched);
     }
     s_.stats[row_].ballContacts += 1;
-    if (l_) l_->ballContact(i, j);
+    if (l_) listener().ballContact(i, j);
   }
   void cushionTouch(int ball) override {
     const Ball& b = s_.balls[ball];
     if (b.vx > 0.0f || b.vy > 0.0f) s_.stats[row_].cushionTouches += 1;
     s_.cushionOrPocket = true;
-    if (l_) l_->cushionTouch(ball);
+    if (l_) listener().cushionTouch(ball);
   }
   void jawBounce(int ball) override {
     s_.stats[row_].cushionTouches += 1;
     s_.cushionOrPocket = true;
-    if (l_) l_->jawBounce(ball);
+    if (l_) listener().jawBounce(ball);
   }
   void sound(int id) override {
-    if (l_ && !s_.calibrationMode) l_->sound(id);
+    if (l_ && !s_.calibrationMode) listener().sound(id);
   }
   void afterCollisions() override {
-    if (frameDue_) l_->frameBegin(step_);
+    if (frameDue_) listener().frameBegin(step_);
   }
   void midStep() override {
     switch (s_.appearance) {
@@ -151,11 +152,16 @@ class ShotSink final : public StepSink {
       case Appearance::None:
         break;
     }
-    if (l_ && s_.stepsPerPause > 0 && step_ % s_.stepsPerPause == 0) l_->pauseDue(step_);
-    if (frameDue_) l_->frameDue(step_);
+    if (l_ && s_.stepsPerPause > 0 && step_ % s_.stepsPerPause == 0) listener().pauseDue(step_);
+    if (frameDue_) listener().frameDue(step_);
   }
 
  private:
+  ShotListener& listener() {
+    foreignCodeRan = true;
+    return *l_;
+  }
+
   TableState& s_;
   ShotListener* l_;
   int row_;
@@ -229,12 +235,13 @@ void ShotRunner::begin(ShotOrigin origin, const ShotParams& params) {
 
 int ShotRunner::loop(int firstStep, bool& aborted) {
   ShotSink sink(s_, listener_, origin_);
+  StepCache cache;  // positions were set or reduced since the last loop
   int stepCounter = firstStep;
   int ran = 0;
   for (;;) {
-    if (ran > 0 && restTest(s_)) break;
+    if (ran > 0 && restTest(s_, cache, sink)) break;
     sink.setStep(stepCounter);
-    step(s_, physics_, stepCounter, sink);
+    step(s_, physics_, stepCounter, sink, cache);
     ++ran;
     ++stepCounter;
     if (s_.calibrationMode && stepCounter == 200) {
@@ -245,6 +252,7 @@ int ShotRunner::loop(int firstStep, bool& aborted) {
       if (s_.shotRunning) s_.shotRunning = false;  // step cap: same as an abort
       aborted = true;
       stopAll(s_);
+      cache.reset();
     }
   }
   return ran;

@@ -89,6 +89,25 @@ TableGeometry makeTableGeometry(GameKind kind) {
   }
   t.jawFreeTop = top;
   t.jawFreeBottom = bottom;
+
+  t.jawGroupCount = 0;
+  for (int s = 0; s < JawCount; ++s) {
+    const JawSegment& seg = t.jaws[s];
+    if (seg.maxY < MiddleY) t.jawTopSegments |= 1u << s;
+    TableGeometry::JawGroup g{seg.minX, seg.maxX, 1u << s};
+    // Absorb every group this one overlaps, until none is left.
+    for (int k = 0; k < t.jawGroupCount;) {
+      const TableGeometry::JawGroup& o = t.jawGroups[k];
+      if (o.maxX < g.minX || o.minX > g.maxX) {
+        ++k;
+        continue;
+      }
+      g = {std::min(g.minX, o.minX), std::max(g.maxX, o.maxX), g.segments | o.segments};
+      t.jawGroups[k] = t.jawGroups[--t.jawGroupCount];
+      k = 0;
+    }
+    t.jawGroups[t.jawGroupCount++] = g;
+  }
   return t;
 }
 

@@ -84,6 +84,16 @@ struct TableGeometry {
   // Union of the jaw boxes' y ranges: a ball whose centre lies strictly
   // between jawFreeTop and jawFreeBottom is inside no jaw box.
   float jawFreeTop = 0.0f, jawFreeBottom = 0.0f;
+  // The jaw boxes' x ranges, merged where they touch or overlap (one group
+  // per pocket column), each with its segments as a bit mask; a centre
+  // strictly inside a box is strictly inside its group's range.
+  struct JawGroup {
+    float minX = 0.0f, maxX = 0.0f;
+    std::uint32_t segments = 0;
+  };
+  std::array<JawGroup, JawCount> jawGroups{};
+  int jawGroupCount = 0;
+  std::uint32_t jawTopSegments = 0;  // the segments whose boxes lie above the middle
 };
 
 // Fills the constants of a game kind and builds its pockets and jaws.

@@ -55,6 +55,36 @@ TEST(Table, CushionCodesAtTheOpeningsAndEnds) {
   for (const Case& c : cases) EXPECT_EQ(cushionCode(t, c.x, c.y), c.code) << c.what;
 }
 
+// The jaw test only looks at the segments of the ball's pocket column and
+// band: every centre strictly inside a segment's box must find that segment
+// there.
+TEST(Table, EveryJawBoxLiesInItsColumnAndBand) {
+  for (GameKind kind : {GameKind::EightBall, GameKind::Snooker}) {
+    const TableGeometry t = makeTableGeometry(kind);
+    EXPECT_EQ(t.jawGroupCount, 3);  // left corners, middles, right corners
+    int inside = 0;
+    for (float x = -40.0f; x < 910.0f; x += 0.7f) {
+      for (float y = -40.0f; y < 510.0f; y += 0.9f) {
+        for (int sg = 0; sg < JawCount; ++sg) {
+          const JawSegment& s = t.jaws[sg];
+          if (!(x > s.minX && x < s.maxX && y > s.minY && y < s.maxY)) continue;
+          ++inside;
+          ASSERT_FALSE(y >= t.jawFreeTop && y <= t.jawFreeBottom) << x << " " << y;
+          ASSERT_EQ((t.jawTopSegments >> sg & 1) != 0, y < t.jawFreeTop) << sg;
+          int holding = 0;
+          for (int g = 0; g < t.jawGroupCount; ++g)
+            if (x > t.jawGroups[g].minX && x < t.jawGroups[g].maxX) {
+              ++holding;
+              EXPECT_NE(t.jawGroups[g].segments >> sg & 1, 0u) << sg;
+            }
+          ASSERT_EQ(holding, 1) << x << " " << y;
+        }
+      }
+    }
+    EXPECT_GT(inside, 10000);
+  }
+}
+
 TEST(Table, GroupsOfBothGames) {
   const int plain[] = {1, 3, 5, 6, 8, 12, 15};
   const int striped[] = {2, 4, 7, 9, 10, 13, 14};

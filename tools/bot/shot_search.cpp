@@ -272,6 +272,10 @@ class Search {
     base_.observerSlots = {};
     base_.foulReason.clear();
     base_.appearance = sim::Appearance::None;
+    // Nothing is drawn or waited for: no frame or pause calls, so resting
+    // balls stay asleep through the whole shot.
+    base_.stepsPerFrame = 0;
+    base_.stepsPerPause = 0;
     base_.shotRunning = false;
     scratch_ = base_;
     if (o.nowMs) startMs_ = o.nowMs();
