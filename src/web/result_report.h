@@ -133,6 +133,12 @@ bool isReportablePendingLoss(std::string_view entry);
 // without end.
 bool keepReportingPendingLosses(ReportOutcome outcome);
 
+// Pending losses reported at one login at most. The loop reads the file's
+// first entry again after each report: a file that cannot be changed (a
+// folder turned read-only) would otherwise score the same loss for ever.
+// What is left waits for the next login.
+inline constexpr int MaxPendingLossReports = 100;
+
 // The game reported for a leftover pending-loss entry at login: lost, against
 // the rating in the entry's nick, counting 10 shots so that it is rated.
 // Nothing when the entry carries no rating; the caller drops such an entry,

@@ -312,21 +312,22 @@ TEST_F(BotRun, TwoBotsMeetAndPlayTwoEightBallGamesToTheirEnd) {
   EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 }
 
-TEST_F(BotRun, TwoBotsPlayASnookerFrameToItsEnd) {
+TEST_F(BotRun, TwoBotsPlayTwoSnookerFramesToTheirEnd) {
   const std::string acceptor = uniqueName("sacc");
   const std::string challenger = uniqueName("schl");
   BotProcess a(logFile("sa.log"),
                common(acceptor, "127.0.0.2", "snooker", "150") +
                    QStringList{"--home", QString::fromStdString(folder("snooker-a").string()), "--register",
-                               "--accept", "--seed", "4"});
+                               "--accept", "--seed", "4", "--games", "2"});
   BotProcess b(logFile("sb.log"), common(challenger, "127.0.0.3", "snooker", "150") +
                                       QStringList{"--home", QString::fromStdString(folder("snooker-b").string()),
-                                                  "--register", "--challenge", QString::fromStdString(acceptor)});
+                                                  "--register", "--challenge", QString::fromStdString(acceptor),
+                                                  "--games", "2"});
   EXPECT_EQ(a.waitForExit(GameWaitMs), 0) << a.errors();
   EXPECT_EQ(b.waitForExit(GameWaitMs), 0) << b.errors();
   ASSERT_EQ(a.events("joined").size(), 1u);
   EXPECT_EQ(a.events("joined")[0].value("channel").toString(), "#qvrtsn");
-  expectWholeGames({&a, &b, acceptor, challenger, "snooker", 1}, root());
+  expectWholeGames({&a, &b, acceptor, challenger, "snooker", 2}, root());
   // Each snooker foul choice is made once, on one side, and seen on the other.
   EXPECT_EQ(a.events("foul-choice").size(), b.events("foul-choice").size());
 }

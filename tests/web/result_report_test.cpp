@@ -1,7 +1,12 @@
 // The rating formula and what a finished game writes to the service.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "web/player_record.h"
+#include "web/request_forms.h"
 #include "web/result_report.h"
 
 namespace qv::web {
@@ -275,6 +280,74 @@ TEST(PendingLoss, LeftoverEntryIsReportedAsARatedLoss) {
 
   EXPECT_FALSE(pendingLossGame("Jonas", 1500));
   EXPECT_FALSE(pendingLossGame("Petras_nick", 1500));  // no rating to score against
+}
+
+}  // namespace
+}  // namespace qv::web
+
+namespace qv::web {
+namespace {
+
+// submitResult over a scripted service: the replies it gets, in order, and
+// the requests it made. The real service is behind tests/web/net; this shows
+// the replies that service never gives (a damaged record, a refusal text).
+struct ScriptedService {
+  std::vector<std::optional<std::string>> replies;
+  std::vector<std::string> requests;
+  ServiceGet get() {
+    return [this](const std::string& url) -> std::optional<std::string> {
+      requests.push_back(url);
+      if (requests.size() > replies.size()) return std::nullopt;
+      return replies[requests.size() - 1];
+    };
+  }
+};
+
+TEST(SubmitResult, ReadsPlansAndWritesOnlyWhatItShould) {
+  const std::string script = "http://svc/php-pool/php/pool.php?";
+  const std::string written = formatPlayerRecord(*planResult(recordOf(Played), gameOf(ResultKind::Won)).recordToWrite);
+  struct Case {
+    const char* what;
+    ResultKind kind;
+    int shots;
+    std::vector<std::optional<std::string>> replies;
+    std::size_t requests;
+    ReportOutcome outcome;
+    int rating;
+  };
+  const Case cases[] = {
+      {"won and stored", ResultKind::Won, 25, {std::string(Played), std::string("PR0")}, 2, ReportOutcome::Written,
+       1515},
+      {"a draw asks nothing", ResultKind::Draw, 25, {}, 0, ReportOutcome::NothingToWrite, 1500},
+      {"two shots: read, nothing written", ResultKind::Won, 2, {std::string(Played)}, 1,
+       ReportOutcome::NothingToWrite, 1500},
+      {"no answer to the read", ResultKind::Won, 25, {std::nullopt}, 1, ReportOutcome::ReadFailed, 1500},
+      {"no such player", ResultKind::Won, 25, {std::string("PR1")}, 1, ReportOutcome::ReadFailed, 1500},
+      {"a damaged record is never written back", ResultKind::Won, 25, {std::string("1500`12-7`")}, 1,
+       ReportOutcome::ReadFailed, 1500},
+      {"the write refused", ResultKind::Won, 25, {std::string(Played), std::string("klaida:slaptazodis")}, 2,
+       ReportOutcome::WriteFailed, 1500},
+      {"no answer to the write", ResultKind::Lost, 25, {std::string(Played), std::nullopt}, 2,
+       ReportOutcome::WriteFailed, 1500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedService service{c.replies, {}};
+    FinishedGame game = gameOf(c.kind);
+    game.shotsWithPower = c.shots;
+    const SubmittedResult result = submitResult(service.get(), script, "Jonas", "slap", game);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.rating, c.rating);
+    ASSERT_EQ(service.requests.size(), c.requests);
+    if (c.requests >= 1) {
+      EXPECT_EQ(service.requests[0], script + readQuery("Jonas"));
+    }
+  }
+  // The write carries the planned record, the password and its check.
+  ScriptedService stored{{std::string(Played), std::string("PR0")}, {}};
+  submitResult(stored.get(), script, "Jonas", "slap", gameOf(ResultKind::Won));
+  ASSERT_EQ(stored.requests.size(), 2u);
+  EXPECT_EQ(stored.requests[1], script + writeQuery("Jonas", "slap", written));
 }
 
 }  // namespace

@@ -23,8 +23,6 @@ namespace {
 
 // How long a polite quit may take before the bot leaves anyway.
 constexpr int QuitGraceMs = 3000;
-// Pending losses reported at most at one login.
-constexpr int MaxPendingLossReports = 100;
 
 std::string serviceRoot(const BotOptions& o) {
   if (o.service) return web::serviceRootOr(*o.service);
@@ -150,8 +148,7 @@ void Bot::start() {
 int Bot::reportPendingLosses(web::HttpClient& http, const web::ServiceUrls& urls, int rating) {
   const int choice = options_.game == BotGame::Snooker ? 2 : 1;
   const std::filesystem::path file = files::pendingLossPath(files::userTempDir(), options_.name, choice);
-  // A file that cannot be changed would hand out its first entry for ever.
-  for (int turn = 0; turn < MaxPendingLossReports; ++turn) {
+  for (int turn = 0; turn < web::MaxPendingLossReports; ++turn) {
     const std::optional<std::string> entry = files::readFirstPendingLoss(file);
     if (!entry) break;
     const std::optional<web::FinishedGame> game = web::pendingLossGame(*entry, rating);

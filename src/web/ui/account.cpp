@@ -88,7 +88,9 @@ void Account::reportPendingLosses() {
   if (!session_.loggedIn || reportingPendingLosses_) return;
   reportingPendingLosses_ = true;
   const std::filesystem::path file = pendingLossFile();
-  while (const std::optional<std::string> entry = files::readFirstPendingLoss(file)) {
+  for (int turn = 0; turn < MaxPendingLossReports; ++turn) {
+    const std::optional<std::string> entry = files::readFirstPendingLoss(file);
+    if (!entry) break;
     const std::optional<FinishedGame> game = pendingLossGame(*entry, session_.rating);
     if (!game) {
       // An entry without a rating can never be scored; keeping it would

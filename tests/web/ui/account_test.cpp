@@ -153,6 +153,18 @@ TEST_F(AccountTest, AFailedReportKeepsTheLossForTheNextLogin) {
   EXPECT_EQ(account_->session().rating, newRating(1500, 1600, false));
 }
 
+TEST_F(AccountTest, OneLoginStoresAtMostAHundredPendingLosses) {
+  // The loop takes the file's first entry again after each report; the cap
+  // keeps a file that cannot be changed from scoring one loss for ever.
+  const std::filesystem::path pending = account_->pendingLossFile();
+  for (int k = 0; k < MaxPendingLossReports + 1; ++k) ASSERT_TRUE(files::appendPendingLoss(pending, "rival^1500"));
+  ASSERT_TRUE(account_->fetchServerSettings(false));
+  EXPECT_EQ(readRecord(*link_, name_).at(field::WonLost), "0-" + std::to_string(MaxPendingLossReports));
+  EXPECT_EQ(files::readFirstPendingLoss(pending), std::optional<std::string>("rival^1500"));
+  ASSERT_TRUE(files::removePendingLoss(pending, "rival^1500"));
+  EXPECT_FALSE(files::readFirstPendingLoss(pending).has_value()) << "one left for the next login";
+}
+
 TEST_F(AccountTest, AWonGameLeavesThePendingFileEvenWhenNotScored) {
   const std::filesystem::path pending = account_->pendingLossFile();
   ASSERT_TRUE(files::appendPendingLoss(pending, "rival^1600"));
