@@ -44,7 +44,7 @@ double segmentDistance(Vec p, Vec a, Vec b) {
   return length(p - (a + ab * t));
 }
 
-Vec ballAt(const TableState& s, int i) { return {s.balls[i].x, s.balls[i].y}; }
+Vec ballAt(const TableState& s, int i) { return {static_cast<double>(s.balls[i].x), static_cast<double>(s.balls[i].y)}; }
 
 // The cloth's edges in the heuristics' doubles.
 constexpr double Left = static_cast<double>(sim::TableLeft);
@@ -153,7 +153,7 @@ struct PotLine {
 // pocket takes. Returns the unit vector from the pocket to the ball.
 std::optional<Vec> objectPath(const TableState& s, int target, int pocket) {
   const Vec b = ballAt(s, target);
-  const Vec p{s.table.pockets[pocket].x, s.table.pockets[pocket].y};
+  const Vec p{static_cast<double>(s.table.pockets[pocket].x), static_cast<double>(s.table.pockets[pocket].y)};
   const Vec run = p - b;
   // Middle pockets take balls coming in no flatter than about 50 degrees.
   if ((pocket == 1 || pocket == 4) && std::abs(run.x) > std::abs(run.y) * 1.2) return std::nullopt;
@@ -166,7 +166,7 @@ std::optional<PotLine> potLine(const TableState& s, Vec cue, int target, int poc
   if (!back) return std::nullopt;
   const double R = radiusOf(s);
   const Vec b = ballAt(s, target);
-  const Vec p{s.table.pockets[pocket].x, s.table.pockets[pocket].y};
+  const Vec p{static_cast<double>(s.table.pockets[pocket].x), static_cast<double>(s.table.pockets[pocket].y)};
   PotLine l;
   l.target = target;
   l.pocket = pocket;

@@ -52,6 +52,10 @@ namespace {
 
 QString fromCp1257(const std::string& s) { return QString::fromStdString(text::cp1257ToUtf8(s)); }
 
+// A record names the players, not their nicks: the archive takes registered
+// names ("bob"), not "bob^1480_".
+std::string playerName(std::string_view nick) { return std::string(nick.substr(0, nick.find('^'))); }
+
 constexpr int MsgFoulChoice = 0;  // "Your opponent has fouled. Would you like give to him next turn?"
 
 // Waits while the window keeps handling its events.
@@ -341,7 +345,8 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
     const QString point = QLocale().decimalPoint();
     options.decimalSeparator = point == QStringLiteral(",") ? ',' : '.';
     const files::GameRecordInfo info =
-        files::recordInfoFrom(state, state.ownNick, opponentNick, ui::fromQString(chatBox->toPlainText()));
+        files::recordInfoFrom(state, playerName(state.ownNick), playerName(opponentNick),
+                              ui::fromQString(chatBox->toPlainText()));
     const files::RecordWriteResult written =
         files::writeGameRecord(gameRecord, files::makeRecordFileName(options.now, opponentNick), info, options);
     files::freeSnapshots(gameRecord);

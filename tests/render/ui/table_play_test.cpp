@@ -277,7 +277,8 @@ TEST_F(TablePlayTest, AWonGameIsRecordedShownAndUploaded) {
   ASSERT_EQ(state().endResult, 1);
 
   ASSERT_EQ(archive.names.size(), 1u);
-  EXPECT_EQ(archive.names[0], "Me^1500-Rival^1500");
+  // The archive takes registered names, never nicks with their ratings.
+  EXPECT_EQ(archive.names[0], "Me-Rival");
   EXPECT_TRUE(archive.copyExisted);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, text::message(71));
@@ -288,8 +289,8 @@ TEST_F(TablePlayTest, AWonGameIsRecordedShownAndUploaded) {
   EXPECT_NE(files[0].filename().string().find("_Rival^1500.qvnt"), std::string::npos);
   const files::RecordReadResult r = files::readGameRecord(files[0], files::ReadMode::Full);
   ASSERT_TRUE(r.ok) << r.detail;
-  EXPECT_EQ(r.replayName1, "Me^1500");
-  EXPECT_EQ(r.replayName2, "Rival^1500");
+  EXPECT_EQ(r.replayName1, "Me");
+  EXPECT_EQ(r.replayName2, "Rival");
   ASSERT_EQ(r.snapshots.count(), 2);  // the shot and the final position
   EXPECT_EQ(r.snapshots.find(2)->shot.power, 50);
   EXPECT_EQ(r.snapshots.find(1)->statusCode, 5);  // player 1 won
