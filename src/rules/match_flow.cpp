@@ -785,7 +785,6 @@ Output routeLobbyEffect(MatchFlow& flow, const irc::Effect& lobbyEffect, sim::Ga
           start.own.playing = false;
           start.opponent = e.opponent;
           start.ownBreaks = e.ownBreaks;
-          start.nowMs = nowMs;
           return flow.start(start);
         } else if constexpr (std::is_same_v<E, fx::OpponentBusy>) {
           return flow.opponentBusy();

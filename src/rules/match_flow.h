@@ -198,7 +198,6 @@ struct GameStart {
   irc::PlayerNick own;           // without the playing mark
   irc::PlayerNick opponent;      // the playing nick it will take
   bool ownBreaks = false;        // the challenger breaks
-  std::int64_t nowMs = 0;
 };
 
 // A shot text exactly as a client writes it: five fields of 1 ... 9
@@ -278,7 +277,6 @@ class MatchFlow final : public rules::ResultReporter {
   // Shot or placement handed to the shell and not finished yet.
   bool shotInProgress() const { return shotInProgress_; }
   const std::optional<irc::PlayerNick>& opponent() const { return opponent_; }
-  int opponentRatingAtStart() const { return opponentRatingAtStart_; }
 
   // rules::ResultReporter: the rules decided the game (inside finishShot).
   void reportResult(bool lost, bool won, bool draw) override;

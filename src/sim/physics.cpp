@@ -76,14 +76,14 @@ struct Pass {
   template <class F>
   void forEachLive(F&& f) {
     recheck();
-    std::uint64_t todo = live();
-    while (todo != 0) {
-      const int i = std::countr_zero(todo);
-      todo &= todo - 1;
+    std::uint64_t unvisited = live();
+    while (unvisited != 0) {
+      const int i = std::countr_zero(unvisited);
+      unvisited &= unvisited - 1;
       f(i);
       if (sink.foreignCodeRan) {
         recheck();
-        todo = live() & ~(bit(i + 1) - 1);
+        unvisited = live() & ~(bit(i + 1) - 1);
       }
     }
   }
@@ -426,14 +426,14 @@ void frictionAndMotion(Pass& p, const PhysicsSettings& physics) {
   const F4 zero = splat(0.0f);
   p.recheck();  // the listener of the middle of the step
   const std::uint64_t mayFallDormant = p.listenerRan ? 0 : p.quiet;
-  std::uint64_t todo = p.live();
-  while (todo != 0) {
+  std::uint64_t unvisited = p.live();
+  while (unvisited != 0) {
     int index[4];
     int lanes = 0;
     Ball spare;  // fills the lanes left over; its results are dropped
     Ball* ball[4] = {&spare, &spare, &spare, &spare};
-    for (; lanes < 4 && todo != 0; ++lanes, todo &= todo - 1) {
-      index[lanes] = std::countr_zero(todo);
+    for (; lanes < 4 && unvisited != 0; ++lanes, unvisited &= unvisited - 1) {
+      index[lanes] = std::countr_zero(unvisited);
       ball[lanes] = &p.s.balls[index[lanes]];
     }
     Ball &b0 = *ball[0], &b1 = *ball[1], &b2 = *ball[2], &b3 = *ball[3];

@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+#include "irc/lobby_effects.h"
+
 namespace qv::irc::ui {
 
 class ChatView : public QTextBrowser {
@@ -53,5 +55,11 @@ inline const QColor ChatTeal(0, 128, 128);
 inline const QColor ChatGreen(0, 128, 0);
 inline const QColor ChatSilver(192, 192, 192);
 inline const QColor ChatLinkBlue(0, 0, 255);
+
+// A colour the protocol core chose for a chat line.
+inline QColor chatColour(ChatColour colour) {
+  const std::uint32_t rgb = rgbOf(colour);
+  return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
 
 }  // namespace qv::irc::ui

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "files/local_lists.h"
+#include "irc/ui/chat_view.h"
 #include "irc/lobby_client.h"
 #include "irc/net/bind_address.h"
 #include "irc/net/lobby_connection.h"
@@ -26,11 +27,6 @@ namespace qv::lobby {
 namespace {
 
 constexpr int MsgInactivityNotice = 154;
-
-QColor colourOf(irc::ChatColour colour) {
-  const std::uint32_t rgb = irc::rgbOf(colour);
-  return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
 
 // The version report's speed figure: measured once per run, on first use.
 long benchmarkFigure() {
@@ -286,7 +282,7 @@ void LobbyLink::handle(const irc::Effect& effect) {
         using E = std::decay_t<decltype(e)>;
         namespace fx = irc::effect;
         if constexpr (std::is_same_v<E, fx::ChatLine>) {
-          lobby_.showChatLine(e.target, ui::toQString(e.peer), ui::toQString(e.text), colourOf(e.colour));
+          lobby_.showChatLine(e.target, ui::toQString(e.peer), ui::toQString(e.text), irc::ui::chatColour(e.colour));
         } else if constexpr (std::is_same_v<E, fx::PlayerJoined>) {
           lobby_.insertPlayer(e.player.text());
         } else if constexpr (std::is_same_v<E, fx::PlayerLeft>) {

@@ -86,7 +86,6 @@ class LobbyLink : public QObject {
 
   // The table window of online games: its match starts with it.
   void attachTable(render::TableWindow& table);
-  MatchLink* match() const { return match_.get(); }
 
  private:
   irc::LobbyOptions currentOptions() const;

@@ -2,12 +2,12 @@
 
 #include <QColor>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
 #include <type_traits>
 #include <variant>
 
 #include "files/local_lists.h"
+#include "irc/ui/chat_view.h"
 #include "lobby/ui/chat_panel.h"
 #include "lobby/ui/lobby_link.h"
 #include "lobby/ui/lobby_window.h"
@@ -24,11 +24,6 @@ namespace {
 constexpr int MsgFoulChoice = 0;
 constexpr int MsgDrawOffered = 36;
 constexpr int MsgIdleClaim = 153;
-
-QColor colourOf(irc::ChatColour colour) {
-  const std::uint32_t rgb = irc::rgbOf(colour);
-  return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
 
 web::ResultKind kindOf(match::Result r) {
   return r == match::Result::Won ? web::ResultKind::Won
@@ -112,7 +107,7 @@ void MatchLink::carryEffect(const match::Effect& effect) {
         } else if constexpr (std::is_same_v<E, fx::CloseQuestion>) {
           closeQuestionBox();
         } else if constexpr (std::is_same_v<E, fx::ChatLine>) {
-          lobby_.showChatLine(irc::ChatTarget::Game, QString(), ui::toQString(e.text), colourOf(e.colour));
+          lobby_.showChatLine(irc::ChatTarget::Game, QString(), ui::toQString(e.text), irc::ui::chatColour(e.colour));
         } else if constexpr (std::is_same_v<E, fx::Warning>) {
           ui::showMessage(e.message, ui::DialogIcon::Warning);
         } else if constexpr (std::is_same_v<E, fx::StatusChanged> || std::is_same_v<E, fx::TurnNotice>) {

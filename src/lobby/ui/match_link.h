@@ -31,9 +31,6 @@ class MatchLink : public QObject, public render::MatchControl {
   void lobbyEffect(const irc::Effect& effect, const irc::PlayerNick& ownNick);
   // The lobby's one-second timer.
   void tick();
-  // A game runs (its result is not reported yet).
-  bool running() const { return flow_.running(); }
-  const match::MatchFlow& flow() const { return flow_; }
 
   // render::MatchControl
   bool matchActive() const override { return flow_.hasOpponent(); }
