@@ -8,7 +8,7 @@ PACKAGES="
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev valgrind
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev
-  qt6-qpa-plugins qtkeychain-qt6-dev libglu1-mesa-dev libgl-dev
+  qt6-qpa-plugins qtkeychain-qt6-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri libglx-mesa0
   libcpp-httplib-dev libsqlite3-dev libsodium-dev libjpeg-dev
   ngircd xvfb xauth imagemagick xdotool dbus dbus-x11 gnome-keyring
   fonts-dejavu-core

@@ -19,14 +19,15 @@ export CTEST_OUTPUT_ON_FAILURE=1
 step() { printf '\n==== %s\n' "$*"; }
 
 # Window tests run on Qt's offscreen platform by default; the labels render,
-# lobby and irc_ui run once more on a real X server (Xvfb) below.
+# lobby and irc_ui run once more on a real X server (Xvfb) below, with the
+# OpenGL view's tests (render_gl, which skip without an OpenGL context).
 step "optimised build (gcc)"
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_BUILD_GUI=ON
 (cd build && ctest -j "$jobs" --timeout 300)
 
 step "window tests on a real X server (Xvfb)"
 (cd build && xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
-  ctest -L '^(render|lobby|irc_ui)$' --timeout 300)
+  ctest -L '^(render|render_gl|lobby|irc_ui)$' --timeout 300)
 
 step "unoptimised build of the simulation (gcc -O0)"
 scripts/build.sh build-debug -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_BUILD_SERVICE=OFF -DQV_BUILD_GUI=OFF \
@@ -37,6 +38,8 @@ step "sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
 CC=clang CXX=clang++ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON \
   -DQV_WERROR=ON -DQV_BUILD_BENCH=OFF -DQV_BUILD_GUI=ON
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest -j "$jobs" --timeout 600)
+(cd build-asan && xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 \
+  ctest -L '^render_gl$' --timeout 600)
 
 step "determinism: corpus signature of every build"
 sigs=$(for b in build build-debug build-asan; do "$b/quorvanta-sim" signature; done | sort -u)

@@ -818,6 +818,7 @@ void LobbyWindow::chooseRenderer(bool openGl) {
   settings_.useOpenGL = openGl ? 1 : 0;
   applyFlagsToMenus();
   saveSettings();
+  if (table_) table_->setOpenGlDrawing(openGl && !flags_.forceSoftDraw);
 }
 
 QString LobbyWindow::siteBaseUrl() { return QString::fromStdString(web::configuredServiceRoot()); }

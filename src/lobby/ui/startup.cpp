@@ -25,6 +25,8 @@
 #include "lobby/ui/about_box.h"
 #include "lobby/ui/web_session.h"
 #include "web/ui/connect_dialog.h"
+#include "render/gl_support.h"
+#include "render/ui/gl_table_view.h"
 #include "render/ui/table_window.h"
 #include "text/cp1257.h"
 #include "text/messages.h"
@@ -43,8 +45,12 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
-// A new settings file chooses simple drawing.
-bool openGlAvailable() { return false; }
+// The first start's test: a driver that draws in hardware. A software
+// rasteriser is slower than simple drawing, so it counts as none.
+bool openGlAvailable() {
+  const render::GlProbe probe = render::GlTableView::probe();
+  return probe.contextCreated && render::hardwareOpenGl(probe.vendor, probe.renderer);
+}
 
 }  // namespace
 
@@ -119,6 +125,7 @@ StartedProgram startProgram(const ProgramEnvironment& env) {
 
   // 2. The game table window, and the checks that can end the program.
   lobby->setTableWindow(std::make_unique<render::TableWindow>(lobby->settings()));
+  lobby->tableWindow()->setOpenGlDrawing(lobby->settings().useOpenGL != 0 && !flags.forceSoftDraw);
   const std::filesystem::path updateScript = env.programFile.parent_path() / UpdateScriptName;
   std::error_code ec;
   StartupInputs inputs;

@@ -345,6 +345,16 @@ QImage crop(const QImage& from, const PixelRect& r) { return from.copy(r.x, r.y,
 
 }  // namespace
 
+QColor eightBallColour(int index) {
+  const Rgb& c = EightBallColours[std::clamp(index, 0, 16)];
+  return QColor::fromRgb(opaque(c));
+}
+
+QColor snookerColour(int picture) {
+  const Rgb& c = SnookerColours[std::clamp(picture, 0, 7)];
+  return QColor::fromRgb(opaque(c));
+}
+
 void paintCloth(QPainter& p, sim::GameKind kind) {
   // Filled pixel-exactly: the border is the outermost ring of the cloth.
   p.fillRect(QRect(ClothLeft, ClothTop, ClothRight - ClothLeft, ClothBottom - ClothTop),

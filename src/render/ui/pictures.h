@@ -57,6 +57,11 @@ struct Pictures {
   static const Pictures& shared();
 };
 
+// The colours the balls are painted in: eight-ball by ball index (16 the grey
+// group symbol), snooker by ImageList5 picture (0 white, 1 red ... 7 black).
+QColor eightBallColour(int index);
+QColor snookerColour(int picture);
+
 // The cloth of a frame: border and fill, the baulk line and, in snooker, the D.
 void paintCloth(QPainter& painter, sim::GameKind kind);
 

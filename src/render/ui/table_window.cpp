@@ -29,6 +29,8 @@
 #include "irc/chat_text.h"
 #include "irc/ui/chat_input.h"
 #include "irc/ui/chat_view.h"
+#include "render/gl_support.h"
+#include "render/ui/gl_table_view.h"
 #include "render/ui/software_renderer.h"
 #include "render/ui/sound_player.h"
 #include "render/ui/status_painter.h"
@@ -135,6 +137,10 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
   files::RecordUploader* uploader = nullptr;
   float aimSpread = 0.0f;
 
+  // The OpenGL view over the table area while drawing through OpenGL.
+  GlTableView* glView = nullptr;
+  bool glFallbackReported = false;
+
   Impl(TableWindow* owner, files::Settings& s)
       : q(owner), settings(s), sounds(s), aimSpread(sim::usableAim({s.aimSpread, wobbleDivisor}).spread) {}
 
@@ -162,8 +168,78 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
     return r == ui::DialogResult::Yes ? rules::FoulAnswer::GiveTurn : rules::FoulAnswer::TakeTurn;
   }
   void frameDue(int) override {
+    if (glActive()) {
+      glView->repaint();
+      return;
+    }
     renderer.drawShotFrame(state);
     q->repaint(0, 0, PresentedWidth, PresentedHeight);
+  }
+
+  bool glActive() const { return glView && glView->ready(); }
+  // The OpenGL view turns the balls by their axes, the software one moves
+  // the rolling marker.
+  sim::Appearance appearanceMode() const { return glView ? sim::Appearance::Axes : sim::Appearance::Marker; }
+  void refreshGl() {
+    if (glView) glView->update();
+  }
+  // What the OpenGL view draws over the frame: the starting shot's line, the
+  // replay's next shot, or the aiming cone's line.
+  GlFrameInputs glInputs() const {
+    GlFrameInputs in;
+    const sim::Ball& cue = state.balls[0];
+    const int cx = static_cast<int>(cue.x), cy = static_cast<int>(cue.y);
+    if (shotLine) {
+      in.line = {cx, cy, static_cast<int>(shotLine->second.x), static_cast<int>(shotLine->second.y), 2};
+    } else if (state.replayMode && !state.shotRunning && !replay.empty() && !replay.atEnd()) {
+      const sim::ShotParams& shot = replay.current().shot;
+      in.line = {cx, cy, shot.aimX, shot.aimY, shot.power == 0 ? 1 : 0};
+    } else if (coneAim && sim::mayAct(state) && !dragging) {
+      in.line = aimCone(cue.x, cue.y, coneAim->x, coneAim->y, aimSpread).overlay;
+    }
+    in.myTurn = state.myTurn;
+    in.shotRunning = state.shotRunning;
+    in.dragging = dragging;
+    in.replayMode = state.replayMode;
+    in.reflections = settings.glReflections != 0;
+    return in;
+  }
+  // OpenGL cannot draw here: the software renderer goes on, said once.
+  void reportGlFallback(const QString& why) {
+    qWarning("OpenGL drawing unavailable (%s); the table is drawn without it", qPrintable(why));
+    if (glFallbackReported) return;
+    glFallbackReported = true;
+    chatBox->appendChatLine(ui::messageText(files::MessageSimpleDrawingUsed), irc::ui::ChatRed);
+  }
+  void dropGlView() {
+    delete glView;
+    glView = nullptr;
+    if (!state.shotRunning) state.appearance = sim::Appearance::Marker;
+    renderer.drawTable(state);
+    q->update();
+  }
+  void startGl() {
+    if (glView) return;
+    if (!GlTableView::platformSupportsOpenGl()) {
+      reportGlFallback(QStringLiteral("the platform shows no OpenGL windows"));
+      return;
+    }
+    const GlProbe probe = GlTableView::probe();
+    if (!probe.contextCreated) {
+      reportGlFallback(QStringLiteral("no OpenGL context"));
+      return;
+    }
+    if (isSoftwareRasteriser(probe.vendor, probe.renderer) && !GlTableView::softwareRasteriserAllowed()) {
+      reportGlFallback(QString::fromStdString("a software rasteriser: " + probe.renderer));
+      return;
+    }
+    glView = new GlTableView(state, [this] { return glInputs(); }, q);
+    QObject::connect(glView, &GlTableView::unusable, q, [this](const QString& why) {
+      dropGlView();
+      reportGlFallback(why);
+    });
+    glView->show();
+    if (!state.shotRunning) state.appearance = sim::Appearance::Axes;
   }
   void pauseDue(int) override {
     if (state.pauseMs > 0) QThread::msleep(static_cast<unsigned long>(state.pauseMs));
@@ -178,7 +254,7 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
 
   void newGame(sim::GameKind kind, int seed) {
     sim::newRack(state, kind, seed, [this](int n) { return random(n); });
-    state.appearance = sim::Appearance::Marker;
+    state.appearance = appearanceMode();
     takePacingFromSettings();
     spinPoint = {sim::SpinCentreX, sim::SpinCentreY};
     mouseAim.reset();
@@ -216,6 +292,7 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
     statusItems = v.items;
     refreshGameButtons();
     q->update();
+    refreshGl();
   }
   std::vector<StatusItem> statusItems;
 
@@ -388,6 +465,7 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
     const sim::Ball& cue = state.balls[0];
     coneAim = sim::wobbleAim({cue.x, cue.y}, *mouseAim, wobbleDivisor, [this](int n) { return random(n); });
     q->update(0, 0, PresentedWidth, PresentedHeight);
+    refreshGl();
   }
   // The pointer's position over the window, kept within the cloth's range.
   sim::Point pointerAim() const {
@@ -639,6 +717,15 @@ void TableWindow::setRecordUploader(files::RecordUploader* uploader) { d_->uploa
 
 SoundPlayer& TableWindow::soundPlayer() { return d_->sounds; }
 
+void TableWindow::setOpenGlDrawing(bool on) {
+  if (on) d_->startGl();
+  else if (d_->glView) d_->dropGlView();
+}
+
+bool TableWindow::openGlActive() const { return d_->glActive(); }
+
+GlTableView* TableWindow::openGlView() const { return d_->glView; }
+
 void TableWindow::applyLanguage() {
   const text::Language lang = text::language();
   auto caption = [&](const char* lithuanian) {
@@ -720,7 +807,7 @@ void TableWindow::showOnlineGame() {
   d_->replayGroup->hide();
   d_->chatGroup->show();
   d_->chatBox->clear();
-  s.appearance = sim::Appearance::Marker;
+  s.appearance = d_->appearanceMode();
   d_->takePacingFromSettings();
   d_->spinPoint = {sim::SpinCentreX, sim::SpinCentreY};
   d_->mouseAim.reset();
@@ -785,7 +872,7 @@ int TableWindow::runSpeedCalibration() {
       s.calibrationMode = true;
       s.stepsPerFrame = steps;
       s.pauseMs = pause;
-      s.appearance = sim::Appearance::Marker;
+      s.appearance = d_->appearanceMode();
       s.balls[0].x = sim::TableLeft + 500.0f;
       QElapsedTimer timer;
       timer.start();
@@ -818,7 +905,9 @@ int TableWindow::runSpeedCalibration() {
 void TableWindow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().window());
-  d_->renderer.presentBackBuffer(p);
+  // Under the OpenGL view only its one-pixel black border shows.
+  if (d_->glActive()) p.fillRect(d_->renderer.presentedRect(), Qt::black);
+  else d_->renderer.presentBackBuffer(p);
   d_->renderer.drawPowerGauge(p, d_->powerBar);
   paintStatusItems(p, d_->renderer, d_->state.kind(), d_->statusItems, d_->spinPoint, d_->spinHover);
   const sim::Ball& cue = d_->state.balls[0];
@@ -881,6 +970,7 @@ void TableWindow::mouseMoveEvent(QMouseEvent* e) {
       d_->mouseAim = *t;
       d_->renderer.drawTable(s);
       update();
+      d_->refreshGl();
     }
     return;
   }

@@ -25,6 +25,7 @@
 namespace qv::render {
 
 class SoundPlayer;
+class GlTableView;
 
 // What the table of an online game asks of the game's match flow (the
 // lobby's match link). While it is active the table's strokes, placements,
@@ -128,6 +129,15 @@ class TableWindow : public QWidget {
   std::optional<QPointF> coneAim() const;
   // The player of the shots' sounds.
   SoundPlayer& soundPlayer();
+
+  // Drawing through OpenGL on or off. On, the OpenGL view draws the table
+  // when the platform, the driver and its shaders allow it; otherwise the
+  // software renderer goes on and the game chat says so once.
+  void setOpenGlDrawing(bool on);
+  // The OpenGL view draws the frames.
+  bool openGlActive() const;
+  // The OpenGL view while one exists.
+  GlTableView* openGlView() const;
 
  signals:
   // "Atidaryti kitą": the saved-games browser should open.
