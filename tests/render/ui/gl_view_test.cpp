@@ -40,7 +40,9 @@ class GlViewTest : public ::testing::Test {
   void rack(sim::GameKind kind) { sim::newRack(state_, kind, 1); }
   QImage frame() {
     const QImage image = view_->grabFrame();
-    if (!image.isNull()) EXPECT_EQ(image.size(), QSize(gl::ViewWidth, gl::ViewHeight));
+    if (!image.isNull()) {
+      EXPECT_EQ(image.size(), QSize(gl::ViewWidth, gl::ViewHeight));
+    }
     return image;
   }
   // The pixel that shows table point (x, y).
@@ -93,8 +95,7 @@ TEST_F(GlViewTest, DrawsTheDOnlyInSnooker) {
         for (int dx = -2; dx <= 2; ++dx) line = line || near(at(image, x + float(dx), y + float(dy)), 0, 102, 0, 4);
       found += line;
     }
-    if (kind == sim::GameKind::Snooker) EXPECT_EQ(found, 5);
-    else EXPECT_EQ(found, 0);
+    EXPECT_EQ(found, kind == sim::GameKind::Snooker ? 5 : 0);
   }
 }
 
@@ -113,8 +114,7 @@ TEST_F(GlViewTest, DotsTheReplayedPlacementLine) {
   for (int run = 6; run < 38; ++run) {
     const int n = run * 5 + 2;
     const QRgb p = at(dotted, 100.5f + float(n), 331.5f);
-    if (run % 2 == 1) EXPECT_TRUE(isYellow(p)) << "pixel " << n << " " << std::hex << p;
-    else EXPECT_FALSE(isYellow(p)) << "pixel " << n;
+    EXPECT_EQ(isYellow(p), run % 2 == 1) << "pixel " << n << " " << std::hex << p;
     ++checked;
   }
   EXPECT_EQ(checked, 32);
@@ -176,7 +176,7 @@ TEST(GlTableWindow, DrawsThroughTheViewAndSwitchesBack) {
   qputenv("QUORVANTA_HOME", home.path().toUtf8());
   files::Settings settings;
   settings.soundOn = 0;
-  settings.stepsPerFrameSetting = 20;
+  settings.stepsPerFrameSetting = 100;  // a few frames: each one composes the whole window
   settings.pauseMsSetting = 0;
   TableWindow window(settings);
   window.setOpenGlDrawing(true);
@@ -190,7 +190,7 @@ TEST(GlTableWindow, DrawsThroughTheViewAndSwitchesBack) {
   ASSERT_TRUE(window.openGlActive());
 
   const sim::Ball before = window.tableState().balls[0];
-  window.playReceivedShot("smugis:831.231.60.490.485.");
+  window.playReceivedShot("smugis:831.231.25.490.485.");
   EXPECT_TRUE(sim::restTest(window.tableState()));
   const sim::Ball& after = window.tableState().balls[0];
   EXPECT_NE(after.x, before.x);
