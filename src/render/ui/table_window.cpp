@@ -206,9 +206,9 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
   }
   // OpenGL cannot draw here: the software renderer goes on, said once.
   void reportGlFallback(const QString& why) {
-    qWarning("OpenGL drawing unavailable (%s); the table is drawn without it", qPrintable(why));
     if (glFallbackReported) return;
     glFallbackReported = true;
+    qWarning("OpenGL drawing unavailable (%s); the table is drawn without it", qPrintable(why));
     chatBox->appendChatLine(ui::messageText(files::MessageSimpleDrawingUsed), irc::ui::ChatRed);
   }
   void dropGlView() {
