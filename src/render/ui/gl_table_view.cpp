@@ -31,9 +31,11 @@ struct Vertex {
 };
 
 constexpr int AttrPosition = 0, AttrNormal = 1, AttrTexture = 2, AttrAlong = 3;
-constexpr int SphereSlices = 24, SphereStacks = 24;
+// Balls are about 20 pixels across: 16 x 16 keeps the outline round, and a
+// software rasteriser pays for every triangle.
+constexpr int SphereSlices = 16, SphereStacks = 16;
 
-enum Mode : int { Flat = 0, Textured = 1, Lit = 2, Reflection = 3 };
+enum Mode : int { Flat = 0, Textured = 1, Lit = 2, Reflection = 3, ModeCount = 4 };
 
 const char* const VertexShader = R"(
 attribute vec3 aPos;
@@ -56,11 +58,12 @@ void main() {
 }
 )";
 
-// Modes: 0 flat colour (dotted when uStipple is 1: pattern 0xAAAA, 5 pixels
-// a bit, the first 5 off), 1 texture times colour, 2 lit texture (one light
-// at the viewer: 0.2 ambient, 0.8 diffuse), 3 the sphere-mapped reflection.
+// Modes, one program each (MODE is defined in front: a software rasteriser
+// then runs only the mode's own code): 0 flat colour (dotted when uStipple is
+// 1: pattern 0xAAAA, 5 pixels a bit, the first 5 off), 1 texture times
+// colour, 2 lit texture (one light at the viewer: 0.2 ambient, 0.8 diffuse),
+// 3 the sphere-mapped reflection.
 const char* const FragmentShader = R"(
-uniform int uMode;
 uniform vec4 uColour;
 uniform int uStipple;
 uniform sampler2D uTex;
@@ -70,18 +73,18 @@ varying vec3 vNormal;
 varying vec2 vTex;
 varying float vAlong;
 void main() {
-  if (uMode == 0) {
+  if (MODE == 0) {
     if (uStipple == 1 && mod(floor(floor(vAlong) / 5.0), 2.0) < 0.5) discard;
     gl_FragColor = uColour;
     return;
   }
-  if (uMode == 1) {
+  if (MODE == 1) {
     gl_FragColor = texture2D(uTex, vTex) * uColour;
     return;
   }
   vec3 n = normalize(vNormal);
   float lit = 0.2 + 0.8 * max(dot(n, normalize(uLight - vWorld)), 0.0);
-  if (uMode == 2) {
+  if (MODE == 2) {
     gl_FragColor = vec4(texture2D(uTex, vTex).rgb * lit, 1.0);
     return;
   }
@@ -102,7 +105,12 @@ Vertex vertexAt(gl::Vec3 p, float s = 0, float t = 0, float along = 0) {
 }  // namespace
 
 struct GlTableView::Resources {
-  QOpenGLShaderProgram program;
+  struct Program {
+    QOpenGLShaderProgram program;
+    int uProjView = -1, uModel = -1, uColour = -1, uStipple = -1, uTex = -1, uLight = -1;
+  };
+  Program programs[ModeCount];
+  Program* current = nullptr;
   QOpenGLVertexArrayObject vao;
   QOpenGLBuffer sphereVertices{QOpenGLBuffer::VertexBuffer};
   QOpenGLBuffer sphereIndices{QOpenGLBuffer::IndexBuffer};
@@ -116,7 +124,6 @@ struct GlTableView::Resources {
   QOpenGLBuffer dynamicVertices{QOpenGLBuffer::VertexBuffer};
   std::vector<GLuint> ballTextures, tableTextures, snookerTextures;
   gl::Mat4 projView;
-  int uProjView = -1, uModel = -1, uMode = -1, uColour = -1, uStipple = -1, uTex = -1, uLight = -1;
 };
 
 GlTableView::GlTableView(const sim::TableState& state, std::function<GlFrameInputs()> inputs, QWidget* parent)
@@ -180,26 +187,29 @@ void GlTableView::initializeGL() {
 
   const QByteArray header = ctx->isOpenGLES() ? QByteArray("#version 100\nprecision mediump float;\n")
                                               : QByteArray("#version 120\n");
-  if (!r.program.addShaderFromSourceCode(QOpenGLShader::Vertex, header + VertexShader) ||
-      !r.program.addShaderFromSourceCode(QOpenGLShader::Fragment, header + FragmentShader)) {
-    fail(QStringLiteral("shader compilation failed: ") + r.program.log());
-    return;
+  for (int mode = 0; mode < ModeCount; ++mode) {
+    Resources::Program& p = r.programs[mode];
+    const QByteArray define = "#define MODE " + QByteArray::number(mode) + "\n";
+    if (!p.program.addShaderFromSourceCode(QOpenGLShader::Vertex, header + VertexShader) ||
+        !p.program.addShaderFromSourceCode(QOpenGLShader::Fragment, header + define + FragmentShader)) {
+      fail(QStringLiteral("shader compilation failed: ") + p.program.log());
+      return;
+    }
+    p.program.bindAttributeLocation("aPos", AttrPosition);
+    p.program.bindAttributeLocation("aNormal", AttrNormal);
+    p.program.bindAttributeLocation("aTex", AttrTexture);
+    p.program.bindAttributeLocation("aAlong", AttrAlong);
+    if (!p.program.link()) {
+      fail(QStringLiteral("shader link failed: ") + p.program.log());
+      return;
+    }
+    p.uProjView = p.program.uniformLocation("uProjView");
+    p.uModel = p.program.uniformLocation("uModel");
+    p.uColour = p.program.uniformLocation("uColour");
+    p.uStipple = p.program.uniformLocation("uStipple");
+    p.uTex = p.program.uniformLocation("uTex");
+    p.uLight = p.program.uniformLocation("uLight");
   }
-  r.program.bindAttributeLocation("aPos", AttrPosition);
-  r.program.bindAttributeLocation("aNormal", AttrNormal);
-  r.program.bindAttributeLocation("aTex", AttrTexture);
-  r.program.bindAttributeLocation("aAlong", AttrAlong);
-  if (!r.program.link()) {
-    fail(QStringLiteral("shader link failed: ") + r.program.log());
-    return;
-  }
-  r.uProjView = r.program.uniformLocation("uProjView");
-  r.uModel = r.program.uniformLocation("uModel");
-  r.uMode = r.program.uniformLocation("uMode");
-  r.uColour = r.program.uniformLocation("uColour");
-  r.uStipple = r.program.uniformLocation("uStipple");
-  r.uTex = r.program.uniformLocation("uTex");
-  r.uLight = r.program.uniformLocation("uLight");
   r.projView = gl::projectionView();
 
   // A core profile needs a vertex array object; a compatibility one takes it too.
@@ -308,23 +318,37 @@ void GlTableView::paintGL() {
   glDisable(GL_BLEND);
 
   if (r.vao.isCreated()) r.vao.bind();
-  r.program.bind();
-  glUniformMatrix4fv(r.uProjView, 1, GL_FALSE, r.projView.m.data());
-  r.program.setUniformValue(r.uTex, 0);
-  r.program.setUniformValue(r.uLight, 0.0f, 0.0f, -1000.0f);
-  r.program.setUniformValue(r.uStipple, 0);
   glActiveTexture(GL_TEXTURE0);
 
-  auto setModel = [&](const gl::Mat4& m) { glUniformMatrix4fv(r.uModel, 1, GL_FALSE, m.m.data()); };
+  // Binds a mode's program with the view, no model transform and white.
+  auto useMode = [&](Mode mode) {
+    Resources::Program& p = r.programs[mode];
+    if (r.current != &p) {
+      p.program.bind();
+      r.current = &p;
+    }
+    glUniformMatrix4fv(p.uProjView, 1, GL_FALSE, r.projView.m.data());
+    glUniformMatrix4fv(p.uModel, 1, GL_FALSE, gl::Mat4{}.m.data());
+    p.program.setUniformValue(p.uTex, 0);
+    p.program.setUniformValue(p.uLight, 0.0f, 0.0f, -1000.0f);
+    p.program.setUniformValue(p.uStipple, 0);
+    p.program.setUniformValue(p.uColour, 1.0f, 1.0f, 1.0f, 1.0f);
+    return &p;
+  };
+  auto setModel = [&](const gl::Mat4& m) { glUniformMatrix4fv(r.current->uModel, 1, GL_FALSE, m.m.data()); };
+  auto setColour = [&](float red, float green, float blue, float alpha) {
+    r.current->program.setUniformValue(r.current->uColour, red, green, blue, alpha);
+  };
   auto attributes = [&] {
-    r.program.enableAttributeArray(AttrPosition);
-    r.program.enableAttributeArray(AttrNormal);
-    r.program.enableAttributeArray(AttrTexture);
-    r.program.enableAttributeArray(AttrAlong);
-    r.program.setAttributeBuffer(AttrPosition, GL_FLOAT, offsetof(Vertex, x), 3, sizeof(Vertex));
-    r.program.setAttributeBuffer(AttrNormal, GL_FLOAT, offsetof(Vertex, nx), 3, sizeof(Vertex));
-    r.program.setAttributeBuffer(AttrTexture, GL_FLOAT, offsetof(Vertex, s), 2, sizeof(Vertex));
-    r.program.setAttributeBuffer(AttrAlong, GL_FLOAT, offsetof(Vertex, along), 1, sizeof(Vertex));
+    QOpenGLShaderProgram& p = r.current->program;
+    p.enableAttributeArray(AttrPosition);
+    p.enableAttributeArray(AttrNormal);
+    p.enableAttributeArray(AttrTexture);
+    p.enableAttributeArray(AttrAlong);
+    p.setAttributeBuffer(AttrPosition, GL_FLOAT, offsetof(Vertex, x), 3, sizeof(Vertex));
+    p.setAttributeBuffer(AttrNormal, GL_FLOAT, offsetof(Vertex, nx), 3, sizeof(Vertex));
+    p.setAttributeBuffer(AttrTexture, GL_FLOAT, offsetof(Vertex, s), 2, sizeof(Vertex));
+    p.setAttributeBuffer(AttrAlong, GL_FLOAT, offsetof(Vertex, along), 1, sizeof(Vertex));
   };
   auto drawDynamic = [&](GLenum primitive, const std::vector<Vertex>& vertices) {
     if (vertices.empty()) return;
@@ -338,7 +362,6 @@ void GlTableView::paintGL() {
   const sim::GameKind kind = state_.kind();
   const float radius = state_.table.radius;
   const sim::Ball& cue = state_.balls[0];
-  setModel(gl::Mat4{});
 
   // The line over the frame, and the cue behind the cue ball.
   gl::OverlayInputs overlayIn;
@@ -355,15 +378,13 @@ void GlTableView::paintGL() {
     const gl::Vec3 to{overlay.toX - gl::ModelOffsetX, overlay.toY - gl::ModelOffsetY, gl::LineDepth};
     // Pixels along the longer axis, as the dotted pattern counts them.
     const float along = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y)) * static_cast<float>(ratio);
-    r.program.setUniformValue(r.uMode, Flat);
-    r.program.setUniformValue(r.uStipple, overlay.stippled ? 1 : 0);
-    r.program.setUniformValue(r.uColour, overlay.red, overlay.green, overlay.blue, 1.0f);
+    Resources::Program* flat = useMode(Flat);
+    flat->program.setUniformValue(flat->uStipple, overlay.stippled ? 1 : 0);
+    setColour(overlay.red, overlay.green, overlay.blue, 1.0f);
     drawDynamic(GL_LINES, {vertexAt(from, 0, 0, 0.0f), vertexAt(to, 0, 0, along)});
-    r.program.setUniformValue(r.uStipple, 0);
     const gl::CueQuad cueQuad = gl::cueQuad(cue.x, cue.y, overlay.toX, overlay.toY, radius);
     if (cueQuad.visible) {
-      r.program.setUniformValue(r.uMode, Textured);
-      r.program.setUniformValue(r.uColour, 1.0f, 1.0f, 1.0f, 1.0f);
+      useMode(Textured);
       glBindTexture(GL_TEXTURE_2D, r.tableTextures[gl::CueTexture]);
       const auto& c = cueQuad.corners;
       drawDynamic(GL_TRIANGLES, {vertexAt(c[0], 0, 0), vertexAt(c[1], 1, 0), vertexAt(c[2], 1, 1),
@@ -372,8 +393,8 @@ void GlTableView::paintGL() {
   }
 
   // The baulk line and, in snooker, the D.
-  r.program.setUniformValue(r.uMode, Flat);
-  r.program.setUniformValue(r.uColour, 0.0f, 0.4f, 0.0f, 1.0f);
+  useMode(Flat);
+  setColour(0.0f, 0.4f, 0.0f, 1.0f);
   const auto baulk = gl::baulkLine();
   drawDynamic(GL_LINES, {vertexAt(baulk[0]), vertexAt(baulk[1])});
   if (kind == sim::GameKind::Snooker) {
@@ -382,41 +403,53 @@ void GlTableView::paintGL() {
     drawDynamic(GL_LINE_STRIP, arc);
   }
 
-  // The balls, and the first ball the cue ball touched on the bottom rail.
-  r.sphereVertices.bind();
-  r.sphereIndices.bind();
-  attributes();
-  auto drawBall = [&](int index, float x, float y, const sim::Ball& b) {
+  // The balls, and the first ball the cue ball touched on the bottom rail;
+  // all lit ones first, then the reflections added on top.
+  struct Placed {
+    gl::Mat4 model;
+    GLuint texture;
+  };
+  std::vector<Placed> placed;
+  auto place = [&](int index, float x, float y, const sim::Ball& b) {
     const gl::BallOrientation o = gl::ballOrientation(b.axisA, b.axisB, radius);
-    setModel(gl::ballModel(x, y, o, radius));
     const gl::BallTexture t = gl::ballTexture(kind, index);
     const auto& set = t.snookerSet ? r.snookerTextures : r.ballTextures;
-    glBindTexture(GL_TEXTURE_2D, set[static_cast<std::size_t>(std::clamp(t.index, 0, int(set.size()) - 1))]);
-    r.program.setUniformValue(r.uMode, Lit);
-    glDrawElements(GL_TRIANGLES, r.sphereIndexCount, GL_UNSIGNED_SHORT, nullptr);
-    if (in.reflections) {
-      glBindTexture(GL_TEXTURE_2D, r.ballTextures[0]);
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-      r.program.setUniformValue(r.uMode, Reflection);
-      r.program.setUniformValue(r.uColour, 1.0f, 1.0f, 1.0f, 0.4f);
-      glDrawElements(GL_TRIANGLES, r.sphereIndexCount, GL_UNSIGNED_SHORT, nullptr);
-      glDisable(GL_BLEND);
-    }
+    placed.push_back({gl::ballModel(x, y, o, radius),
+                      set[static_cast<std::size_t>(std::clamp(t.index, 0, static_cast<int>(set.size()) - 1))]});
   };
   const int count = std::min(state_.ballCount(), sim::MaxBalls);
   for (int i = 0; i < count; ++i) {
     const sim::Ball& b = state_.balls[static_cast<std::size_t>(i)];
-    drawBall(i, b.x, b.y, b);
+    place(i, b.x, b.y, b);
   }
   if (state_.firstTouched > 0 && state_.firstTouched < count)
-    drawBall(state_.firstTouched, static_cast<float>(FirstTouchedCentre.x), static_cast<float>(FirstTouchedCentre.y),
-             state_.balls[static_cast<std::size_t>(state_.firstTouched)]);
+    place(state_.firstTouched, static_cast<float>(FirstTouchedCentre.x), static_cast<float>(FirstTouchedCentre.y),
+          state_.balls[static_cast<std::size_t>(state_.firstTouched)]);
+  useMode(Lit);
+  r.sphereVertices.bind();
+  r.sphereIndices.bind();
+  attributes();
+  for (const Placed& p : placed) {
+    setModel(p.model);
+    glBindTexture(GL_TEXTURE_2D, p.texture);
+    glDrawElements(GL_TRIANGLES, r.sphereIndexCount, GL_UNSIGNED_SHORT, nullptr);
+  }
+  if (in.reflections) {
+    useMode(Reflection);
+    setColour(1.0f, 1.0f, 1.0f, 0.4f);
+    attributes();
+    glBindTexture(GL_TEXTURE_2D, r.ballTextures[0]);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    for (const Placed& p : placed) {
+      setModel(p.model);
+      glDrawElements(GL_TRIANGLES, r.sphereIndexCount, GL_UNSIGNED_SHORT, nullptr);
+    }
+    glDisable(GL_BLEND);
+  }
 
   // Cloth, rails and pockets.
-  setModel(gl::Mat4{});
-  r.program.setUniformValue(r.uMode, Textured);
-  r.program.setUniformValue(r.uColour, 1.0f, 1.0f, 1.0f, 1.0f);
+  useMode(Textured);
   const int slot = kind == sim::GameKind::Snooker ? 1 : 0;
   r.tableVertices[slot].bind();
   attributes();
@@ -425,7 +458,8 @@ void GlTableView::paintGL() {
     glDrawArrays(GL_TRIANGLES, range.first, range.count);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
-  r.program.release();
+  r.current->program.release();
+  r.current = nullptr;
   if (r.vao.isCreated()) r.vao.release();
 }
 
