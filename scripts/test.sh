@@ -38,6 +38,8 @@ step "sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
 CC=clang CXX=clang++ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON \
   -DQV_WERROR=ON -DQV_BUILD_BENCH=OFF -DQV_BUILD_GUI=ON
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest -j "$jobs" --timeout 600)
+# The OpenGL view on Xvfb too; leak checks off: Mesa's driver leaves a few
+# blocks behind and is unloaded before the report can name them.
 (cd build-asan && xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 \
   ctest -L '^render_gl$' --timeout 600)
 

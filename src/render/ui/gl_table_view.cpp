@@ -135,7 +135,12 @@ GlTableView::GlTableView(const sim::TableState& state, std::function<GlFrameInpu
   setFocusPolicy(Qt::NoFocus);
 }
 
-GlTableView::~GlTableView() { releaseResources(); }
+GlTableView::~GlTableView() {
+  releaseResources();
+  // The base class destroys the context later, when this part of the view
+  // is gone: its signal must not reach us then.
+  if (QOpenGLContext* ctx = context()) disconnect(ctx, nullptr, this, nullptr);
+}
 
 bool GlTableView::platformSupportsOpenGl() {
   const QString platform = QGuiApplication::platformName();
