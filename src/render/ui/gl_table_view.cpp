@@ -299,8 +299,10 @@ void GlTableView::resizeGL(int, int) {}
 
 void GlTableView::paintEvent(QPaintEvent* e) {
   QOpenGLWidget::paintEvent(e);
-  // No context at all: initializeGL never ran.
-  if (!ready_ && failure_.isEmpty() && !isValid()) fail(QStringLiteral("no OpenGL context"));
+  // Shown on a window, yet no context: its creation failed and initializeGL
+  // never ran.
+  const bool tried = !size().isEmpty() && window()->windowHandle();
+  if (tried && !ready_ && failure_.isEmpty() && !isValid()) fail(QStringLiteral("no OpenGL context"));
 }
 
 QImage GlTableView::grabFrame() {

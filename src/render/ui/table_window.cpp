@@ -693,7 +693,8 @@ TableWindow::TableWindow(files::Settings& settings, QWidget* parent) : QWidget(p
   d_->state.myTurn = false;
 }
 
-TableWindow::~TableWindow() = default;
+// The OpenGL view reads the table state: it goes before the state does.
+TableWindow::~TableWindow() { delete d_->glView; }
 
 sim::TableState& TableWindow::tableState() { return d_->state; }
 
