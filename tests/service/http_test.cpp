@@ -429,12 +429,12 @@ TEST(ServicePortTest, ASecondServiceOnTheSamePortRefusesToStart) {
 }
 
 // The service's command line: exit status and standard output.
-struct Run {
+struct CommandRun {
   int status = -1;
   std::string out;
 };
-Run runService(const std::string& arguments) {
-  Run run;
+CommandRun runService(const std::string& arguments) {
+  CommandRun run;
   const std::string command = std::string(QV_SERVICE_EXE) + " " + arguments + " 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -458,7 +458,7 @@ TEST(ServiceBuildTest, KeySignPublishAndServe) {
   ASSERT_TRUE(web::signing::startSodium());
   const test::TempDir dir("service-build");
   const std::string key = (dir.path() / "publisher.key").string();
-  const Run made = runService("--generate-key " + key);
+  const CommandRun made = runService("--generate-key " + key);
   ASSERT_EQ(made.status, 0);
   const auto publicKey = web::signing::parsePublicKey(made.out.substr(0, 64));
   ASSERT_TRUE(publicKey) << made.out;
