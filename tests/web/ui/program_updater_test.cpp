@@ -76,8 +76,9 @@ struct RecordingHost : UpdateHost {
 
 constexpr const char* OldProgram = "#!/bin/sh\necho old > \"$(dirname \"$0\")/started-version\"\n";
 
+// Public: the cases of a table make their builds through it.
 class ProgramUpdateTest : public WebUiTest {
- protected:
+ public:
   void SetUp() override {
     WebUiTest::SetUp();
     ASSERT_TRUE(signing::startSodium());
