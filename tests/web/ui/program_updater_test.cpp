@@ -94,6 +94,8 @@ class ProgramUpdateTest : public WebUiTest {
     ASSERT_FALSE(build_.empty());
   }
   void TearDown() override {
+    // The link's keep-alive connection first, or a service waits it out.
+    link_.reset();
     for (auto& service : services_) service->stop();
     WebUiTest::TearDown();
   }
