@@ -127,7 +127,8 @@ UpdateOutcome ProgramUpdater::checkVersion() {
 UpdateOutcome ProgramUpdater::acceptUpdate(const VersionOffer& offer) {
   writeLoginNote();
   ui::showMessage(MsgUpdateWarning, ui::DialogIcon::Warning, ui::DialogButtons::Ok, {link_.serviceRoot()});
-  host_.quitLobby(text::message(MsgQuitUpdating));
+  // The lobby is left once the new program is in place (below): a refused
+  // download leaves the player where they were.
   return downloadAndInstall(offer.newest);
 }
 
@@ -179,6 +180,7 @@ UpdateOutcome ProgramUpdater::downloadAndInstall(int version) {
     return UpdateOutcome::Failed;
   }
   const std::filesystem::path script = paths_.programDir / std::string(HandOverScriptName);
+  host_.quitLobby(text::message(MsgQuitUpdating));
   if (!host_.startHandOver(script)) {
     std::error_code ignored;
     std::filesystem::remove(paths_.programDir / std::string(NewProgramName), ignored);

@@ -81,8 +81,9 @@ class ProgramUpdater {
 
   // After a login and when a deferred check falls due.
   UpdateOutcome checkVersion();
-  // The user accepted `offer`: the login note, the warning, the lobby left,
-  // then the download.
+  // The user accepted `offer`: the login note, the warning, then the
+  // download; the lobby is left (quit reason 107) only when the checked
+  // program has been written and the hand-over starts.
   UpdateOutcome acceptUpdate(const update::VersionOffer& offer);
   // Size, program and signature fetched, checked, written and handed over.
   UpdateOutcome downloadAndInstall(int version);

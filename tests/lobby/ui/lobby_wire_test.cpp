@@ -884,7 +884,8 @@ class LobbyUpdateWireTest : public LobbyWireTest {
     LobbyWireTest::TearDown();
     service_.reset();
   }
-  int offersShown() const { return lobbyChatText().count(QStringLiteral("New version 1.52 of Quorvanta is available")); }
+  // The offer line ends with the what's-new text of this service.
+  int offersShown() const { return lobbyChatText().count(QStringLiteral("Greiciau")); }
 
   std::unique_ptr<test::ServiceProcess> service_;
 };

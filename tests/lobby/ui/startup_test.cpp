@@ -31,17 +31,17 @@ TEST(StartupChecks, Decisions) {
     bool removeScript;
     int updateMessage;
   } cases[] = {
-      {"narrow screen", {800, "quorvanta", false}, 3, false, 0},
-      {"just too narrow", {999, "quorvanta", true}, 3, false, 0},
-      {"narrow screen beats the update name", {800, "quorvanta.update", false}, 3, false, 0},
-      {"wide enough", {1000, "quorvanta", false}, 0, false, 0},
-      {"normal", {1024, "quorvanta", false}, 0, false, 0},
-      {"started as the update", {1024, "quorvanta.update", true}, 4, false, 0},
-      {"update name in other case", {1024, "QUORVANTA.UPDATE", false}, 4, false, 0},
+      {"narrow screen", {800, "quorvanta", false, std::nullopt, 151}, 3, false, 0},
+      {"just too narrow", {999, "quorvanta", true, std::nullopt, 151}, 3, false, 0},
+      {"narrow screen beats the update name", {800, "quorvanta.update", false, std::nullopt, 151}, 3, false, 0},
+      {"wide enough", {1000, "quorvanta", false, std::nullopt, 151}, 0, false, 0},
+      {"normal", {1024, "quorvanta", false, std::nullopt, 151}, 0, false, 0},
+      {"started as the update", {1024, "quorvanta.update", true, std::nullopt, 151}, 4, false, 0},
+      {"update name in other case", {1024, "QUORVANTA.UPDATE", false, std::nullopt, 151}, 4, false, 0},
       {"update installed this version", {1280, "quorvanta", true, 152, 152}, 0, true, 5},
       {"old program still running", {1280, "quorvanta", true, 152, 151}, 0, true, 285},
       {"script names no version", {1280, "quorvanta", true, std::nullopt, 151}, 0, true, 285},
-      {"similar name is fine", {1280, "quorvanta.update.bak", false}, 0, false, 0},
+      {"similar name is fine", {1280, "quorvanta.update.bak", false, std::nullopt, 151}, 0, false, 0},
   };
   for (const auto& c : cases) {
     const StartupChecks out = checkStartup(c.in);

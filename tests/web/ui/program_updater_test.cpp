@@ -265,6 +265,7 @@ TEST_F(ProgramUpdateTest, BadDownloadsAreRefusedAndTold) {
     EXPECT_EQ(updates.downloadAndInstall(152), UpdateOutcome::Refused);
     EXPECT_EQ(shownMessages(), std::vector<int>{c.message});
     EXPECT_EQ(currentWaitBox(), nullptr);
+    EXPECT_TRUE(host_.quitReasons.empty()) << "a refused update left the lobby";
     expectNothingWritten(c.name);
   }
 }
