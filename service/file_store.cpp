@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
 namespace qv::service {
 namespace {
@@ -36,8 +37,18 @@ void syncFolder(const std::string& folder) {
   if (rc != 0) failErrno("fsync " + folder);
 }
 
-// The whole file, or nothing when it does not exist; at most maxBytes.
-std::optional<std::string> readWhole(const std::string& path, std::uint64_t maxBytes) {
+constexpr std::uint64_t MaxProgramBytes = 512ull * 1024 * 1024;
+constexpr std::uint64_t MaxSignatureBytes = 4096;
+
+std::string randomHex() {
+  unsigned char random[8];
+  randombytes_buf(random, sizeof random);
+  return hexOf(std::string_view(reinterpret_cast<const char*>(random), sizeof random));
+}
+
+}  // namespace
+
+std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
@@ -62,10 +73,6 @@ std::optional<std::string> readWhole(const std::string& path, std::uint64_t maxB
   ::close(fd);
   return bytes;
 }
-
-constexpr std::uint64_t MaxProgramBytes = 512ull * 1024 * 1024;
-
-}  // namespace
 
 void writeFileDurably(const std::string& folder, const std::string& name, std::string_view bytes) {
   unsigned char random[8];
@@ -105,7 +112,7 @@ void writeFileDurably(const std::string& folder, const std::string& name, std::s
 
 DiskFileStore::DiskFileStore(const std::string& dataDir, const std::string& programFile)
     : dataDir_(dataDir),
-      programFile_(programFile.empty() ? dataDir + "/bendras/Quorvanta.exe" : programFile) {
+      programFile_(programFile.empty() ? dataDir + "/bendras/current/Quorvanta.exe" : programFile) {
   for (const Game game : {Game::pool, Game::snooker}) {
     std::filesystem::create_directories(folder(game, "photos"));
     std::filesystem::create_directories(folder(game, "archive"));
@@ -133,7 +140,7 @@ void DiskFileStore::deletePhoto(Game game, std::string_view key) {
 }
 
 std::optional<std::string> DiskFileStore::readPhoto(Game game, std::string_view key) {
-  return readWhole(photoPath(game, key), 1024 * 1024);
+  return readWholeFile(photoPath(game, key), 1024 * 1024);
 }
 
 std::string DiskFileStore::storeArchive(Game game, std::string_view bytes) {
@@ -145,14 +152,81 @@ std::string DiskFileStore::storeArchive(Game game, std::string_view bytes) {
   return name;
 }
 
-std::optional<std::string> DiskFileStore::readProgramFile(bool signature) {
-  return readWhole(signature ? programFile_ + ".sig" : programFile_, MaxProgramBytes);
+std::optional<FileStream> DiskFileStore::openProgramFile() {
+  const int fd = ::open(programFile_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    failErrno("open program file");
+  }
+  // The descriptor lives as long as the last copy of the stream.
+  auto owned = std::shared_ptr<int>(new int(fd), [](int* held) {
+    ::close(*held);
+    delete held;
+  });
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > MaxProgramBytes)
+    return std::nullopt;
+  FileStream stream;
+  stream.size = static_cast<std::uint64_t>(info.st_size);
+  stream.read = [owned](std::uint64_t offset, std::size_t length, std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + length);
+    std::size_t done = 0;
+    while (done < length) {
+      const ssize_t got = ::pread(*owned, out.data() + start + done, length - done, static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    out.resize(start + done);
+    return done == length;
+  };
+  return stream;
+}
+
+std::optional<std::string> DiskFileStore::readProgramSignature() {
+  return readWholeFile(programFile_ + ".sig", MaxSignatureBytes);
 }
 
 std::optional<std::uint64_t> DiskFileStore::programSize() {
   struct stat info {};
   if (::stat(programFile_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (static_cast<std::uint64_t>(info.st_size) > MaxProgramBytes) return std::nullopt;
   return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::string publishBuild(const std::string& dataDir, const std::string& program) {
+  const std::string common = dataDir + "/bendras";
+  const std::string builds = common + "/builds";
+  std::filesystem::create_directories(builds);
+  const auto bytes = readWholeFile(program, MaxProgramBytes);
+  if (!bytes) throw StorageError("no program file (or larger than 512 MiB): " + program);
+  const auto signature = readWholeFile(program + ".sig", MaxSignatureBytes);
+  if (!signature) throw StorageError("no signature beside the program: " + program + ".sig");
+
+  const std::string name = std::to_string(std::time(nullptr)) + "-" + randomHex();
+  const std::string folder = builds + "/" + name;
+  if (::mkdir(folder.c_str(), 0755) != 0) failErrno("create " + folder);
+  writeFileDurably(folder, "Quorvanta.exe", *bytes);
+  writeFileDurably(folder, "Quorvanta.exe.sig", *signature);
+  syncFolder(builds);
+
+  // The switch: a new link beside the old one, renamed over it.
+  const std::string link = common + "/.current-" + randomHex();
+  if (::symlink(("builds/" + name).c_str(), link.c_str()) != 0) failErrno("link " + link);
+  if (::rename(link.c_str(), (common + "/current").c_str()) != 0) {
+    const int renameErrno = errno;
+    ::unlink(link.c_str());
+    errno = renameErrno;
+    failErrno("switch " + common + "/current");
+  }
+  syncFolder(common);
+
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(builds, ignored)) {
+    if (entry.path().filename() != name) std::filesystem::remove_all(entry.path(), ignored);
+  }
+  return folder;
 }
 
 }  // namespace qv::service

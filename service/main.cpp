@@ -3,6 +3,9 @@
 //   quorvanta-service --port 8080 --data DIR [--host 127.0.0.1] [--config FILE]
 //                     [--ready-file FILE]
 //   quorvanta-service --request-check TEXT
+//   quorvanta-service --generate-key KEYFILE
+//   quorvanta-service --sign-build FILE --key KEYFILE --build-version N
+//   quorvanta-service --publish-build FILE --data DIR
 //
 // The request logic lives in core/ (ServiceCore); this file only wires it to
 // HTTP (cpp-httplib), SQLite, the disk and libsodium.
@@ -10,7 +13,10 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sodium.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -27,6 +34,7 @@
 #include "file_store.h"
 #include "password_vault.h"
 #include "sqlite_store.h"
+#include "web/build_signature.h"
 #include "web/request_check.h"
 
 namespace qv::service {
@@ -60,13 +68,24 @@ struct Options {
   std::optional<std::string> configFile;
   std::optional<std::string> readyFile;
   std::optional<std::string> requestCheckText;
+  std::optional<std::string> generateKeyFile;
+  std::optional<std::string> signBuildFile;
+  std::optional<std::string> keyFile;
+  std::optional<int> buildVersion;
+  std::optional<std::string> publishBuildFile;
 };
 
 void usage(std::FILE* out) {
   std::fputs(
       "usage: quorvanta-service --data DIR [--port PORT] [--host HOST] [--config FILE] [--ready-file FILE]\n"
       "       quorvanta-service --request-check TEXT\n"
-      "  --port 0 picks a free port; --ready-file gets the service's base URL once it accepts connections.\n",
+      "       quorvanta-service --generate-key KEYFILE\n"
+      "       quorvanta-service --sign-build FILE --key KEYFILE --build-version N\n"
+      "       quorvanta-service --publish-build FILE --data DIR\n"
+      "  --port 0 picks a free port; --ready-file gets the service's base URL once it accepts connections.\n"
+      "  --generate-key writes a new secret signing key (mode 0600, never over an existing file) and prints\n"
+      "  its public key; --sign-build writes FILE.sig for build version N; --publish-build makes FILE and\n"
+      "  FILE.sig the program the service offers, switched in one step.\n",
       out);
 }
 
@@ -101,6 +120,22 @@ std::optional<Options> parseArguments(int argc, char** argv) {
       options.readyFile = value;
     } else if (arg == "--request-check") {
       options.requestCheckText = value;
+    } else if (arg == "--generate-key") {
+      options.generateKeyFile = value;
+    } else if (arg == "--sign-build") {
+      options.signBuildFile = value;
+    } else if (arg == "--key") {
+      options.keyFile = value;
+    } else if (arg == "--build-version") {
+      char* end = nullptr;
+      const long version = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || version < 100 || version > 999) {
+        std::fprintf(stderr, "quorvanta-service: a build version is three digits, not %s\n", value.c_str());
+        return std::nullopt;
+      }
+      options.buildVersion = static_cast<int>(version);
+    } else if (arg == "--publish-build") {
+      options.publishBuildFile = value;
     } else {
       std::fprintf(stderr, "quorvanta-service: unknown option %s\n", argv[i - 1]);
       return std::nullopt;
@@ -187,7 +222,20 @@ int run(const ServiceConfig& config, const std::optional<std::string>& readyFile
     in.clientAddress = clientAddress(config, request);
     HttpReply out = core.handle(in);
     response.status = out.status;
-    response.set_content(std::move(out.body), out.contentType.c_str());
+    if (out.stream) {
+      // The program file goes out piece by piece from the file opened for
+      // this request; it is never read into memory whole.
+      auto stream = std::make_shared<FileStream>(std::move(*out.stream));
+      response.set_content_provider(
+          static_cast<std::size_t>(stream->size), out.contentType.c_str(),
+          [stream](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            std::string piece;
+            if (!stream->read(offset, std::min<std::size_t>(length, 64 * 1024), piece) || piece.empty()) return false;
+            return sink.write(piece.data(), piece.size());
+          });
+    } else {
+      response.set_content(std::move(out.body), out.contentType.c_str());
+    }
     if (config.accessLog) {
       // The path only: query strings carry passwords.
       std::fprintf(stderr, "%s %s %s %d\n", in.clientAddress.c_str(), request.method.c_str(), request.path.c_str(),
@@ -312,6 +360,90 @@ int run(const ServiceConfig& config, const std::optional<std::string>& readyFile
   return listened ? 0 : 1;
 }
 
+// The secret key file: 128 hexadecimal digits and a line feed, readable by
+// its owner only.
+int generateKey(const std::string& path) {
+  web::signing::PublicKey publicKey{};
+  web::signing::SecretKey secretKey{};
+  web::signing::generateKeyPair(publicKey, secretKey);
+  const std::string text = web::signing::hexOf(secretKey) + "\n";
+  sodium_memzero(secretKey.data(), secretKey.size());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::fprintf(stderr, "quorvanta-service: cannot create %s: %s (an existing key is never replaced)\n", path.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !written) {
+    std::fprintf(stderr, "quorvanta-service: cannot write %s\n", path.c_str());
+    ::unlink(path.c_str());
+    return 1;
+  }
+  std::printf("%s\n", web::signing::hexOf(publicKey).c_str());
+  return 0;
+}
+
+std::optional<web::signing::SecretKey> readSecretKey(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    std::fprintf(stderr, "quorvanta-service: cannot read the key %s\n", path.c_str());
+    return std::nullopt;
+  }
+  if ((info.st_mode & 077) != 0) {
+    std::fprintf(stderr, "quorvanta-service: the key %s is open to other users (chmod 600 it)\n", path.c_str());
+    return std::nullopt;
+  }
+  const auto text = readWholeFile(path, 1024);
+  std::optional<web::signing::SecretKey> key;
+  if (text) {
+    std::string_view hex = *text;
+    while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) hex.remove_suffix(1);
+    key = web::signing::parseSecretKey(hex);
+  }
+  if (!key) std::fprintf(stderr, "quorvanta-service: %s is not a signing key\n", path.c_str());
+  return key;
+}
+
+int signBuild(const std::string& file, const std::string& keyFile, int version) {
+  const auto key = readSecretKey(keyFile);
+  if (!key) return 1;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "quorvanta-service: cannot read %s\n", file.c_str());
+    return 1;
+  }
+  web::signing::DigestBuilder digest;
+  std::string buffer(1 << 16, '\0');
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    digest.add(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+  }
+  if (in.bad()) {
+    std::fprintf(stderr, "quorvanta-service: cannot read %s\n", file.c_str());
+    return 1;
+  }
+  const auto signature = web::signing::sign(*key, version, digest.finish());
+  const std::filesystem::path path(file);
+  const std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
+  writeFileDurably(folder, path.filename().string() + ".sig", web::signing::signatureFileText(signature));
+  std::fprintf(stderr, "quorvanta-service: signed %s as version %d (public key %s)\n", file.c_str(), version,
+               web::signing::hexOf(web::signing::publicKeyOf(*key)).c_str());
+  return 0;
+}
+
+int publish(const std::string& file, const std::string& dataDir) {
+  const auto signature = readWholeFile(file + ".sig", 4096);
+  if (!signature || !web::signing::parseSignatureFile(*signature)) {
+    std::fprintf(stderr, "quorvanta-service: %s.sig is missing or not a signature (sign the build first)\n",
+                 file.c_str());
+    return 1;
+  }
+  const std::string folder = publishBuild(dataDir, file);
+  std::fprintf(stderr, "quorvanta-service: published %s as %s\n", file.c_str(), folder.c_str());
+  return 0;
+}
+
 }  // namespace
 }  // namespace qv::service
 
@@ -325,6 +457,30 @@ int main(int argc, char** argv) {
   if (options->requestCheckText) {
     std::printf("%d\n", qv::web::requestCheckOf(*options->requestCheckText));
     return 0;
+  }
+  if (options->generateKeyFile || options->signBuildFile || options->publishBuildFile) {
+    if (!qv::web::signing::startSodium()) {
+      std::fputs("quorvanta-service: libsodium failed to start\n", stderr);
+      return 1;
+    }
+    try {
+      if (options->generateKeyFile) return generateKey(*options->generateKeyFile);
+      if (options->signBuildFile) {
+        if (!options->keyFile || !options->buildVersion) {
+          std::fputs("quorvanta-service: --sign-build needs --key KEYFILE and --build-version N\n", stderr);
+          return 2;
+        }
+        return signBuild(*options->signBuildFile, *options->keyFile, *options->buildVersion);
+      }
+      if (!options->dataDir) {
+        std::fputs("quorvanta-service: --publish-build needs --data DIR\n", stderr);
+        return 2;
+      }
+      return publish(*options->publishBuildFile, *options->dataDir);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "quorvanta-service: %s\n", error.what());
+      return 1;
+    }
   }
   // Block the stop signals before any thread starts, so only the stopper sees them.
   sigset_t stopSignals;

@@ -32,6 +32,13 @@ struct StoredPlayer {
 
 enum class CreateOutcome { created, nameTaken, addressLimit };
 
+// An open file served in pieces, so a large one is never held in memory whole.
+struct FileStream {
+  std::uint64_t size = 0;
+  // Appends up to `length` bytes from `offset` to `out`; false on a read error.
+  std::function<bool(std::uint64_t offset, std::size_t length, std::string& out)> read;
+};
+
 class PlayerStore {
  public:
   virtual ~PlayerStore() = default;
@@ -61,8 +68,13 @@ class FileStore {
   virtual std::optional<std::string> readPhoto(Game game, std::string_view key) = 0;
   // Stores an archived game under a name the store makes, and returns it.
   virtual std::string storeArchive(Game game, std::string_view bytes) = 0;
-  // The program file ("Quorvanta.exe") or its detached signature (".sig").
-  virtual std::optional<std::string> readProgramFile(bool signature) = 0;
+  // The published program file ("Quorvanta.exe"), open for reading in
+  // pieces, and its detached signature (".sig", small, read whole). The
+  // stream keeps the file it opened even when a newer build is published
+  // meanwhile.
+  virtual std::optional<FileStream> openProgramFile() = 0;
+  virtual std::optional<std::string> readProgramSignature() = 0;
+  // The size of the file openProgramFile would open now.
   virtual std::optional<std::uint64_t> programSize() = 0;
 };
 

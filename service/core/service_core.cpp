@@ -367,12 +367,20 @@ HttpReply ServiceCore::route(const HttpRequest& request) const {
   if (!readOnly) return malformed();
   if (segments[0] == "bendras" && segments.size() == 2) {
     if (segments[1] == "versija.php") return handler.version();
-    if (segments[1] == "Quorvanta.exe" || segments[1] == "Quorvanta.exe.sig") {
-      auto program = ports_.files.readProgramFile(segments[1] != "Quorvanta.exe");
+    if (segments[1] == "Quorvanta.exe") {
+      auto program = ports_.files.openProgramFile();
       if (!program) return notFound();
       HttpReply reply;
       reply.contentType = "application/octet-stream";
-      reply.body = std::move(*program);
+      reply.stream = std::move(*program);
+      return reply;
+    }
+    if (segments[1] == "Quorvanta.exe.sig") {
+      auto signature = ports_.files.readProgramSignature();
+      if (!signature) return notFound();
+      HttpReply reply;
+      reply.contentType = "application/octet-stream";
+      reply.body = std::move(*signature);
       return reply;
     }
   }

@@ -2,6 +2,7 @@
 // The request logic of the service: one HTTP request in, one reply out, over
 // the ports of ports.h. No sockets, no files, no clock of its own.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,6 +61,8 @@ struct HttpReply {
   int status = 200;
   std::string contentType = std::string(ProtocolType);
   std::string body;
+  // When set, the body is this file instead (the program download).
+  std::optional<FileStream> stream;
 };
 
 struct ServicePorts {

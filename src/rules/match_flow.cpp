@@ -265,6 +265,14 @@ Output MatchFlow::leave() {
   return out;
 }
 
+Output MatchFlow::endAsDraw() {
+  Output out;
+  if (!s_.onlineGame) return out;
+  s_.endResult = 3;
+  out.append(endGame(Result::Draw, false));
+  return out;
+}
+
 // ---- the end of a game --------------------------------------------------
 
 void MatchFlow::reportResult(bool lost, bool won, bool draw) {

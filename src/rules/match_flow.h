@@ -234,6 +234,9 @@ class MatchFlow final : public rules::ResultReporter {
   // The player closes the table window: an escape while the game runs
   // ("pabegau:1", lost), a goodbye after it ended ("isejau:1").
   Output leave();
+  // This program may not play on (its version is too old): the running game
+  // is reported as a draw.
+  Output endAsDraw();
 
   // ---- what the lobby core reports ------------------------------------
   Output peerLine(const irc::effect::PeerLine& line, std::int64_t nowMs);

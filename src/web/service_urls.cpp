@@ -4,6 +4,12 @@
 
 namespace qv::web {
 
+#ifndef QV_OWN_VERSION
+#define QV_OWN_VERSION 151
+#endif
+const int OwnVersion = QV_OWN_VERSION;
+static_assert(QV_OWN_VERSION >= 100 && QV_OWN_VERSION <= 999, "a version has three digits");
+
 std::string displayVersion(int version) {
   std::string digits = std::to_string(version);
   if (digits.size() < 2) return digits;

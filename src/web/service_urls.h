@@ -14,8 +14,9 @@ enum class GameChoice : int { Pool = 1, Snooker = 2 };
 // The lobby channel of each game.
 std::string_view lobbyChannel(GameChoice game);
 
-// The version this client reports to the version check.
-inline constexpr int OwnVersion = 151;
+// The version this client reports to the version check (three digits; a
+// build for a release sets it with the CMake option QV_OWN_VERSION).
+extern const int OwnVersion;
 
 // What users see for a version number: its first digit, a point and the rest
 // (151 -> "1.51").

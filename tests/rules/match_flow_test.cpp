@@ -255,6 +255,21 @@ TEST(MatchStart, TheBusyAnswerEndsTheAcceptorsGameAsADrawAndClosesTheTable) {
   EXPECT_FALSE(m.b.flow.hasOpponent());
 }
 
+// A program that must be updated stops playing: the game is a draw, once, and
+// the table stays open (the update's questions come next).
+TEST(MatchStart, AProgramTooOldToPlayEndsItsGameAsADrawOnce) {
+  Match m(GameKind::EightBall);
+  m.ready();
+  m.carry(0, m.a.flow.endAsDraw());
+  ASSERT_EQ(countOf<effect::ReportResult>(m.a.effects), 1);
+  EXPECT_EQ(lastOf<effect::ReportResult>(m.a.effects)->result, Result::Draw);
+  EXPECT_EQ(countOf<effect::WriteRecord>(m.a.effects), 0);
+  EXPECT_EQ(countOf<effect::TableClosed>(m.a.effects), 0);
+  EXPECT_FALSE(m.a.flow.running());
+  m.carry(0, m.a.flow.endAsDraw());
+  EXPECT_EQ(countOf<effect::ReportResult>(m.a.effects), 1);
+}
+
 // ---- shots checked and queued -------------------------------------------
 
 TEST(ReceivedShots, MalformedOrUnplayableShotTextsAreRefused) {

@@ -331,8 +331,16 @@ TEST_F(CoreTest, ProgramFileAndItsSize) {
   files_.program = std::string(1234, 'x');
   EXPECT_EQ(get("/html/exedydis.php?a=baitais").body, "1234");
   EXPECT_EQ(get("/bendras/../html/exedydis.php?a=baitais").body, "1234");
-  EXPECT_EQ(get("/bendras/Quorvanta.exe").body, files_.program);
-  EXPECT_EQ(get("/bendras/Quorvanta.exe").contentType, "application/octet-stream");
+  // The program is served from the open file, piece by piece.
+  const HttpReply program = get("/bendras/Quorvanta.exe");
+  EXPECT_EQ(program.contentType, "application/octet-stream");
+  ASSERT_TRUE(program.stream.has_value());
+  EXPECT_EQ(program.stream->size, files_.program.size());
+  std::string served;
+  for (std::uint64_t offset = 0; offset < program.stream->size; offset += 500)
+    ASSERT_TRUE(program.stream->read(offset, 500, served));
+  EXPECT_EQ(served, files_.program);
+  EXPECT_EQ(get("/bendras/Quorvanta.exe.sig").body, "sig");
   EXPECT_EQ(get("/html/exedydis.php?a=megabaitais").status, 400);
 }
 

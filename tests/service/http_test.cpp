@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +13,8 @@
 #include "core/player_record.h"
 #include "service_client.h"
 #include "support/unique_names.h"
+#include "support/files.h"
+#include "web/build_signature.h"
 #include "web/request_check.h"
 
 namespace qv::service::testing {
@@ -421,6 +426,91 @@ TEST(ServicePortTest, ASecondServiceOnTheSamePortRefusesToStart) {
   std::filesystem::remove_all(dataDir);
   std::filesystem::remove_all(dataDir + "-second");
   std::filesystem::remove(dataDir + ".url");
+}
+
+// The service's command line: exit status and standard output.
+struct CommandRun {
+  int status = -1;
+  std::string out;
+};
+CommandRun runService(const std::string& arguments) {
+  CommandRun run;
+  const std::string command = std::string(QV_SERVICE_EXE) + " " + arguments + " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[256];
+  while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, got);
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string buildBytes(std::size_t size, char seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + static_cast<std::size_t>(seed)) % 251);
+  return bytes;
+}
+
+// A key made, a build signed and published, and the service serving it (in
+// pieces, with the size reply and the signature of the same build); a second
+// publication replaces both at once.
+TEST(ServiceBuildTest, KeySignPublishAndServe) {
+  ASSERT_TRUE(web::signing::startSodium());
+  const test::TempDir dir("service-build");
+  const std::string key = (dir.path() / "publisher.key").string();
+  const CommandRun made = runService("--generate-key " + key);
+  ASSERT_EQ(made.status, 0);
+  const auto publicKey = web::signing::parsePublicKey(made.out.substr(0, 64));
+  ASSERT_TRUE(publicKey) << made.out;
+  struct stat info {};
+  ASSERT_EQ(::stat(key.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(runService("--generate-key " + key).status, 1) << "an existing key was replaced";
+
+  const std::string build = (dir.path() / "build-152").string();
+  const std::string bytes = buildBytes(3 * 1024 * 1024 + 17, 'a');
+  test::spit(build, bytes);
+  EXPECT_EQ(runService("--sign-build " + build + " --key " + key).status, 2);  // no version
+  ASSERT_EQ(runService("--sign-build " + build + " --key " + key + " --build-version 152").status, 0);
+  const auto signature = web::signing::parseSignatureFile(test::slurp(build + ".sig"));
+  ASSERT_TRUE(signature);
+  EXPECT_TRUE(web::signing::verify(*publicKey, *signature, 152, web::signing::digestOf(bytes)));
+  EXPECT_FALSE(web::signing::verify(*publicKey, *signature, 151, web::signing::digestOf(bytes)));
+
+  // A key others can read is not used.
+  ::chmod(key.c_str(), 0644);
+  EXPECT_EQ(runService("--sign-build " + build + " --key " + key + " --build-version 152").status, 1);
+  ::chmod(key.c_str(), 0600);
+
+  const std::string data = (dir.path() / "data").string();
+  const std::string unsignedBuild = (dir.path() / "unsigned").string();
+  test::spit(unsignedBuild, "no signature here");
+  EXPECT_EQ(runService("--publish-build " + unsignedBuild + " --data " + data).status, 1);
+  ASSERT_EQ(runService("--publish-build " + build + " --data " + data).status, 0);
+
+  ServiceProcess service(data);
+  ASSERT_TRUE(service.start());
+  ServiceClient client(service.url());
+  EXPECT_EQ(client.get("html/exedydis.php?a=baitais").body, std::to_string(bytes.size()));
+  const Reply program = client.get("bendras/Quorvanta.exe");
+  EXPECT_EQ(program.status, 200);
+  EXPECT_TRUE(program.body == bytes) << "served " << program.body.size() << " bytes";
+  EXPECT_EQ(client.get("bendras/Quorvanta.exe.sig").body, test::slurp(build + ".sig"));
+
+  const std::string next = (dir.path() / "build-153").string();
+  const std::string nextBytes = buildBytes(1000, 'b');
+  test::spit(next, nextBytes);
+  ASSERT_EQ(runService("--sign-build " + next + " --key " + key + " --build-version 153").status, 0);
+  ASSERT_EQ(runService("--publish-build " + next + " --data " + data).status, 0);
+  EXPECT_EQ(client.get("html/exedydis.php?a=baitais").body, "1000");
+  EXPECT_EQ(client.get("bendras/Quorvanta.exe").body, nextBytes);
+  EXPECT_EQ(client.get("bendras/Quorvanta.exe.sig").body, test::slurp(next + ".sig"));
+  // Only the published build is kept.
+  int builds = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(data + "/bendras/builds")) ++builds;
+  EXPECT_EQ(builds, 1);
+  service.stop();
+  std::filesystem::remove(data + ".url");
 }
 
 }  // namespace

@@ -92,9 +92,20 @@ class MemoryFileStore final : public FileStore {
     archive.emplace_back(bytes);
     return "game" + std::to_string(archive.size()) + ".qvnt";
   }
-  std::optional<std::string> readProgramFile(bool signature) override {
+  std::optional<FileStream> openProgramFile() override {
     if (program.empty()) return std::nullopt;
-    return signature ? std::string("sig") : program;
+    FileStream stream;
+    stream.size = program.size();
+    stream.read = [bytes = program](std::uint64_t offset, std::size_t length, std::string& out) {
+      if (offset > bytes.size()) return false;
+      out.append(bytes, static_cast<std::size_t>(offset), length);
+      return true;
+    };
+    return stream;
+  }
+  std::optional<std::string> readProgramSignature() override {
+    if (program.empty()) return std::nullopt;
+    return std::string("sig");
   }
   std::optional<std::uint64_t> programSize() override {
     if (program.empty()) return std::nullopt;

@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "support/service_fixture.h"
 #include "web/percent_codec.h"
 
 namespace qv::service::testing {
@@ -55,23 +57,10 @@ std::string fixtureUrl();
 std::string fixtureDataDir();
 
 // A quorvanta-service process of a test's own, on a free loopback port.
-class ServiceProcess {
+class ServiceProcess : public test::ServiceProcess {
  public:
-  explicit ServiceProcess(std::string dataDir) : dataDir_(std::move(dataDir)) {}
-  ~ServiceProcess();
-  ServiceProcess(const ServiceProcess&) = delete;
-  ServiceProcess& operator=(const ServiceProcess&) = delete;
-
-  // Starts it and waits until it accepts connections; false when it did not.
-  bool start();
-  void killHard();  // SIGKILL, as a crash would
-  void stop();      // SIGTERM and wait
-  const std::string& url() const { return url_; }
-
- private:
-  std::string dataDir_;
-  std::string url_;
-  pid_t pid_ = -1;
+  explicit ServiceProcess(std::string dataDir, std::vector<std::string> extraArgs = {})
+      : test::ServiceProcess(QV_SERVICE_EXE, std::move(dataDir), std::move(extraArgs)) {}
 };
 
 }  // namespace qv::service::testing

@@ -42,7 +42,7 @@ const Expected ExactTexts[] = {
      "Your system screen area is too small. It must be at least 1024x768 points resolution in "
      "order to play this game. You can change your system resolution via Control panel -> "
      "display -> settings, screen area"},
-    {4, "Failo temp.exe paleisti negalima", "You cannot launch \"temp.exe\""},
+    {4, "Failo quorvanta.update paleisti negalima", "You cannot launch \"quorvanta.update\""},
     {7, "* iš žaidimo: <", "* from game: <"},
     {9, " pabėgo, gali rašyti jam žinutes", " has escaped, you can write him/her a message"},
     {14, "* stebėtojas %s išėjo.", "* observer %s has left."},
@@ -98,7 +98,7 @@ const Expected ExactEnglish[] = {
     {87, nullptr, "objective ball:"},
     {101, nullptr,
      "Configuration file is corrupted. The values will be set to default. If program was updated "
-     "you may find your login nickname and password in file \"login.txt\""},
+     "you may find your login nickname in file \"login.txt\"; the password stays in the password store"},
     {105, nullptr,
      "New version %s of Quorvanta is available (current is %s). In order to play, update is "
      "NECESSARY.\nWhat's new in this version:\n\n%s\n\nDo you want to update program now?"},

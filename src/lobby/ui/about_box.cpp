@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "web/service_urls.h"
 #include "web/site_links.h"
 #include "text/ui/captioned.h"
 #include "text/ui/qt_text.h"
@@ -77,7 +78,7 @@ QString AboutBox::webLinkTarget() const {
 }
 
 void AboutBox::showVersion() {
-  version_->setText(ui::toQString(text::message(MsgVersion) + versionText(ProgramVersion)));
+  version_->setText(ui::toQString(text::message(MsgVersion) + versionText(web::OwnVersion)));
 }
 
 void AboutBox::openDialog() {

@@ -11,8 +11,6 @@ class QLabel;
 
 namespace qv::lobby {
 
-// The program's version number: 151 is shown as "1.51".
-inline constexpr int ProgramVersion = 151;
 // The version as shown: the first digit, a point and the other two digits.
 std::string versionText(int version);
 

@@ -226,6 +226,23 @@ bool LobbyLink::changeOwnNick(const std::string& nickText) {
   return true;
 }
 
+void LobbyLink::endGameAsDraw() {
+  if (match_) match_->endAsDraw();
+}
+
+void LobbyLink::leaveWithReason(std::string_view reason) {
+  if (!connection_) return;
+  if (connected_) {
+    connection_->quit(irc::QuitReason::Typed, reason);
+    return;
+  }
+  connection_->setEffectHandler(nullptr);
+  QObject::disconnect(connection_.get(), nullptr, this, nullptr);
+  QObject::disconnect(&connection_->socket(), nullptr, this, nullptr);
+  connection_->socket().abort();
+  connection_.release()->deleteLater();
+}
+
 void LobbyLink::quit(irc::QuitReason reason, std::string_view text) {
   if (!connection_ || !connected_) return;
   connection_->quit(reason, text);
@@ -313,9 +330,8 @@ void LobbyLink::handle(const irc::Effect& effect) {
         } else if constexpr (std::is_same_v<E, fx::SameComputerChallenge>) {
           lobby_.sameComputerChallenge();
         } else if constexpr (std::is_same_v<E, fx::VersionCheckRequested>) {
-          // This client has no program update to check for: the request is
-          // noted in the raw log.
-          lobby_.chatPanel().appendRawLine(QStringLiteral("### versija?:"));
+          // Asked for now or held back until the game's result was reported.
+          QTimer::singleShot(0, this, [this] { lobby_.web().checkVersion(); });
         } else if constexpr (std::is_same_v<E, fx::SettingsReloadRequested>) {
           QTimer::singleShot(0, this, [this] { lobby_.web().account().fetchServerSettings(false); });
         } else if constexpr (std::is_same_v<E, fx::Pinged>) {

@@ -83,6 +83,11 @@ class LobbyLink : public QObject {
   void tableClosed();
   // A game's result was reported: checks held back during it run now.
   void gameEnded();
+  // The running game ends as a draw (a required update).
+  void endGameAsDraw();
+  // Leaves the lobby with a reason of the program's own (the update's): a
+  // quit when connected, else the connection attempt is dropped.
+  void leaveWithReason(std::string_view reason);
 
   // The table window of online games: its match starts with it.
   void attachTable(render::TableWindow& table);

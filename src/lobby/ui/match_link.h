@@ -31,6 +31,8 @@ class MatchLink : public QObject, public render::MatchControl {
   void lobbyEffect(const irc::Effect& effect, const irc::PlayerNick& ownNick);
   // The lobby's one-second timer.
   void tick();
+  // The running game reported as a draw (the program must be updated).
+  void endAsDraw() { carry(flow_.endAsDraw()); }
 
   // render::MatchControl
   bool matchActive() const override { return flow_.hasOpponent(); }

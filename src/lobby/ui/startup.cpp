@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <fstream>
 #include <system_error>
 
 #include "files/file_type.h"
@@ -35,14 +36,21 @@ namespace qv::lobby {
 namespace {
 
 constexpr int MsgScreenTooSmall = 3;
-constexpr int MsgStartedAsUpdate = 4;
-constexpr int MsgUpdated = 5;
 constexpr int MsgCalibrationNotice = 6;
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
+}
+
+// The hand-over script's text (it is small; more is not read).
+std::string readScript(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text(16 * 1024, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return text;
 }
 
 // The first start's test: a driver that draws in hardware. A software
@@ -63,10 +71,13 @@ StartupChecks checkStartup(const StartupInputs& in) {
   // The updater starts the new program under this name; running it as such
   // would replace the program with itself.
   if (equalsIgnoringCase(in.programFileName, UpdateProgramName)) {
-    out.fatalMessage = MsgStartedAsUpdate;
+    out.fatalMessage = web::update::MsgStartedAsUpdate;
     return out;
   }
   out.removeUpdateScript = in.updateScriptPresent;
+  if (in.updateScriptPresent)
+    out.updateMessage = web::update::updateInstalled(in.updateTarget, in.ownVersion) ? web::update::MsgUpdated
+                                                                                       : web::update::MsgUpdateDidNotInstall;
   return out;
 }
 
@@ -91,6 +102,8 @@ ProgramEnvironment currentProgramEnvironment() {
   ProgramEnvironment env;
   if (const QScreen* screen = QGuiApplication::primaryScreen()) env.screenWidth = screen->geometry().width();
   env.programFile = QCoreApplication::applicationFilePath().toStdString();
+  if (const QString dir = qEnvironmentVariable("QUORVANTA_PROGRAM_DIR"); !dir.isEmpty())
+    env.programFile = std::filesystem::path(dir.toStdString()) / env.programFile.filename();
   env.englishCountryName = QLocale::territoryToString(QLocale::system().territory()).toStdString();
   env.computerName = ui::fromQString(QSysInfo::machineHostName());
   const QStringList args = QCoreApplication::arguments();
@@ -126,12 +139,13 @@ StartedProgram startProgram(const ProgramEnvironment& env) {
   // 2. The game table window, and the checks that can end the program.
   lobby->setTableWindow(std::make_unique<render::TableWindow>(lobby->settings()));
   lobby->tableWindow()->setOpenGlDrawing(lobby->settings().useOpenGL != 0 && !flags.forceSoftDraw);
-  const std::filesystem::path updateScript = env.programFile.parent_path() / UpdateScriptName;
+  const std::filesystem::path updateScript = env.programFile.parent_path() / std::string(UpdateScriptName);
   std::error_code ec;
   StartupInputs inputs;
   inputs.screenWidth = env.screenWidth;
   inputs.programFileName = env.programFile.filename().string();
-  inputs.updateScriptPresent = std::filesystem::exists(updateScript, ec);
+  inputs.updateScriptPresent = std::filesystem::is_regular_file(updateScript, ec);
+  if (inputs.updateScriptPresent) inputs.updateTarget = web::update::handOverTarget(readScript(updateScript));
   const StartupChecks checks = checkStartup(inputs);
   if (checks.fatalMessage != 0) {
     ui::showMessage(checks.fatalMessage, ui::DialogIcon::Error);
@@ -140,7 +154,16 @@ StartedProgram startProgram(const ProgramEnvironment& env) {
   }
   if (checks.removeUpdateScript) {
     std::filesystem::remove(updateScript, ec);
-    ui::showMessage(MsgUpdated, ui::DialogIcon::Information);
+    if (checks.updateMessage == web::update::MsgUpdated) {
+      ui::showMessage(web::update::MsgUpdated, ui::DialogIcon::Information);
+    } else {
+      // The new program never took the old one's place: what is left of it goes.
+      std::filesystem::remove(env.programFile.parent_path() / std::string(UpdateProgramName), ec);
+      const std::string wanted =
+          inputs.updateTarget ? web::displayVersion(*inputs.updateTarget) : std::string("?");
+      ui::showMessage(web::update::MsgUpdateDidNotInstall, ui::DialogIcon::Error, ui::DialogButtons::Ok,
+                      {wanted, web::displayVersion(inputs.ownVersion)});
+    }
   }
   render::TableWindow& table = *lobby->tableWindow();
   if (started.firstRun) {

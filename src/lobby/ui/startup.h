@@ -5,34 +5,42 @@
 #include <QApplication>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "web/program_update.h"
+#include "web/service_urls.h"
 
 namespace qv::lobby {
 
 class LobbyWindow;
 
 inline constexpr int MinScreenWidth = 1000;
-inline constexpr const char* UpdateProgramName = "temp.exe";
-inline constexpr const char* UpdateScriptName = "del.bat";
+// The update's files next to the executable (see web/program_update.h).
+inline constexpr std::string_view UpdateProgramName = web::update::NewProgramName;
+inline constexpr std::string_view UpdateScriptName = web::update::HandOverScriptName;
 
 // What the start-up checks look at.
 struct StartupInputs {
   int screenWidth = 0;
   std::string programFileName;  // the running program's file name, no folder
   bool updateScriptPresent = false;
+  std::optional<int> updateTarget;  // the version the hand-over script installed
+  int ownVersion = web::OwnVersion;
 };
 
 // What they decide.
 struct StartupChecks {
-  int fatalMessage = 0;             // 3 screen too small, 4 started as "temp.exe"; 0 = go on
-  bool removeUpdateScript = false;  // an update just finished: delete "del.bat", show message 5
+  int fatalMessage = 0;             // 3 screen too small, 4 started as the downloaded update; 0 = go on
+  bool removeUpdateScript = false;  // an update just ran: delete its script
+  int updateMessage = 0;            // then 5 (updated) or 285 (this is not the version it installed)
 };
 StartupChecks checkStartup(const StartupInputs& in);
 
 // The outside facts start-up needs; tests pass their own.
 struct ProgramEnvironment {
   int screenWidth = 0;
-  std::filesystem::path programFile;  // the running executable
+  std::filesystem::path programFile;  // the running executable ($QUORVANTA_PROGRAM_DIR replaces its folder)
   std::string englishCountryName;     // of the user's locale
   std::string computerName;           // the default login name
   std::filesystem::path recordToOpen;  // a game record given on the command line

@@ -1,5 +1,6 @@
 #include "lobby/ui/web_session.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <utility>
 
@@ -100,6 +101,41 @@ void WebSession::scrollLobbyChatToEnd() { lobby_.scrollChatToEnd(); }
 void WebSession::gameChoiceChanged(web::GameChoice game) {
   lobby_.settings().gameChoice = static_cast<std::int32_t>(game);
   lobby_.refreshLobbyButtons();
+}
+
+web::UpdateOutcome WebSession::checkVersion() {
+  if (!updater_) {
+    web::UpdatePaths paths = web::currentUpdatePaths();
+    std::vector<web::signing::PublicKey> keys = web::trustedBuildKeys(paths.homeDir);
+    updater_ = std::make_unique<web::ProgramUpdater>(*link_, *this, std::move(paths), std::move(keys));
+  }
+  return updater_->checkVersion();
+}
+
+bool WebSession::gameInProgress() {
+  render::TableWindow* table = lobby_.tableWindow();
+  return table && table->tableState().onlineGame;
+}
+
+void WebSession::reportGameAsDraw() { lobby_.link().endGameAsDraw(); }
+
+bool WebSession::gameTableVisible() {
+  const render::TableWindow* table = lobby_.tableWindow();
+  return table && table->isVisible();
+}
+
+void WebSession::quitLobby(const std::string& reason) { lobby_.link().leaveWithReason(reason); }
+
+bool WebSession::versionDialogOn() { return lobby_.settings().versionDialog != 0; }
+
+std::string WebSession::loginName() {
+  const std::string& stored = lobby_.settings().loginName;
+  return stored.empty() ? account_->session().name : stored;
+}
+
+void WebSession::endProgram() {
+  lobby_.saveSettings();
+  QCoreApplication::quit();
 }
 
 std::string WebSession::takeLegacyPassword() { return std::exchange(legacyPassword_, {}); }

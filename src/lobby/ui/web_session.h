@@ -10,6 +10,7 @@
 
 #include "web/ui/account.h"
 #include "web/ui/credential_store.h"
+#include "web/ui/program_updater.h"
 #include "web/ui/service_link.h"
 
 namespace qv::web {
@@ -22,7 +23,7 @@ namespace qv::lobby {
 
 class LobbyWindow;
 
-class WebSession : public web::AccountHost {
+class WebSession : public web::AccountHost, public web::UpdateHost {
  public:
   explicit WebSession(LobbyWindow& lobby);
   ~WebSession() override;
@@ -45,6 +46,10 @@ class WebSession : public web::AccountHost {
   void applyProxySettings();
   void applyLanguage();
 
+  // The program version check: after each login, and when the lobby's
+  // deferred check falls due after a game.
+  web::UpdateOutcome checkVersion();
+
   // AccountHost
   void setWindowsEnabled(bool enabled) override;
   void appendLobbyChat(const QString& line, const QColor& colour) override;
@@ -59,6 +64,16 @@ class WebSession : public web::AccountHost {
   std::string takeLegacyPassword() override;
   files::Settings* settings() override;
   bool saveSettings() override;
+  void versionCheckDue() override { checkVersion(); }
+
+  // UpdateHost (the chat lines are the AccountHost's)
+  bool gameInProgress() override;
+  void reportGameAsDraw() override;
+  bool gameTableVisible() override;
+  void quitLobby(const std::string& reason) override;
+  bool versionDialogOn() override;
+  std::string loginName() override;
+  void endProgram() override;
 
  private:
   LobbyWindow& lobby_;
@@ -66,6 +81,7 @@ class WebSession : public web::AccountHost {
   std::unique_ptr<web::Account> account_;
   web::CredentialStore keyring_;
   std::string legacyPassword_;
+  std::unique_ptr<web::ProgramUpdater> updater_;
   QPointer<web::ConnectDialog> connectDialog_;
   QPointer<web::PlayerInfoWindow> playerInformation_;
   QPointer<web::ProfileEditor> personalEditor_;

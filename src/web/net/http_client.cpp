@@ -75,6 +75,35 @@ HttpClient::Result HttpClient::get(const std::string& url) {
   return finish(manager_->get(makeRequest(url)));
 }
 
+HttpClient::Result HttpClient::download(const std::string& url, std::uint64_t maxBytes,
+                                        const std::function<void(std::uint64_t)>& progress) {
+  if (!isSendableUrl(url)) return {};
+  QNetworkReply* reply = manager_->get(makeRequest(url));
+  QByteArray body;
+  bool tooLarge = false;
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+    const QByteArray piece = reply->readAll();
+    if (static_cast<std::uint64_t>(body.size()) + static_cast<std::uint64_t>(piece.size()) > maxBytes) {
+      tooLarge = true;
+      reply->abort();
+      return;
+    }
+    body.append(piece);
+    if (progress) progress(static_cast<std::uint64_t>(body.size()));
+  });
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  if (!reply->isFinished()) loop.exec();
+  Result result;
+  if (!tooLarge) body.append(reply->readAll());
+  result.succeeded = !tooLarge && succeeded(*reply) && static_cast<std::uint64_t>(body.size()) <= maxBytes;
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  result.status = status.isValid() ? status.toInt() : 0;
+  if (result.succeeded) result.body = body.toStdString();
+  reply->deleteLater();
+  return result;
+}
+
 HttpClient::Result HttpClient::post(const QNetworkRequest& request, const QByteArray& body) {
   return finish(manager_->post(request, body));
 }

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QNetworkProxy>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +35,11 @@ class HttpClient {
   // A GET run to its end with a local event loop. A URL that does not parse
   // strictly is not sent (an unsucceeded result).
   Result get(const std::string& url);
+  // A GET of a large body: `progress` hears the bytes received so far, and
+  // the transfer is cut off (unsucceeded) as soon as more than `maxBytes`
+  // arrive, so a lying server cannot fill the memory.
+  Result download(const std::string& url, std::uint64_t maxBytes,
+                  const std::function<void(std::uint64_t received)>& progress);
   // A POST of `body` run to its end the same way.
   Result post(const QNetworkRequest& request, const QByteArray& body);
 

@@ -57,6 +57,8 @@ class AccountHost {
   virtual void clearPlayerList() {}
   virtual void connectToIrc(const IrcServer& /*server*/, const std::string& /*nick*/) {}
   virtual void scrollLobbyChatToEnd() {}
+  // A login finished: the program version is checked.
+  virtual void versionCheckDue() {}
   // The connect dialog's game choice (the lobby channel follows it).
   virtual void gameChoiceChanged(GameChoice /*game*/) {}
   // A password found in an old settings file, handed over once (then the

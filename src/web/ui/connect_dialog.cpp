@@ -333,6 +333,7 @@ void ConnectDialog::connectClicked() {
   host_.connectToIrc(server, account_.session().ownNick);
 
   setGroupsEnabled(true);
+  host_.versionCheckDue();
   host_.scrollLobbyChatToEnd();
 }
 

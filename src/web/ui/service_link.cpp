@@ -68,6 +68,19 @@ std::string ServiceLink::serviceGet(const std::string& url) {
   return std::move(fetched.body);
 }
 
+std::string ServiceLink::serviceDownload(const std::string& url, std::uint64_t maxBytes,
+                                         const std::function<void(std::uint64_t)>& progress) {
+  failed_ = false;
+  lastReply_.clear();
+  HttpClient::Result fetched = http_.download(url, maxBytes, progress);
+  if (!fetched.succeeded) {
+    failed_ = true;
+    showFailure({});
+    return {};
+  }
+  return std::move(fetched.body);
+}
+
 std::optional<std::string> ServiceLink::fetchQuietly(const std::string& url) {
   HttpClient::Result fetched = http_.get(url);
   if (!fetched.succeeded) return std::nullopt;

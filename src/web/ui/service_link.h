@@ -77,6 +77,11 @@ class ServiceLink : public QObject {
   // upload (empty when nothing was sent).
   const std::string& lastReply() const { return lastReply_; }
 
+  // serviceGet for a large body (the program download): `progress` hears the
+  // bytes received, and more than `maxBytes` is a failure.
+  std::string serviceDownload(const std::string& url, std::uint64_t maxBytes,
+                              const std::function<void(std::uint64_t received)>& progress);
+
   // A GET whose failure the caller reports itself (the photo viewer): no
   // dialog, serviceFailed untouched; nothing on failure.
   std::optional<std::string> fetchQuietly(const std::string& url);

@@ -58,8 +58,8 @@ class LobbyWireTest : public LobbyTest {
   void SetUp() override {
     LobbyTest::SetUp();
     ASSERT_TRUE(ircd_.running()) << "ngircd did not start";
-    root_ = test::fixtureServiceRoot();
-    ASSERT_FALSE(root_.empty()) << "the service fixture left no URL";
+    root_ = serviceRoot();
+    ASSERT_FALSE(root_.empty()) << "no service to log in to";
     ::setenv("QUORVANTA_SERVICE_URL", root_.c_str(), 1);
     writeReturningUserSettings();
     started_ = startProgram(environment());
@@ -81,6 +81,8 @@ class LobbyWireTest : public LobbyTest {
     LobbyTest::TearDown();
   }
 
+  // The service the program logs in to: the fixture's, unless a test brings its own.
+  virtual std::string serviceRoot() { return test::fixtureServiceRoot(); }
   // Each registration names a client address of its own: the service allows
   // only a few per address.
   static QByteArray clientTag() {
@@ -866,6 +868,60 @@ TEST_F(LobbyWireTest, DisconnectIdleAndClosingQuitWithTheirReasons) {
   logIn();
   lobby_->close();
   EXPECT_TRUE(quitWith("ate"));
+}
+
+// A service of the test's own that offers version 1.52 (not required).
+class LobbyUpdateWireTest : public LobbyWireTest {
+ protected:
+  std::string serviceRoot() override {
+    const std::string data = (home_ / "update-service").string();
+    test::spit(data + ".conf", "[version]\nnewest = 152\nlowest = 150\nwhats_new = Greiciau|Faster\n");
+    service_ = std::make_unique<test::ServiceProcess>(QV_SERVICE_EXE, data,
+                                                      std::vector<std::string>{"--config", data + ".conf"});
+    return service_->start() ? service_->url() : std::string();
+  }
+  void TearDown() override {
+    LobbyWireTest::TearDown();
+    service_.reset();
+  }
+  // The offer line ends with the what's-new text of this service.
+  int offersShown() const { return lobbyChatText().count(QStringLiteral("Greiciau")); }
+
+  std::unique_ptr<test::ServiceProcess> service_;
+};
+
+// The check runs after the login; the operator's request during a game waits
+// for the game's result and then runs.
+TEST_F(LobbyUpdateWireTest, TheVersionCheckRunsAfterLoginAndAfterTheGameItWaitedFor) {
+  lobby_->settings().versionDialog = 0;  // the red line only, no question
+  const std::string opNick = test::uniqueName("adm") + "^2000";
+  ::setenv("QUORVANTA_OPERATORS", opNick.c_str(), 1);
+  logIn();
+  ::unsetenv("QUORVANTA_OPERATORS");
+  ASSERT_TRUE(waitUntil([&] { return offersShown() == 1; }));
+
+  auto op = rawPlayer(opNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), opNick); }));
+  op->send("privmsg " + ownIrcNick() + " :pasiulymas:1");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("offersToMe"), opNick); }));
+  select(list("offersToMe"), opNick);
+  button("acceptButton")->click();
+  render::TableWindow& table = *lobby_->tableWindow();
+  ASSERT_TRUE(table.tableState().onlineGame);
+  ASSERT_TRUE(op->waitForLine([&](const irc::Message& m) { return m.is("NICK") && m.trailing() == ownNick() + "_fdsa"; }));
+
+  op->send("privmsg " + ownNick() + "_fdsa :versija?:");
+  op->send("privmsg " + ownNick() + "_fdsa :tekstas:zymeklis");
+  auto* gameChat = table.findChild<irc::ui::ChatView*>();
+  ASSERT_TRUE(gameChat);
+  ASSERT_TRUE(waitUntil([&] { return gameChat->toPlainText().contains("zymeklis"); }));
+  EXPECT_EQ(offersShown(), 1) << "the check ran during the game";
+
+  // The game ends (the challenger was busy after all): the held check runs.
+  op->send("privmsg " + ownNick() + "_fdsa :asjauzaidziu:1");
+  ASSERT_TRUE(waitUntil([&] { return !table.tableState().onlineGame; }));
+  EXPECT_TRUE(waitUntil([&] { return offersShown() == 2; }));
+  EXPECT_EQ(countShown(110), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "files/settings.h"
 #include "lobby/ui/startup.h"
+#include "web/program_update.h"
 #include "lobby/ui/lobby_window.h"
 #include "lobby_fixture.h"
 #include "render/ui/table_window.h"
@@ -28,21 +29,25 @@ TEST(StartupChecks, Decisions) {
     StartupInputs in;
     int fatal;
     bool removeScript;
+    int updateMessage;
   } cases[] = {
-      {"narrow screen", {800, "quorvanta", false}, 3, false},
-      {"just too narrow", {999, "quorvanta", true}, 3, false},
-      {"narrow screen beats temp.exe", {800, "temp.exe", false}, 3, false},
-      {"wide enough", {1000, "quorvanta", false}, 0, false},
-      {"normal", {1024, "quorvanta", false}, 0, false},
-      {"started as the update", {1024, "temp.exe", true}, 4, false},
-      {"update name in other case", {1024, "TEMP.EXE", false}, 4, false},
-      {"update finished", {1280, "quorvanta", true}, 0, true},
-      {"similar name is fine", {1280, "temp.exe.bak", false}, 0, false},
+      {"narrow screen", {800, "quorvanta", false, std::nullopt, 151}, 3, false, 0},
+      {"just too narrow", {999, "quorvanta", true, std::nullopt, 151}, 3, false, 0},
+      {"narrow screen beats the update name", {800, "quorvanta.update", false, std::nullopt, 151}, 3, false, 0},
+      {"wide enough", {1000, "quorvanta", false, std::nullopt, 151}, 0, false, 0},
+      {"normal", {1024, "quorvanta", false, std::nullopt, 151}, 0, false, 0},
+      {"started as the update", {1024, "quorvanta.update", true, std::nullopt, 151}, 4, false, 0},
+      {"update name in other case", {1024, "QUORVANTA.UPDATE", false, std::nullopt, 151}, 4, false, 0},
+      {"update installed this version", {1280, "quorvanta", true, 152, 152}, 0, true, 5},
+      {"old program still running", {1280, "quorvanta", true, 152, 151}, 0, true, 285},
+      {"script names no version", {1280, "quorvanta", true, std::nullopt, 151}, 0, true, 285},
+      {"similar name is fine", {1280, "quorvanta.update.bak", false, std::nullopt, 151}, 0, false, 0},
   };
   for (const auto& c : cases) {
     const StartupChecks out = checkStartup(c.in);
     EXPECT_EQ(out.fatalMessage, c.fatal) << c.name;
     EXPECT_EQ(out.removeUpdateScript, c.removeScript) << c.name;
+    EXPECT_EQ(out.updateMessage, c.updateMessage) << c.name;
   }
 }
 
@@ -133,8 +138,8 @@ TEST_F(LobbyTest, WideScreenStarts) {
   EXPECT_EQ(countShown(3), 0);
 }
 
-TEST_F(LobbyTest, StartedAsTempExeEnds) {
-  StartedProgram p = startProgram(environment(1280, "temp.exe"));
+TEST_F(LobbyTest, StartedAsTheDownloadedUpdateEnds) {
+  StartedProgram p = startProgram(environment(1280, "quorvanta.update"));
   EXPECT_FALSE(p.lobby);
   ASSERT_FALSE(requests_.empty());
   EXPECT_EQ(requests_.back().messageIndex, 4);
@@ -142,10 +147,11 @@ TEST_F(LobbyTest, StartedAsTempExeEnds) {
 
 TEST_F(LobbyTest, UpdateScriptIsDeletedOnceWithMessage5) {
   writeReturningUserSettings();
-  spit(programDir_ / "del.bat", "#!/bin/sh\n");
+  const std::string script = web::update::handOverScript(1, "a", "b", web::OwnVersion);
+  spit(programDir_ / "quorvanta-update.sh", script);
   StartedProgram p = startProgram(environment());
   ASSERT_TRUE(p.lobby);
-  EXPECT_FALSE(std::filesystem::exists(programDir_ / "del.bat"));
+  EXPECT_FALSE(std::filesystem::exists(programDir_ / "quorvanta-update.sh"));
   EXPECT_EQ(countShown(5), 1);
   p.lobby.reset();
 
@@ -153,6 +159,20 @@ TEST_F(LobbyTest, UpdateScriptIsDeletedOnceWithMessage5) {
   StartedProgram again = startProgram(environment());
   ASSERT_TRUE(again.lobby);
   EXPECT_EQ(countShown(5), 0);
+}
+
+// The script ran but the program that started is not the version it was to
+// install: the user is told, and the unused download is removed.
+TEST_F(LobbyTest, UpdateThatDidNotTakeIsReported) {
+  writeReturningUserSettings();
+  spit(programDir_ / "quorvanta-update.sh", web::update::handOverScript(1, "a", "b", web::OwnVersion + 1));
+  spit(programDir_ / "quorvanta.update", "new program");
+  StartedProgram p = startProgram(environment());
+  ASSERT_TRUE(p.lobby);
+  EXPECT_FALSE(std::filesystem::exists(programDir_ / "quorvanta-update.sh"));
+  EXPECT_FALSE(std::filesystem::exists(programDir_ / "quorvanta.update"));
+  EXPECT_EQ(countShown(5), 0);
+  EXPECT_EQ(countShown(285), 1);
 }
 
 TEST_F(LobbyTest, StoredLanguageIsUsedAtStart) {
