@@ -557,11 +557,13 @@ TEST(ObserverLines, ADifferingCheckFromAWatchedPlayerIsReported) {
   t.playOne();
   ASSERT_FALSE(t.c(2).checksums.empty());
   const int next = *t.c(2).observer.tableShotNumber() + 1;
+  const int shooter = t.mover();
   t.shootOne();
-  // Deliver everything but alice's check; bob's is forged.
-  t.deliverOne([](const WireLine& w) { return from(w, 0, "smugis:"); });
+  // Only the shot is delivered; the other player's check is forged.
+  t.deliverOne([&](const WireLine& w) { return from(w, shooter, "smugis:"); });
   t.wire.clear();
-  t.lineTo(2, t.c(1).now(), "patikra:", std::to_string(next) + "|1.00");
+  ASSERT_EQ(*t.c(2).observer.tableShotNumber(), next);
+  t.lineTo(2, t.c(1 - shooter).now(), "patikra:", std::to_string(next) + "|1.00");
   const auto desync = lastOf<effect::Desync>(t.c(2).effects);
   ASSERT_TRUE(desync);
   EXPECT_EQ(desync->shotNumber, next);
