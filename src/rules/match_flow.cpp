@@ -844,7 +844,9 @@ int MatchFlow::observerCount() const {
 }
 
 bool MatchFlow::observingAllowed() const {
-  return observersAllowed_ && s_.onlineGame && ready_ && s_.kind() == sim::GameKind::EightBall;
+  // Also before the opponent's nick change is seen: a watcher may ask as
+  // soon as this client's playing nick shows in the lobby.
+  return observersAllowed_ && s_.onlineGame && s_.kind() == sim::GameKind::EightBall;
 }
 
 bool MatchFlow::slotOf(std::string_view nickText, std::size_t& slot) const {

@@ -134,6 +134,18 @@ void Bot::start() {
                                     });
   connect(game_.get(), &GameShell::gameOver, this, &Bot::onGameOver);
   connect(game_.get(), &GameShell::observeOver, this, [this] { finish(ExitDone); });
+  if (options_.observe) {
+    // A request that stays without an answer (a lost line, a player that
+    // was not in its game yet) is asked again.
+    auto* retry = new QTimer(this);
+    retry->setInterval(static_cast<int>(match::ObserverFlow::AnswerWaitMs / 3));
+    connect(retry, &QTimer::timeout, this, [this] {
+      if (!game_ || game_->observerWatching() || game_->observedOnce()) return;
+      observeAsked_ = false;
+      maybeObserve();
+    });
+    retry->start();
+  }
   connection_->setEffectHandler([this](const irc::Effect& e) { onEffect(e); });
 
   const QString host = QString::fromStdString(options_.ircHost.value_or(login.settings.ircHost));

@@ -152,7 +152,7 @@ void GameShell::lobbyEffect(const irc::Effect& effect) {
 
 void GameShell::observe(const irc::PlayerNick& player) {
   post([this, player] {
-    if (inGame_ || observer_.active()) return;
+    if (inGame_ || observer_.observing() || observedOnce_) return;
     log_("observe-ask", {{"player", player.text()}});
     state_.physics = sim::usablePhysics(settings_.physics);
     carryOut(observer_.ask(player, connection_.client().session().ownNick(), now()));
@@ -221,6 +221,7 @@ void GameShell::apply(const match::Effect& effect) {
           log_("refused", {{"what", e.what}, {"why", e.why}});
         } else if constexpr (std::is_same_v<T, fx::ObserveStarted>) {
           observedShots_ = 0;
+          observedOnce_ = true;
           std::vector<JsonField> fields = {{"player1", e.player1}, {"player2", e.player2},
                                            {"checksum", sim::positionChecksum(state_)},
                                            {"group", static_cast<long long>(state_.observerGroup)},

@@ -71,6 +71,9 @@ class GameShell : public QObject {
   void observe(const irc::PlayerNick& player);
   // Asked or watching.
   bool observerActive() const { return observer_.active(); }
+  bool observerWatching() const { return observer_.observing(); }
+  // Watching started at least once.
+  bool observedOnce() const { return observedOnce_; }
   int rating() const { return settings_.rating; }
   const sim::TableState& table() const { return state_; }
 
@@ -107,6 +110,7 @@ class GameShell : public QObject {
   match::MatchFlow flow_;
   match::ObserverFlow observer_;
   int observedShots_ = 0;
+  bool observedOnce_ = false;
   files::SnapshotList record_;
   sim::ShotParams lastShot_{0, 0, 0, 0, 0};
 
