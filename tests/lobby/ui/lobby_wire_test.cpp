@@ -37,6 +37,7 @@
 #include "sim/shot.h"
 #include "support/service_fixture.h"
 #include "support/unique_names.h"
+#include "text/messages.h"
 #include "text/ui/qt_text.h"
 #include "web/player_record.h"
 #include "web/request_forms.h"
@@ -244,6 +245,45 @@ TEST_F(LobbyWireTest, ABotsChallengeBlinksAndAcceptingItOpensTheTable) {
   // The bot holds the same rack.
   ASSERT_TRUE(waitUntil([&] { return botLogText().find("\"game-start\"") != std::string::npos; }));
   EXPECT_NE(botLogText().find("\"seed\":" + std::to_string(seed)), std::string::npos) << botLogText();
+}
+
+// A bot watches the desktop's game: the game chat names it, its table is the
+// desktop's, and the kick button sends it away.
+TEST_F(LobbyWireTest, ABotWatchingTheDesktopsGameIsToldAndKickedByTheButton) {
+  logIn();
+  const std::string opponent = test::uniqueName("wopp");
+  startBot(opponent, {"--accept", "--seed", "77"});
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), opponent + "^1500"); }));
+  select(list("playerList"), opponent + "^1500");
+  button("offerButton")->click();
+  render::TableWindow& table = *lobby_->tableWindow();
+  ASSERT_TRUE(waitUntil([&] { return table.isVisible() && table.tableState().peersReady; })) << "no game";
+  auto* kick = table.findChild<QPushButton*>("kickObserversButton");
+  ASSERT_TRUE(kick);
+  EXPECT_FALSE(kick->isVisible()) << "no observers yet";
+
+  const std::string watcher = test::uniqueName("wbot");
+  QProcess& bot = startBot(watcher, {"--observe", QString::fromStdString(name_)});
+  auto* gameChat = table.findChild<irc::ui::ChatView*>();
+  ASSERT_TRUE(gameChat);
+  const QString joined = ui::toQString(text::messageIn(text::language(), 16, {watcher + "^1500"}));
+  ASSERT_TRUE(waitUntil([&] { return gameChat->toPlainText().contains(joined); })) << botLogText();
+  EXPECT_EQ(table.tableState().observerSlots[0], watcher + "^1500");
+  // The watcher holds the desktop's table.
+  ASSERT_TRUE(waitUntil([&] { return botLogText().find("\"observe-start\"") != std::string::npos; }));
+  EXPECT_NE(botLogText().find("\"checksum\":\"" + sim::positionChecksum(table.tableState()) + "\""), std::string::npos)
+      << botLogText();
+
+  ASSERT_TRUE(waitUntil([&] { return kick->isVisible(); }));
+  kick->click();
+  EXPECT_TRUE(gameChat->toPlainText().contains(ui::messageText(39)));
+  EXPECT_TRUE(table.tableState().observerSlots[0].empty());
+  EXPECT_FALSE(kick->isVisible());
+  // The desktop's loop runs meanwhile: the kick line leaves through it.
+  ASSERT_TRUE(waitUntil([&] { return bot.state() == QProcess::NotRunning; }, 20000));
+  EXPECT_EQ(bot.exitCode(), 0);
+  EXPECT_NE(botLogText().find("\"reason\":\"kicked\""), std::string::npos) << botLogText();
+  EXPECT_TRUE(table.tableState().onlineGame) << "the game goes on";
 }
 
 TEST_F(LobbyWireTest, ChatWithARawClientInTheChannelAndInPrivate) {
