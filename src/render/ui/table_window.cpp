@@ -576,7 +576,8 @@ TableWindow::TableWindow(files::Settings& settings, QWidget* parent) : QWidget(p
   d_->opponentInfoButton->hide();
   d_->kickObserversButton = new QPushButton(this);
   d_->kickObserversButton->setObjectName(QStringLiteral("kickObserversButton"));
-  d_->kickObserversButton->setGeometry(352, 616, 112, 28);
+  // In the restart button's place: that one shows only without an opponent.
+  d_->kickObserversButton->setGeometry(700, 616, 88, 28);
   d_->kickObserversButton->hide();
   d_->checksumLabel = new QLabel(this);
   d_->checksumLabel->setObjectName(QStringLiteral("checksumLabel"));
@@ -657,6 +658,7 @@ void TableWindow::applyLanguage() {
   d_->drawOfferButton->setText(caption("Siūlyti lygiąsias"));
   d_->opponentInfoButton->setText(caption("Informacija apie priešininką"));
   d_->kickObserversButton->setText(caption("Išspirti stebėtojus"));
+  d_->kickObserversButton->setToolTip(d_->kickObserversButton->text());
   d_->exitButton->setText(caption("Išeiti"));
   d_->chatGroup->setTitle(caption("Pokalbiai"));
   d_->replayGroup->setTitle(caption("Peržiūra"));
