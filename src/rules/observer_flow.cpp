@@ -177,7 +177,8 @@ Output ObserverFlow::ask(const irc::PlayerNick& player, const irc::PlayerNick& o
     out.effects.push_back(effect::Refused{"observe " + player.text(), "not a playing player, or observing already"});
     return out;
   }
-  reset();
+  // Asking the same player again keeps what its first answer already sent.
+  if (!asked_ || !sameNickText(asked_->player, player)) reset();
   asked_ = Asked{player, own, nowMs};
   if (auto line = irc::privmsgLine(player.ircNick(), "koordinates?:1")) out.lines.push_back(std::move(*line));
   return out;
