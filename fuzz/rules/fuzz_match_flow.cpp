@@ -71,7 +71,9 @@ struct Harness {
 
 constexpr std::string_view Keywords[] = {"smugis:", "patvirtinimas:", "patikra:", "tavoejimas:", "manoejimas:",
                                          "naujas:", "siulaulygiasias:", "Sutinkulygiosiom:", "nesutinkulygiosiom:",
-                                         "tupralaimejai?:", "pabegau:", "isejau:", "tekstas:", "koordinates:"};
+                                         "tupralaimejai?:", "pabegau:", "isejau:", "tekstas:", "koordinates:",
+                                         "koordinates?:", "siuskkoordinates1:", "stebetojonickas:",
+                                         "isejauisstebejimo:", "spirtistebetojus:"};
 
 }  // namespace
 
@@ -96,9 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 1:
       case 2: {
         const std::string_view keyword = Keywords[static_cast<std::size_t>(in.byte()) % std::size(Keywords)];
-        const bool stranger = in.byte() % 8 == 0;
-        const irc::PlayerNick from = stranger ? irc::PlayerNick{"eve", 1500, true} : opponent;
+        const int who = in.byte() % 8;
+        // The opponent, a stranger, or one of two would-be observers.
+        const irc::PlayerNick from = who == 0   ? irc::PlayerNick{"eve", 1500, true}
+                                     : who == 1 ? irc::PlayerNick{"carol", 1500, false}
+                                     : who == 2 ? irc::PlayerNick{"dave", 1500, false}
+                                                : opponent;
         std::string payload = in.text(40);
+        if (keyword == "siuskkoordinates1:" && in.byte() % 2) payload = in.byte() % 2 ? "carol^1500fdsa" : "dave^1500fdsa";
+        if (keyword == "stebetojonickas:" && in.byte() % 2) payload = from.text();
         if (keyword == "smugis:" && in.byte() % 2) {
           payload = std::to_string(in.number(900)) + "." + std::to_string(in.number(500)) + "." +
                     std::to_string(in.number(100)) + "." + std::to_string(470 + in.number(40)) + "." +
@@ -127,7 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         h.carry(h.flow.answerFoulChoice(in.byte() % 2 ? rules::FoulAnswer::GiveTurn : rules::FoulAnswer::TakeTurn, h.now));
         break;
       case 9:
-        h.carry(h.flow.tick(h.now));
+        if (in.byte() % 4 == 0) h.carry(h.flow.kickObservers(h.now));
+        else h.carry(h.flow.tick(h.now));
+        check(h.flow.observerCount() <= 3);
         break;
       case 10:
         h.carry(h.flow.playerLeft({in.byte() % 2 ? opponent : irc::PlayerNick{"eve", 1500, false},

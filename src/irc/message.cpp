@@ -142,7 +142,9 @@ std::string_view keywordOf(const Message& message) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == ':') return i == 0 ? std::string_view() : text.substr(0, i + 1);
-    if (!isLetter(c) && c != '?') return {};
+    // One keyword ends in a digit ("siuskkoordinates1:"); none starts with one.
+    const bool digit = c >= '0' && c <= '9';
+    if (!isLetter(c) && c != '?' && !(digit && i > 0)) return {};
   }
   return {};
 }

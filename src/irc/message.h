@@ -78,8 +78,9 @@ bool isPrivmsgTo(const Message& message, std::string_view target);
 bool isFrom(const Message& message, std::string_view nick);
 
 // The lobby keyword at the very start of the text of a PRIVMSG (target and
-// text, nothing more; a NOTICE never carries one): letters and "?" up to and
-// including the first ":" ("pasiulymas:", "hostas?:", "komanda:"). Empty for
+// text, nothing more; a NOTICE never carries one): letters, "?" and digits
+// after the first letter, up to and including the first ":" ("pasiulymas:",
+// "hostas?:", "siuskkoordinates1:"). Empty for
 // any other line or text.
 std::string_view keywordOf(const Message& message);
 // The text after that keyword ("1" for "pasiulymas:1"); empty without one.

@@ -1,6 +1,8 @@
 #include "rules/match_flow.h"
 
 #include <algorithm>
+
+#include "rules/observer_flow.h"
 #include <charconv>
 
 #include "irc/commands.h"
@@ -16,6 +18,11 @@ namespace {
 
 constexpr int MsgEscaped = 9;          // " has escaped, you can write him/her a message"
 constexpr int MsgLeft = 10;            // " has left, you can write him/her a message"
+constexpr int MsgObserverLeft = 14;    // "* observer %s has left."
+constexpr int MsgObserverJoined = 16;  // "* observer %s is now observing your game(chat is not visible)"
+constexpr int MsgObserverQuit = 28;    // "* observer %s has left."
+constexpr int MsgObserverKicked = 35;  // "* observer %s was kicked"
+constexpr int MsgObserversKicked = 39; // "* all observers were kicked"
 constexpr int MsgLostIdle = 12;        // "* you have lost because of long inactivity"
 constexpr int MsgEndedIdle = 13;       // "* the game has ended because of long inactivity"
 constexpr int MsgBusy = 25;            // "This player is already playing"
@@ -40,6 +47,12 @@ std::string desyncText(text::Language lang, int shot, std::string_view own, std:
 }
 
 bool samePlayerNick(const irc::PlayerNick& a, const irc::PlayerNick& b) { return irc::sameNick(a.text(), b.text()); }
+
+// The observing lines a player's client handles.
+bool isPlayersObserverKeyword(std::string_view k) {
+  return k == "koordinates?:" || k == "siuskkoordinates1:" || k == "stebetojonickas:" ||
+         k == "isejauisstebejimo:" || k == "spirtistebetojus:";
+}
 
 int unpottedOfGroup(const sim::TableState& s, int group) {
   int n = 0;
@@ -100,6 +113,12 @@ std::string describe(const Effect& effect) {
           return "Desync " + std::to_string(e.shotNumber) + " " + e.ownChecksum + " " + e.opponentChecksum;
         else if constexpr (std::is_same_v<T, effect::TableClosed>)
           return "TableClosed";
+        else if constexpr (std::is_same_v<T, effect::ObserveStarted>)
+          return "ObserveStarted " + e.player1 + " " + e.player2;
+        else if constexpr (std::is_same_v<T, effect::ObserveEnded>)
+          return "ObserveEnded " + std::to_string(static_cast<int>(e.reason));
+        else if constexpr (std::is_same_v<T, effect::ObserversChanged>)
+          return "ObserversChanged " + std::to_string(e.count);
         else
           return "Refused " + e.what + ": " + e.why;
       },
@@ -166,6 +185,14 @@ std::string MatchFlow::opponentTargets() const {
   if (targets.empty()) return targets;
   for (const std::string& observer : s_.observerSlots)
     if (!observer.empty()) targets += "," + observer + std::string(irc::NickSuffix);
+  // Requesters on their way in get the shots too, so that no shot made
+  // between the positions and their arrival passes them by.
+  for (const auto* pending : {&forwarded_, &answered_}) {
+    if (!*pending) continue;
+    const auto text = irc::withoutSuffix((*pending)->ircNick);
+    std::size_t slot = 0;
+    if (text && !slotOf(*text, slot)) targets += "," + (*pending)->ircNick;
+  }
   return targets;
 }
 
@@ -196,6 +223,10 @@ void MatchFlow::forgetOpponent() {
   awaitingFoulAnswer_ = false;
   opponentIdleSinceMs_.reset();
   ownIdleSinceMs_.reset();
+  forwarded_.reset();
+  waiting_.reset();
+  answered_.reset();
+  silentObserverSinceMs_.reset();
 }
 
 Output MatchFlow::start(const GameStart& game, const sim::RandomInt& random) {
@@ -237,6 +268,11 @@ Output MatchFlow::start(const GameStart& game, const sim::RandomInt& random) {
   desynced_ = false;
   opponentIdleSinceMs_.reset();
   ownIdleSinceMs_.reset();
+  forwarded_.reset();
+  waiting_.reset();
+  answered_.reset();
+  silentObserverSinceMs_.reset();
+  lastChecksum_ = sim::positionChecksum(s_);
   out.effects.push_back(effect::StatusChanged{});
   return out;
 }
@@ -331,6 +367,8 @@ Output MatchFlow::peerLine(const irc::effect::PeerLine& line, std::int64_t nowMs
     refuse(out, what, "game line sent to the channel");
     return out;
   }
+  expireRequests(nowMs);
+  if (isPlayersObserverKeyword(line.keyword)) return observerLine(line, nowMs);
   // An observer's confirmation counts once per shot, by nick.
   if (line.keyword == "patvirtinimas:" && !fromOpponent(line.from)) {
     const bool observer = std::any_of(s_.observerSlots.begin(), s_.observerSlots.end(), [&](const std::string& o) {
@@ -494,6 +532,7 @@ Output MatchFlow::confirm() {
   s_.peersReady = true;
   out.effects.push_back(effect::StatusChanged{});
   if (s_.onlineGame && s_.myTurn) out.effects.push_back(effect::TurnNotice{});
+  out.append(sendWaitingPositions());
   return out;
 }
 
@@ -568,7 +607,15 @@ Output MatchFlow::nickChanged(const irc::PlayerNick& from, const irc::PlayerNick
 
 Output MatchFlow::playerLeft(const irc::effect::PlayerLeft& left) {
   Output out;
-  if (!opponent_ || !s_.onlineGame) return out;
+  if (!opponent_) return out;
+  std::size_t slot = 0;
+  if (slotOf(left.player.text(), slot)) {
+    const bool kicked = left.how == irc::effect::Leave::Kick;
+    return removeObserver(left.player.text(), kicked ? MsgObserverKicked : MsgObserverQuit, irc::ChatColour::Teal);
+  }
+  for (auto* pending : {&forwarded_, &waiting_, &answered_})
+    if (*pending && irc::sameNick((*pending)->ircNick, left.player.ircNick())) pending->reset();
+  if (!s_.onlineGame) return out;
   const bool isOpponent = samePlayerNick(left.player, *opponent_) ||
                           (!ready_ && opponentLobbyNick_ && samePlayerNick(left.player, *opponentLobbyNick_));
   if (!isOpponent || (left.how != irc::effect::Leave::Quit && left.how != irc::effect::Leave::Kick)) return out;
@@ -620,6 +667,18 @@ void MatchFlow::updateIdleClocks(std::int64_t nowMs) {
 Output MatchFlow::tick(std::int64_t nowMs) {
   Output out;
   updateIdleClocks(nowMs);
+  expireRequests(nowMs);
+  // A silent observer may hold up the own turn only so long.
+  const bool heldUp = s_.onlineGame && s_.myTurn && opponentConfirmed_ && !shotInProgress_ &&
+                      observerCount() > 0 && !confirmationsComplete();
+  if (!heldUp) {
+    silentObserverSinceMs_.reset();
+  } else if (!silentObserverSinceMs_) {
+    silentObserverSinceMs_ = nowMs;
+  } else if (nowMs - *silentObserverSinceMs_ >= static_cast<std::int64_t>(kickSeconds_) * 1000) {
+    silentObserverSinceMs_.reset();
+    out.append(kickObservers(nowMs));
+  }
   if (opponentIdleSinceMs_ && nowMs - *opponentIdleSinceMs_ >= IdleClaimMs) {
     opponentIdleSinceMs_.reset();
     question_ = Question::IdleClaim;
@@ -657,9 +716,10 @@ Output MatchFlow::placeCueBall(int x, int y, std::int64_t nowMs) {
   ++shotNumber_;
   const std::string sum = sim::positionChecksum(s_);
   ownChecks_[shotNumber_] = sum;
-  send(out, opponentTarget(), std::string(CheckKeyword) + std::to_string(shotNumber_) + "|" + sum);
+  lastChecksum_ = sum;
+  sendCheck(out);
   out.effects.push_back(effect::CueBallPlaced{x, y});
-  out.effects.push_back(effect::ShotDone{sim::ShotOrigin::Own, sim::formatShotText(p), sum, false});
+  out.effects.push_back(effect::ShotDone{sim::ShotOrigin::Own, sim::formatShotText(p), sum, false, {}});
   out.effects.push_back(effect::StatusChanged{});
   out.append(compareChecks());
   updateIdleClocks(nowMs);
@@ -748,9 +808,10 @@ Output MatchFlow::shotFinished(sim::ShotOrigin origin, const sim::ShotParams& pa
   if (stillRunning) send(out, opponentTarget(), "patvirtinimas:1");
   const std::string sum = sim::positionChecksum(s_);
   ownChecks_[shotNumber_] = sum;
-  send(out, opponentTarget(), std::string(CheckKeyword) + std::to_string(shotNumber_) + "|" + sum);
+  lastChecksum_ = sum;
+  sendCheck(out);
   out.effects.push_back(
-      effect::ShotDone{origin, sim::formatShotText(params), sum, outcome.verdict.foul});
+      effect::ShotDone{origin, sim::formatShotText(params), sum, outcome.verdict.foul, {}});
 
   if (rulesResult_) {
     const Result result = *rulesResult_;
@@ -774,6 +835,201 @@ Output MatchFlow::shotFinished(sim::ShotOrigin origin, const sim::ShotParams& pa
   if (s_.onlineGame && s_.shotConfirmed && s_.myTurn) out.effects.push_back(effect::TurnNotice{});
   updateIdleClocks(nowMs);
   out.append(runQueued(nowMs));
+  out.append(sendWaitingPositions());
+  return out;
+}
+
+// ---- observers of this game ----------------------------------------------
+
+void MatchFlow::setObserverOptions(bool allowed, int kickSeconds) {
+  observersAllowed_ = allowed;
+  kickSeconds_ = std::clamp(kickSeconds, MinKickSeconds, MaxKickSeconds);
+}
+
+int MatchFlow::observerCount() const {
+  return static_cast<int>(std::count_if(s_.observerSlots.begin(), s_.observerSlots.end(),
+                                        [](const std::string& o) { return !o.empty(); }));
+}
+
+bool MatchFlow::observingAllowed() const {
+  // Also before the opponent's nick change is seen: a watcher may ask as
+  // soon as this client's playing nick shows in the lobby.
+  return observersAllowed_ && s_.onlineGame && s_.kind() == sim::GameKind::EightBall;
+}
+
+bool MatchFlow::slotOf(std::string_view nickText, std::size_t& slot) const {
+  for (std::size_t i = 0; i < s_.observerSlots.size(); ++i)
+    if (!s_.observerSlots[i].empty() && irc::sameNick(s_.observerSlots[i], nickText)) return slot = i, true;
+  return false;
+}
+
+bool MatchFlow::isPending(std::string_view nickText) const {
+  const std::string ircNick = std::string(nickText) + std::string(irc::NickSuffix);
+  for (const auto* pending : {&forwarded_, &waiting_, &answered_})
+    if (*pending && irc::sameNick((*pending)->ircNick, ircNick)) return true;
+  return false;
+}
+
+void MatchFlow::expireRequests(std::int64_t nowMs) {
+  for (auto* pending : {&forwarded_, &waiting_, &answered_})
+    if (*pending && nowMs - (*pending)->sinceMs >= ObserverRequestMs) pending->reset();
+}
+
+void MatchFlow::sendCheck(Output& out) {
+  send(out, opponentTargets(), std::string(CheckKeyword) + std::to_string(shotNumber_) + "|" + lastChecksum_);
+}
+
+Output MatchFlow::sendWaitingPositions() {
+  Output out;
+  // Only a table at rest that the opponent has confirmed: the positions then
+  // hold every shot that was not sent to the requester.
+  if (!waiting_ || shotInProgress_ || s_.shotRunning || !confirmationsComplete() || !opponent_) return out;
+  if (!observingAllowed() || s_.observerSlots.back().size() > 0) {
+    waiting_.reset();
+    return out;
+  }
+  const std::string to = waiting_->ircNick;
+  send(out, to,
+       "koordinates:" + formatPositionsPayload(s_, opponent_->ircNick(), s_.myGroup, sim::turnCode(s_)));
+  // The shot number of these positions, so that the observer can tell the
+  // shots it still needs from those already in them.
+  send(out, to, std::string(CheckKeyword) + std::to_string(shotNumber_) + "|" + lastChecksum_);
+  answered_ = waiting_;
+  waiting_.reset();
+  return out;
+}
+
+Output MatchFlow::observerLine(const irc::effect::PeerLine& line, std::int64_t nowMs) {
+  Output out;
+  const std::string what = line.from.text() + " " + line.keyword + line.payload;
+  const std::string_view k = line.keyword;
+  const bool opponent = fromOpponent(line.from);
+  if (k == "spirtistebetojus:") {
+    if (!opponent) return refuse(out, what, "not from the opponent's playing nick"), out;
+    if (observerCount() == 0 && !forwarded_ && !waiting_ && !answered_) return out;
+    out.append(clearObservers());
+    chat(out, irc::ChatColour::Red, msg(MsgObserversKicked));
+    return out;
+  }
+  if (k == "siuskkoordinates1:") {
+    if (!opponent) return refuse(out, what, "not from the opponent's playing nick"), out;
+    if (!observingAllowed()) return refuse(out, what, "observers are not taken in this game"), out;
+    // The requester becomes a target of lines: exactly one nick of the lobby's form.
+    const std::optional<irc::PlayerNick> requester = irc::parseIrcNick(line.payload);
+    if (!requester || requester->ircNick() != line.payload) return refuse(out, what, "not one player's nick"), out;
+    if (samePlayerNick(*requester, *opponent_) || irc::sameNick(requester->text(), s_.ownNick) ||
+        (opponentLobbyNick_ && samePlayerNick(*requester, *opponentLobbyNick_)))
+      return refuse(out, what, "a player of this game cannot observe it"), out;
+    std::size_t slot = 0;
+    if (!s_.observerSlots.back().empty() || slotOf(requester->text(), slot))
+      return refuse(out, what, "no observer slot for it"), out;
+    if (waiting_ || answered_) return refuse(out, what, "another request is waiting"), out;
+    waiting_ = ObserverRequest{requester->ircNick(), nowMs};
+    out.append(sendWaitingPositions());
+    return out;
+  }
+  if (opponent) return refuse(out, what, "an observer's line from the opponent"), out;
+  if (k == "koordinates?:") {
+    if (!observingAllowed()) return refuse(out, what, "observers are not taken in this game"), out;
+    std::size_t slot = 0;
+    if (!s_.observerSlots.back().empty() || slotOf(line.from.text(), slot))
+      return refuse(out, what, "no observer slot for it"), out;
+    if (forwarded_) return refuse(out, what, "another request is waiting"), out;
+    if (irc::sameNick(line.from.text(), s_.ownNick) ||
+        (opponentLobbyNick_ && samePlayerNick(line.from, *opponentLobbyNick_)))
+      return refuse(out, what, "a player of this game cannot observe it"), out;
+    forwarded_ = ObserverRequest{line.from.ircNick(), nowMs};
+    send(out, opponentTarget(), "siuskkoordinates1:" + line.from.ircNick());
+    // The shot number this table is at: the requester numbers the shots it
+    // gets from here on by it.
+    send(out, line.from.ircNick(), std::string(CheckKeyword) + std::to_string(shotNumber_) + "|" + lastChecksum_);
+    return out;
+  }
+  if (k == "stebetojonickas:") return takeObserver(line.from, line.payload, nowMs);
+  if (k == "isejauisstebejimo:") {
+    std::size_t slot = 0;
+    if (slotOf(line.from.text(), slot)) return removeObserver(line.from.text(), MsgObserverLeft, irc::ChatColour::Teal);
+    if (isPending(line.from.text())) {
+      for (auto* pending : {&forwarded_, &waiting_, &answered_})
+        if (*pending && irc::sameNick((*pending)->ircNick, line.from.ircNick())) pending->reset();
+      return out;
+    }
+    return refuse(out, what, "not an observer of this game"), out;
+  }
+  return refuse(out, what, "not a line of a running game"), out;
+}
+
+Output MatchFlow::takeObserver(const irc::PlayerNick& from, std::string_view named, std::int64_t nowMs) {
+  (void)nowMs;
+  Output out;
+  const std::string what = from.text() + " stebetojonickas:" + std::string(named);
+  if (!observingAllowed()) return refuse(out, what, "observers are not taken in this game"), out;
+  if (!irc::sameNick(named, from.text())) return refuse(out, what, "names another nick than its sender's"), out;
+  std::optional<ObserverRequest>* matched = nullptr;
+  for (auto* pending : {&forwarded_, &answered_})
+    if (*pending && irc::sameNick((*pending)->ircNick, from.ircNick())) matched = pending;
+  if (!matched) return refuse(out, what, "no request of this nick was forwarded or answered"), out;
+  std::size_t slot = 0;
+  if (slotOf(from.text(), slot)) return refuse(out, what, "already an observer"), out;
+  const auto free = std::find_if(s_.observerSlots.begin(), s_.observerSlots.end(),
+                                 [](const std::string& o) { return o.empty(); });
+  if (free == s_.observerSlots.end()) return refuse(out, what, "three observers already"), out;
+  *free = from.text();
+  matched->reset();
+  // It came in after this client's last shot ended: it owes no confirmation
+  // for it. A shot still running here reaches it and is confirmed as usual.
+  if (!shotInProgress_) observersConfirmed_.insert(irc::nickKey(from.text()));
+  s_.confirmationCount = (opponentConfirmed_ ? 10 : 0) + static_cast<int>(observersConfirmed_.size());
+  chat(out, irc::ChatColour::Teal, msg(MsgObserverJoined, {from.text()}));
+  out.effects.push_back(effect::ObserversChanged{observerCount()});
+  out.effects.push_back(effect::StatusChanged{});
+  return out;
+}
+
+Output MatchFlow::removeObserver(std::string_view nickText, int message, irc::ChatColour colour) {
+  Output out;
+  std::size_t slot = 0;
+  if (!slotOf(nickText, slot)) return out;
+  const std::string gone = s_.observerSlots[slot];
+  // The rest keep their order and close up.
+  for (std::size_t i = slot; i + 1 < s_.observerSlots.size(); ++i) s_.observerSlots[i] = s_.observerSlots[i + 1];
+  s_.observerSlots.back().clear();
+  observersConfirmed_.erase(irc::nickKey(gone));
+  chat(out, colour, msg(message, {gone}));
+  out.append(observersGone());
+  return out;
+}
+
+Output MatchFlow::clearObservers() {
+  Output out;
+  s_.observerSlots = {};
+  observersConfirmed_.clear();
+  forwarded_.reset();
+  waiting_.reset();
+  answered_.reset();
+  silentObserverSinceMs_.reset();
+  out.append(observersGone());
+  return out;
+}
+
+Output MatchFlow::observersGone() {
+  Output out;
+  s_.confirmationCount = (opponentConfirmed_ ? 10 : 0) + static_cast<int>(observersConfirmed_.size());
+  out.effects.push_back(effect::ObserversChanged{observerCount()});
+  out.effects.push_back(effect::StatusChanged{});
+  // The confirmations may be complete without the ones who went.
+  out.append(confirm());
+  return out;
+}
+
+Output MatchFlow::kickObservers(std::int64_t nowMs) {
+  Output out;
+  expireRequests(nowMs);
+  if (!s_.onlineGame || (observerCount() == 0 && !forwarded_ && !answered_))
+    return refuse(out, "kick observers", "no observers in a running game"), out;
+  send(out, opponentTargets(), "spirtistebetojus:1");
+  out.append(clearObservers());
+  chat(out, irc::ChatColour::Red, msg(MsgObserversKicked));
   return out;
 }
 

@@ -58,6 +58,9 @@ enum class Question {
   FoulChoice,  // message 0: give the turn back to the opponent who fouled?
 };
 
+// Why watching a game ended.
+enum class ObserveEnd { GameOver, Kicked, Left, PlayersGone };
+
 namespace effect {
 
 // Run this shot to rest, then call MatchFlow::shotFinished.
@@ -78,6 +81,7 @@ struct ShotDone {
   std::string shotText;  // "aimX.aimY.power.spinX.spinY."
   std::string checksum;  // the position checksum after it ("1234.56")
   bool foul = false;
+  std::string shooter;   // observing: the watched player's nick text that sent it
   bool operator==(const ShotDone&) const = default;
 };
 // The game's result goes to the web service (rating, nick without the
@@ -164,6 +168,23 @@ struct Desync {
 struct TableClosed {
   bool operator==(const TableClosed&) const = default;
 };
+// Observing started: the table holds the received positions (open the
+// table window in observing mode). Nick texts without the suffix.
+struct ObserveStarted {
+  std::string player1;  // the player who sent the positions
+  std::string player2;  // the player who was asked
+  bool operator==(const ObserveStarted&) const = default;
+};
+// Observing is over (the table window closes unless the observer left it).
+struct ObserveEnded {
+  ObserveEnd reason = ObserveEnd::GameOver;
+  bool operator==(const ObserveEnded&) const = default;
+};
+// A player's observers changed (the kick button's state).
+struct ObserversChanged {
+  int count = 0;
+  bool operator==(const ObserversChanged&) const = default;
+};
 // A peer line or event the flow did not act on, and why.
 struct Refused {
   std::string what;
@@ -177,6 +198,7 @@ using Effect = std::variant<effect::RunShot, effect::CueBallPlaced, effect::Shot
                             effect::WriteRecord, effect::AppendPendingLoss, effect::Ask, effect::CloseQuestion,
                             effect::ChatLine, effect::Warning, effect::StatusChanged, effect::TurnNotice,
                             effect::DrawOffer, effect::FoulChoiceMade, effect::Desync, effect::TableClosed,
+                            effect::ObserveStarted, effect::ObserveEnded, effect::ObserversChanged,
                             effect::Refused>;
 
 std::string describe(const Effect& effect);
@@ -261,6 +283,20 @@ class MatchFlow final : public rules::ResultReporter {
   // Yes to message 0 gives the turn back (rules::FoulAnswer::GiveTurn).
   Output answerFoulChoice(rules::FoulAnswer answer, std::int64_t nowMs);
 
+  // ---- observers of this game --------------------------------------------
+  // A requester named by the opponent (or forwarded to it) may take a slot
+  // this long after.
+  static constexpr std::int64_t ObserverRequestMs = 30'000;
+  static constexpr int MinKickSeconds = 1;
+  static constexpr int MaxKickSeconds = 60;
+  // The settings: observers allowed at all, and the seconds a silent observer
+  // may hold up the own turn before all are kicked (brought into 1 ... 60).
+  void setObserverOptions(bool allowed, int kickSeconds);
+  // The kick button: "spirtistebetojus:1" to the opponent and the observers.
+  Output kickObservers(std::int64_t nowMs);
+  int observerCount() const;
+  bool kickAvailable() const { return s_.onlineGame && observerCount() > 0; }
+
   // ---- the shell's side of a shot --------------------------------------
   // The hooks for rules::finishShot: the result goes to the flow; the foul
   // choice is asked as a question, not inside the shot.
@@ -304,6 +340,22 @@ class MatchFlow final : public rules::ResultReporter {
   void chat(Output& out, irc::ChatColour colour, std::string text) const;
   std::string msg(int index, std::initializer_list<std::string_view> args = {}) const;
   bool confirmationsComplete() const;
+  // Observers.
+  struct ObserverRequest {
+    std::string ircNick;  // "carol^1500fdsa"
+    std::int64_t sinceMs = 0;
+  };
+  Output observerLine(const irc::effect::PeerLine& line, std::int64_t nowMs);
+  Output takeObserver(const irc::PlayerNick& from, std::string_view named, std::int64_t nowMs);
+  Output removeObserver(std::string_view nickText, int message, irc::ChatColour colour);
+  Output clearObservers();
+  Output sendWaitingPositions();
+  Output observersGone();
+  void expireRequests(std::int64_t nowMs);
+  bool observingAllowed() const;
+  bool slotOf(std::string_view nickText, std::size_t& slot) const;
+  bool isPending(std::string_view nickText) const;
+  void sendCheck(Output& out);
 
   sim::TableState& s_;
   text::Language language_;
@@ -331,6 +383,16 @@ class MatchFlow final : public rules::ResultReporter {
   // The inactivity clocks: the opponent's turn (for the claim) and the own.
   std::optional<std::int64_t> opponentIdleSinceMs_;
   std::optional<std::int64_t> ownIdleSinceMs_;
+  // Observers: the requester this client forwarded to its opponent, the one
+  // whose positions wait to be sent, and the one they were sent to. The
+  // first and last get the game's shots until they take a slot or time out.
+  std::optional<ObserverRequest> forwarded_;
+  std::optional<ObserverRequest> waiting_;
+  std::optional<ObserverRequest> answered_;
+  bool observersAllowed_ = true;
+  int kickSeconds_ = 30;
+  std::optional<std::int64_t> silentObserverSinceMs_;
+  std::string lastChecksum_;  // of the table after shot shotNumber_
 };
 
 // The lobby core's effects that concern the game, handed to the flow: game

@@ -193,6 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeywordCase{":rival^1480fdsa!~r@h PRIVMSG #qvrtpl :kantekst:sutikimas:5", "#qvrtpl", "rival^1480fdsa", true,
                     "kantekst:", "sutikimas:5"},
         KeywordCase{":rival^1480fdsa!~r@h PRIVMSG #qvrtpl :hi sutikimas:5", "#qvrtpl", "rival^1480fdsa", true, "", ""},
+        KeywordCase{":rival^1480fdsa!~r@h PRIVMSG abc^1500fdsa :siuskkoordinates1:c^1500fdsa", "abc^1500fdsa",
+                    "rival^1480fdsa", true, "siuskkoordinates1:", "c^1500fdsa"},
+        KeywordCase{":rival^1480fdsa!~r@h PRIVMSG abc^1500fdsa :1500:5", "abc^1500fdsa", "rival^1480fdsa", true, "", ""},
         // A nick that holds the expected one is another player.
         KeywordCase{":crival^1480fdsa!~r@h PRIVMSG abc^1500fdsa :sutikimas:5", "abc^1500fdsa", "rival^1480fdsa", false,
                     "sutikimas:", "5"},

@@ -57,6 +57,7 @@ TEST(BotCommandLine, ReadsEveryOption) {
   EXPECT_EQ(minimal.pauseMs, 300);
   EXPECT_EQ(minimal.strength, 1) << "a club player unless asked otherwise";
   EXPECT_EQ(std::get<BotOptions>(parseBotCommandLine(with({"--strength=0"}))).strength, 0);
+  EXPECT_EQ(std::get<BotOptions>(parseBotCommandLine(with({"--observe", "carol"}))).observe, "carol");
 
   const auto v6 = std::get<BotOptions>(parseBotCommandLine(with({"--irc", "[::1]:7000", "--bind", "::1"})));
   EXPECT_EQ(v6.ircHost, "::1");
@@ -99,6 +100,10 @@ TEST(BotCommandLine, RefusesABadCommandLineSayingWhy) {
       {with({"--challenge", "bob", "--accept"}), "exclude each other"},
       {with({"--challenge", "ALICE"}), "cannot challenge itself"},
       {with({"--challenge", "x"}), "not a valid player name"},
+      {with({"--observe", "bob", "--accept"}), "excludes --challenge"},
+      {with({"--observe", "bob", "--challenge", "carol"}), "excludes --challenge"},
+      {with({"--observe", "Alice"}), "cannot watch itself"},
+      {with({"--observe", "b,c"}), "not a valid player name"},
       {with({"--accept", "--seed", "0"}), "--seed must be a number from 1 to 1000"},
       {with({"--accept", "--seed", "1001"}), "--seed must be"},
       {with({"--accept", "--seed", "7.5"}), "--seed must be"},

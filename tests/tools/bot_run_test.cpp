@@ -395,6 +395,88 @@ TEST_F(BotRun, ABotThatDropsOutLosesAndItsLossIsStoredAtItsNextLogin) {
   EXPECT_FALSE(std::filesystem::exists(pendingB));
 }
 
+// A third bot watches a whole eight-ball game: after every shot it ran, its
+// table is the players' table after the same shot of the game.
+TEST_F(BotRun, AWatchingBotFollowsAnEightBallGameShotForShot) {
+  const std::string acceptor = uniqueName("wacc");
+  const std::string challenger = uniqueName("wchl");
+  const std::string watcher = uniqueName("wobs");
+  BotProcess c(logFile("wc.log"), common(watcher, "127.0.0.4", "pool", "150") +
+                                      QStringList{"--register", "--observe", QString::fromStdString(acceptor)});
+  // Quick players: the watcher's confirmations hold up every shot anyway.
+  const QStringList quick = {"--pause", "0", "--strength", "0"};
+  BotProcess a(logFile("wa.log"), common(acceptor, "127.0.0.2", "pool", "150") + quick +
+                                      QStringList{"--register", "--accept", "--seed", "31"});
+  BotProcess b(logFile("wb.log"), common(challenger, "127.0.0.3", "pool", "150") + quick +
+                                      QStringList{"--register", "--challenge", QString::fromStdString(acceptor)});
+  EXPECT_EQ(a.waitForExit(GameWaitMs), 0) << a.errors();
+  EXPECT_EQ(b.waitForExit(GameWaitMs), 0) << b.errors();
+  EXPECT_EQ(c.waitForExit(), 0) << c.errors();
+
+  const auto started = c.events("observe-start");
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(baseName(started[0].value("player1")).toStdString(), challenger) << "the positions come from X's opponent";
+  EXPECT_EQ(baseName(started[0].value("player2")).toStdString(), acceptor);
+  const auto ended = c.events("observe-end");
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].value("reason").toString(), "game over");
+  EXPECT_TRUE(c.events("desync").empty());
+  EXPECT_TRUE(c.events("error").empty());
+
+  const auto aShots = a.events("shot");
+  const auto bShots = b.events("shot");
+  const auto cShots = c.events("shot");
+  ASSERT_FALSE(cShots.empty());
+  ASSERT_EQ(aShots.size(), bShots.size());
+  // It saw every shot from the one after the positions to the last.
+  EXPECT_EQ(cShots.back().value("gameShot").toInt(), static_cast<int>(aShots.size()));
+  int expected = cShots.front().value("gameShot").toInt();
+  for (const QJsonObject& shot : cShots) {
+    const int n = shot.value("gameShot").toInt();
+    SCOPED_TRACE("game shot " + std::to_string(n));
+    EXPECT_EQ(n, expected++);
+    ASSERT_GE(n, 1);
+    ASSERT_LE(n, static_cast<int>(aShots.size()));
+    for (const auto* player : {&aShots, &bShots}) {
+      const QJsonObject& theirs = (*player)[static_cast<std::size_t>(n - 1)];
+      EXPECT_EQ(theirs.value("number").toInt(), n);
+      EXPECT_EQ(shot.value("text"), theirs.value("text"));
+      EXPECT_EQ(shot.value("checksum").toString().toStdString(), theirs.value("checksum").toString().toStdString());
+    }
+    const std::string shooter = shot.value("shooter").toString().toStdString();
+    EXPECT_TRUE(shooter == acceptor || shooter == challenger) << shooter;
+  }
+  // Both players told their game chat who came to watch.
+  for (const BotProcess* player : {&a, &b}) {
+    bool told = false;
+    for (const QJsonObject& line : player->events("chat"))
+      told = told || line.value("text").toString().contains(QString::fromStdString("observer " + watcher));
+    EXPECT_TRUE(told);
+  }
+}
+
+// Snooker games are not watched: the request stays without an answer.
+TEST_F(BotRun, AskingToWatchASnookerFrameGetsNoAnswer) {
+  const std::string acceptor = uniqueName("sobA");
+  const std::string challenger = uniqueName("sobB");
+  const std::string watcher = uniqueName("sobC");
+  BotProcess a(logFile("soa.log"),
+               common(acceptor, "127.0.0.2", "snooker", "60") + QStringList{"--register", "--accept", "--seed", "5"});
+  BotProcess b(logFile("sob.log"), common(challenger, "127.0.0.3", "snooker", "60") +
+                                       QStringList{"--register", "--challenge", QString::fromStdString(acceptor)});
+  BotProcess c(logFile("soc.log"), common(watcher, "127.0.0.4", "snooker", "14") +
+                                       QStringList{"--register", "--observe", QString::fromStdString(acceptor)});
+  EXPECT_EQ(c.waitForExit(), 3) << c.errors();
+  EXPECT_FALSE(c.events("observe-ask").empty()) << "it asked once the frame had begun";
+  EXPECT_TRUE(c.events("observe-start").empty());
+  EXPECT_TRUE(c.events("shot").empty());
+  // The frame went on undisturbed meanwhile.
+  EXPECT_FALSE(a.events("shot").empty());
+  for (const QJsonObject& refused : a.events("refused"))
+    if (refused.value("what").toString().contains("koordinates?:")) return;
+  ADD_FAILURE() << "the player did not refuse the request";
+}
+
 TEST_F(BotRun, TimeoutEndsWithThreeAfterJoining) {
   const std::string name = uniqueName("lone");
   QStringList args = common(name, "127.0.0.2");

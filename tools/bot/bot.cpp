@@ -133,6 +133,19 @@ void Bot::start() {
                                       log(event, fields);
                                     });
   connect(game_.get(), &GameShell::gameOver, this, &Bot::onGameOver);
+  connect(game_.get(), &GameShell::observeOver, this, [this] { finish(ExitDone); });
+  if (options_.observe) {
+    // A request that stays without an answer (a lost line, a player that
+    // was not in its game yet) is asked again.
+    auto* retry = new QTimer(this);
+    retry->setInterval(static_cast<int>(match::ObserverFlow::AnswerWaitMs / 3));
+    connect(retry, &QTimer::timeout, this, [this] {
+      if (!game_ || game_->observerWatching() || game_->observedOnce()) return;
+      observeAsked_ = false;
+      maybeObserve();
+    });
+    retry->start();
+  }
   connection_->setEffectHandler([this](const irc::Effect& e) { onEffect(e); });
 
   const QString host = QString::fromStdString(options_.ircHost.value_or(login.settings.ircHost));
@@ -181,6 +194,18 @@ void Bot::maybeChallenge() {
   }
 }
 
+void Bot::maybeObserve() {
+  if (!options_.observe || observeAsked_ || finishing_ || !connection_ || !game_) return;
+  const irc::LobbyClient& client = connection_->client();
+  if (!client.session().inChannel()) return;
+  for (const irc::PlayerNick& member : client.session().members()) {
+    if (!irc::sameNick(member.name, *options_.observe) || !member.playing) continue;
+    observeAsked_ = true;
+    game_->observe(member);
+    return;
+  }
+}
+
 void Bot::onEffect(const irc::Effect& effect) {
   namespace e = irc::effect;
   if (finishing_) {
@@ -194,10 +219,11 @@ void Bot::onEffect(const irc::Effect& effect) {
         if constexpr (std::is_same_v<T, e::JoinedChannel>) {
           log("joined", {{"channel", x.channel}});
           // Without a challenge to make or accept, being in the lobby is the whole job.
-          if (!options_.accept && !options_.challenge) finish(ExitDone);
+          if (!options_.accept && !options_.challenge && !options_.observe) finish(ExitDone);
         } else if constexpr (std::is_same_v<T, e::NamesComplete> || std::is_same_v<T, e::PlayerJoined> ||
                              std::is_same_v<T, e::NickChanged>) {
           maybeChallenge();
+          maybeObserve();
         } else if constexpr (std::is_same_v<T, e::ChallengeSent>) {
           challengeSent_ = true;
           log("challenge-sent", {{"to", x.to.text()}});

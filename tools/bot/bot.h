@@ -44,6 +44,8 @@ class Bot : public QObject {
   // after them.
   int reportPendingLosses(web::HttpClient& http, const web::ServiceUrls& urls, int rating);
   void maybeChallenge();
+  // Asks the player of --observe once it is listed in a game.
+  void maybeObserve();
   // Accepts the first waiting offer when another game is wanted.
   void maybeAccept();
   void onGameOver(match::Result result);
@@ -60,6 +62,7 @@ class Bot : public QObject {
   std::unique_ptr<irc::LobbyConnection> connection_;
   std::unique_ptr<GameShell> game_;
   bool challengeSent_ = false;
+  bool observeAsked_ = false;
   int gamesStarted_ = 0;
   int gamesFinished_ = 0;
   bool finishing_ = false;

@@ -78,7 +78,8 @@ GameShell::GameShell(irc::LobbyConnection& connection, web::HttpClient& http, Ga
       settings_(std::move(settings)),
       log_(std::move(log)),
       uploader_(http, settings_.urls),
-      flow_(state_, text::Language::English) {
+      flow_(state_, text::Language::English),
+      observer_(state_, text::Language::English) {
   shotTimer_.setSingleShot(true);
   connect(&shotTimer_, &QTimer::timeout, this, [this] { post([this] { shootNow(); }); });
   // The flow's idle clock (the opponent's inactivity claim).
@@ -86,6 +87,7 @@ GameShell::GameShell(irc::LobbyConnection& connection, web::HttpClient& http, Ga
   connect(&ticker_, &QTimer::timeout, this, [this] {
     post([this] {
       if (inGame_) carryOut(flow_.tick(now()));
+      if (observer_.active()) carryOut(observer_.tick(now()));
     });
   });
   ticker_.start();
@@ -133,17 +135,27 @@ void GameShell::lobbyEffect(const irc::Effect& effect) {
       reportFailedToReachService_ = false;
       opponentName_ = started->opponent.name;
       files::freeSnapshots(record_);
-    } else if (!inGame_ && !flow_.hasOpponent()) {
-      return;
+    } else if (!inGame_ && !flow_.hasOpponent() && !observer_.active()) {
+      const auto* line = std::get_if<irc::effect::PeerLine>(&effect);
+      if (!line || !observer_.concerns(*line)) return;
     }
-    match::Output out =
-        match::routeLobbyEffect(flow_, effect, settings_.kind, connection_.client().session().ownNick(), now());
+    match::Output out = match::routeLobbyEffect(flow_, observer_, effect, settings_.kind,
+                                                connection_.client().session().ownNick(), now());
     if (started) {
       state_.physics = sim::usablePhysics(settings_.physics);
       state_.gameStartTime = QDateTime::currentSecsSinceEpoch();
       connection_.setTableShown(true);
     }
     carryOut(std::move(out));
+  });
+}
+
+void GameShell::observe(const irc::PlayerNick& player) {
+  post([this, player] {
+    if (inGame_ || observer_.observing() || observedOnce_) return;
+    log_("observe-ask", {{"player", player.text()}});
+    state_.physics = sim::usablePhysics(settings_.physics);
+    carryOut(observer_.ask(player, connection_.client().session().ownNick(), now()));
   });
 }
 
@@ -161,6 +173,19 @@ void GameShell::apply(const match::Effect& effect) {
         if constexpr (std::is_same_v<T, fx::RunShot>) {
           runShot(e);
         } else if constexpr (std::is_same_v<T, fx::ShotDone>) {
+          if (!e.shooter.empty()) {
+            // A watched game: the shooter is the player who sent the shot.
+            ++observedShots_;
+            std::vector<JsonField> fields = {{"game", 1LL},
+                                             {"number", static_cast<long long>(observedShots_)},
+                                             {"shooter", std::string(irc::baseNameOf(e.shooter))},
+                                             {"text", e.shotText},
+                                             {"checksum", e.checksum},
+                                             {"foul", e.foul}};
+            if (const auto n = observer_.tableShotNumber()) fields.emplace_back("gameShot", static_cast<long long>(*n));
+            log_("shot", fields);
+            return;
+          }
           ++shotNumber_;
           log_("shot", {{"game", static_cast<long long>(gameNumber_)},
                         {"number", static_cast<long long>(shotNumber_)},
@@ -194,6 +219,20 @@ void GameShell::apply(const match::Effect& effect) {
           log_("warning", {{"message", static_cast<long long>(e.message)}});
         } else if constexpr (std::is_same_v<T, fx::Refused>) {
           log_("refused", {{"what", e.what}, {"why", e.why}});
+        } else if constexpr (std::is_same_v<T, fx::ObserveStarted>) {
+          observedShots_ = 0;
+          observedOnce_ = true;
+          std::vector<JsonField> fields = {{"player1", e.player1}, {"player2", e.player2},
+                                           {"checksum", sim::positionChecksum(state_)},
+                                           {"group", static_cast<long long>(state_.observerGroup)},
+                                           {"turn", static_cast<long long>(state_.observerTurn)}};
+          log_("observe-start", fields);
+        } else if constexpr (std::is_same_v<T, fx::ObserveEnded>) {
+          static constexpr const char* Reasons[] = {"game over", "kicked", "left", "players gone"};
+          log_("observe-end", {{"reason", std::string(Reasons[static_cast<int>(e.reason)])},
+                               {"shots", static_cast<long long>(observedShots_)}});
+          const match::ObserveEnd reason = e.reason;
+          QMetaObject::invokeMethod(this, [this, reason] { emit observeOver(reason); }, Qt::QueuedConnection);
         }
         // CueBallPlaced, CloseQuestion, StatusChanged, TurnNotice and
         // TableClosed concern a window only.
@@ -202,6 +241,11 @@ void GameShell::apply(const match::Effect& effect) {
 }
 
 void GameShell::runShot(const match::effect::RunShot& run) {
+  if (observer_.shotInProgress()) {
+    const rules::ShotOutcome outcome = rules::playShot(state_, run.origin, run.params, {});
+    carryOut(observer_.shotFinished(outcome.summary.params, outcome, now()));
+    return;
+  }
   lastShot_ = run.params;
   RecordListener recordListener(record_, state_);
   const rules::ShotOutcome outcome =

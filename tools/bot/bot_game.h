@@ -20,6 +20,7 @@
 #include "files/snapshot.h"
 #include "json_log.h"
 #include "rules/match_flow.h"
+#include "rules/observer_flow.h"
 #include "shot_search.h"
 #include "sim/table_state.h"
 #include "web/net/result_upload.h"
@@ -66,6 +67,13 @@ class GameShell : public QObject {
 
   // A game started and its end has not been handled yet.
   bool inGame() const { return inGame_; }
+  // Asks `player` (a playing nick) for its game's table, to watch it.
+  void observe(const irc::PlayerNick& player);
+  // Asked or watching.
+  bool observerActive() const { return observer_.active(); }
+  bool observerWatching() const { return observer_.observing(); }
+  // Watching started at least once.
+  bool observedOnce() const { return observedOnce_; }
   int rating() const { return settings_.rating; }
   const sim::TableState& table() const { return state_; }
 
@@ -73,6 +81,8 @@ class GameShell : public QObject {
   // The result was reported, the record written and the nick is back in the
   // lobby form. Emitted from the event loop, never inside another call.
   void gameOver(match::Result result);
+  // Watching a game ended (emitted from the event loop).
+  void observeOver(match::ObserveEnd reason);
 
  private:
   // Work is done one task at a time: the HTTP requests at a game's end run
@@ -98,6 +108,9 @@ class GameShell : public QObject {
 
   sim::TableState state_;
   match::MatchFlow flow_;
+  match::ObserverFlow observer_;
+  int observedShots_ = 0;
+  bool observedOnce_ = false;
   files::SnapshotList record_;
   sim::ShotParams lastShot_{0, 0, 0, 0, 0};
 

@@ -60,7 +60,7 @@ std::optional<std::string> readIrcServer(const std::string& text, BotOptions& o)
 ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args) {
   static const std::set<std::string, std::less<>> valued = {
       "--game", "--name", "--password", "--service", "--irc",  "--home", "--challenge",
-      "--games", "--seed", "--bind",    "--log",     "--timeout", "--pause", "--strength"};
+      "--games", "--seed", "--bind",    "--log",     "--timeout", "--pause", "--strength", "--observe"};
   static const std::set<std::string, std::less<>> flags = {"--register", "--accept", "--help"};
 
   BotOptions o;
@@ -111,6 +111,9 @@ ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args) {
     } else if (option == "--challenge") {
       if (!irc::isValidPlayerName(v)) return UsageError{"--challenge: not a valid player name: " + v};
       o.challenge = v;
+    } else if (option == "--observe") {
+      if (!irc::isValidPlayerName(v)) return UsageError{"--observe: not a valid player name: " + v};
+      o.observe = v;
     } else if (option == "--games") {
       const std::optional<long long> n = wholeNumber(v);
       if (!n || *n < 1 || *n > 1000) return UsageError{"--games must be a number from 1 to 1000, got " + v};
@@ -144,6 +147,9 @@ ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args) {
   for (const char* required : {"--game", "--name", "--password"})
     if (!seen.count(required)) return UsageError{std::string(required) + " is required"};
   if (o.challenge && o.accept) return UsageError{"--challenge and --accept exclude each other"};
+  if (o.observe && (o.challenge || o.accept || seen.count("--games")))
+    return UsageError{"--observe watches one game: it excludes --challenge, --accept and --games"};
+  if (o.observe && irc::sameNick(*o.observe, o.name)) return UsageError{"--observe: a player cannot watch itself"};
   if (o.challenge && irc::sameNick(*o.challenge, o.name))
     return UsageError{"--challenge: a player cannot challenge itself"};
   if (o.seed && !o.accept) return UsageError{"--seed is the seed sent when accepting: it needs --accept"};
@@ -155,7 +161,8 @@ ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args) {
 std::string botUsage() {
   return "usage: quorvanta-bot --game pool|snooker --name NAME --password PASSWORD [--register]\n"
          "                     [--service URL] [--irc HOST[:PORT]] [--home DIR]\n"
-         "                     [--challenge NAME | --accept] [--games N] [--seed N]\n"
+         "                     [--challenge NAME | --accept | --observe NAME]\n"
+         "                     [--games N] [--seed N]\n"
          "                     [--bind ADDRESS] [--log FILE] [--timeout SECONDS]\n"
          "                     [--pause MS] [--strength 0|1|2]\n"
          "\n"
@@ -165,7 +172,11 @@ std::string botUsage() {
          "named player as soon as it is listed (again after each game). It plays each\n"
          "game to its end, reports the result to the web service, writes the game\n"
          "record (uploading a won one) and stops after the games asked for (with\n"
-         "neither option, once it is in the lobby).\n"
+         "neither option, once it is in the lobby). With --observe it watches the\n"
+         "eight-ball game the named player is in (or starts next): it asks for the\n"
+         "table, runs every shot of both players, confirms each and compares its\n"
+         "table with theirs, and stops when the game ends, the players kick it or\n"
+         "leave (a player that does not answer leaves it waiting for --timeout).\n"
          "\n"
          "  --service URL      the web service (default $QUORVANTA_SERVICE_URL, else\n"
          "                     http://127.0.0.1:8080/)\n"

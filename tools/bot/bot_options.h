@@ -21,6 +21,7 @@ struct BotOptions {
   std::optional<std::uint16_t> ircPort;  // with --irc; 6667 when the port is left out
   std::optional<std::string> home;     // a fresh temporary folder when absent
   std::optional<std::string> challenge;  // the player name to challenge
+  std::optional<std::string> observe;    // the player name whose game to watch
   bool accept = false;
   int games = 1;
   std::optional<int> seed;  // 1 ... 1000, sent when accepting; each further game the next

@@ -178,6 +178,11 @@ void LobbyLink::takeBack(std::string_view item) {
 void LobbyLink::accept(std::string_view item) {
   if (const auto p = playerOfItem(item); p && connection_) connection_->accept(*p);
 }
+void LobbyLink::observe(std::string_view item) {
+  const auto p = playerOfItem(item);
+  if (p && p->playing && match_ && connection_)
+    match_->observe(*p, connection_->client().session().ownNick());
+}
 void LobbyLink::refuse(std::string_view item) {
   if (const auto p = playerOfItem(item); p && connection_) connection_->refuse(*p);
 }

@@ -51,6 +51,8 @@ class LobbyLink : public QObject {
   void takeBack(std::string_view item);
   void accept(std::string_view item);
   void refuse(std::string_view item);
+  // The observe button: asks the playing player of the item for its table.
+  void observe(std::string_view item);
 
   // Typed lines: the lobby channel, a player's private tab (the tab's name),
   // the table window's chat.

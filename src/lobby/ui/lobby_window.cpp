@@ -324,6 +324,13 @@ void LobbyWindow::connectPlayerPanel() {
   actOnSelection(p.takeBackButton, &LobbyLink::takeBack);
   actOnSelection(p.acceptButton, &LobbyLink::accept);
   actOnSelection(p.refuseButton, &LobbyLink::refuse);
+  connect(p.observeButton, &QToolButton::clicked, this, [this] {
+    const std::string item = refreshLobbyButtons();
+    if (item.empty() || !playerPanel_->observeButton->isEnabled()) return;
+    link_->observe(item);
+    playerPanel_->playerList->clearSelection();
+    refreshLobbyButtons();
+  });
   connect(p.playerList, &QListWidget::itemDoubleClicked, this, [this] {
     focusedList_ = FocusedList::Players;
     playerPanel_->offerButton->click();

@@ -34,7 +34,12 @@ web::ResultKind kindOf(match::Result r) {
 }  // namespace
 
 MatchLink::MatchLink(LobbyWindow& lobby, LobbyLink& link, render::TableWindow& table)
-    : QObject(&link), lobby_(lobby), link_(link), table_(table), flow_(table.tableState(), text::language()) {
+    : QObject(&link),
+      lobby_(lobby),
+      link_(link),
+      table_(table),
+      flow_(table.tableState(), text::language()),
+      observer_(table.tableState(), text::language()) {
   clock_.start();
   table_.setMatchControl(this);
 }
@@ -48,16 +53,38 @@ void MatchLink::lobbyEffect(const irc::Effect& effect, const irc::PlayerNick& ow
   const auto* started = std::get_if<irc::effect::GameStarted>(&effect);
   // A practice game, a replay or the last game's table gives way first.
   if (started && table_.isVisible()) table_.close();
+  // The table of the positions replaces a practice game that is shown.
+  if (const auto* line = std::get_if<irc::effect::PeerLine>(&effect);
+      line && line->keyword == "koordinates:" && observer_.asking() && !flow_.hasOpponent() && table_.isVisible() &&
+      !table_.tableState().shotRunning)
+    table_.close();
   const sim::GameKind kind =
       lobby_.settings().gameChoice == 2 ? sim::GameKind::Snooker : sim::GameKind::EightBall;
-  carry(match::routeLobbyEffect(flow_, effect, kind, ownNick, nowMs()));
+  takeObserverSettings();
+  carry(match::routeLobbyEffect(flow_, observer_, effect, kind, ownNick, nowMs()));
   if (started) {
     table_.showOnlineGame();
     lobby_.onlineGameStarted();
   }
 }
 
-void MatchLink::tick() { carry(flow_.tick(nowMs())); }
+void MatchLink::tick() {
+  takeObserverSettings();
+  carry(flow_.tick(nowMs()));
+  carry(observer_.tick(nowMs()));
+}
+
+void MatchLink::takeObserverSettings() {
+  const files::Settings& s = lobby_.settings();
+  flow_.setObserverOptions(s.noObservers == 0, s.observerKickSeconds);
+}
+
+void MatchLink::observe(const irc::PlayerNick& player, const irc::PlayerNick& ownNick) {
+  if (flow_.running() || observer_.observing()) return;
+  carry(observer_.ask(player, ownNick, nowMs()));
+}
+
+void MatchLink::kickObserversPressed() { carry(flow_.kickObservers(nowMs())); }
 
 void MatchLink::shotRequested(const sim::ShotParams& params) { carry(flow_.shoot(params, nowMs())); }
 
@@ -71,6 +98,10 @@ bool MatchLink::placementRequested(int x, int y) {
 }
 
 void MatchLink::shotEnded(sim::ShotOrigin origin, const sim::ShotParams& params, const rules::ShotOutcome& outcome) {
+  if (observer_.shotInProgress()) {
+    carry(observer_.shotFinished(params, outcome, nowMs()));
+    return;
+  }
   carry(flow_.shotFinished(origin, params, outcome, nowMs()));
 }
 
@@ -80,7 +111,14 @@ void MatchLink::opponentInfoPressed() {
   if (const auto& opponent = flow_.opponent()) lobby_.web().playerInformation().showInformation(opponent->name, &table_);
 }
 
-void MatchLink::tableClosing() { carry(flow_.leave()); }
+void MatchLink::tableClosing() {
+  if (observer_.observing()) {
+    carry(observer_.leave());
+    lobby_.refreshLobbyButtons();
+    return;
+  }
+  carry(flow_.leave());
+}
 
 void MatchLink::carry(match::Output out) {
   for (const std::string& line : out.lines) link_.sendLine(line);
@@ -116,6 +154,12 @@ void MatchLink::carryEffect(const match::Effect& effect) {
           closeQuestionBox();
           if (table_.isVisible()) table_.hide();
           link_.tableClosed();
+        } else if constexpr (std::is_same_v<E, fx::ObserveStarted>) {
+          table_.showOnlineGame();
+          lobby_.refreshLobbyButtons();
+        } else if constexpr (std::is_same_v<E, fx::ObserveEnded> || std::is_same_v<E, fx::ObserversChanged>) {
+          table_.refreshStatus();
+          lobby_.refreshLobbyButtons();
         } else if constexpr (std::is_same_v<E, fx::Desync>) {
           lobby_.chatPanel().appendRawLine(ui::toQString(match::describe(e)));
         } else if constexpr (std::is_same_v<E, fx::Refused>) {

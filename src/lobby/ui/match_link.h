@@ -13,6 +13,7 @@
 #include "irc/session.h"
 #include "render/ui/table_window.h"
 #include "rules/match_flow.h"
+#include "rules/observer_flow.h"
 
 class QMessageBox;
 
@@ -29,21 +30,28 @@ class MatchLink : public QObject, public render::MatchControl {
 
   // Every effect of the lobby connection; `ownNick` is the connection's.
   void lobbyEffect(const irc::Effect& effect, const irc::PlayerNick& ownNick);
-  // The lobby's one-second timer.
+  // The lobby's one-second timer (also the observers' automatic kick).
   void tick();
   // The running game reported as a draw (the program must be updated).
   void endAsDraw() { carry(flow_.endAsDraw()); }
+  // The lobby's observe button: asks `player` (a playing nick) for its table.
+  void observe(const irc::PlayerNick& player, const irc::PlayerNick& ownNick);
+  bool observing() const { return observer_.observing(); }
 
   // render::MatchControl
-  bool matchActive() const override { return flow_.hasOpponent(); }
+  bool matchActive() const override { return flow_.hasOpponent() || observer_.observing(); }
   bool drawOfferAvailable() const override { return flow_.drawOfferAvailable(); }
   void shotRequested(const sim::ShotParams& params) override;
   bool placementRequested(int x, int y) override;
-  rules::EndOfShotHooks shotEndHooks() override { return flow_.shotEndHooks(); }
+  rules::EndOfShotHooks shotEndHooks() override {
+    return observer_.shotInProgress() ? rules::EndOfShotHooks{} : flow_.shotEndHooks();
+  }
   void shotEnded(sim::ShotOrigin origin, const sim::ShotParams& params, const rules::ShotOutcome& outcome) override;
   void drawOfferPressed() override;
   void opponentInfoPressed() override;
   void tableClosing() override;
+  bool kickObserversAvailable() const override { return flow_.kickAvailable(); }
+  void kickObserversPressed() override;
 
  private:
   void carry(match::Output out);
@@ -53,11 +61,13 @@ class MatchLink : public QObject, public render::MatchControl {
   void closeQuestionBox();
   void reportResult(const match::effect::ReportResult& report);
   std::int64_t nowMs() const { return clock_.elapsed(); }
+  void takeObserverSettings();
 
   LobbyWindow& lobby_;
   LobbyLink& link_;
   render::TableWindow& table_;
   match::MatchFlow flow_;
+  match::ObserverFlow observer_;
   QElapsedTimer clock_;
   QPointer<QMessageBox> questionBox_;
 };

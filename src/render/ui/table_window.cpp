@@ -83,6 +83,7 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
   QPushButton* exitButton = nullptr;
   QPushButton* drawOfferButton = nullptr;
   QPushButton* opponentInfoButton = nullptr;
+  QPushButton* kickObserversButton = nullptr;
   MatchControl* match = nullptr;
   sim::ShotParams lastShot;  // the current shot text, for the record's last node
   QLabel* checksumLabel = nullptr;
@@ -361,6 +362,7 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
     drawOfferButton->setVisible(opponent && !watching);
     drawOfferButton->setEnabled(matchActive() && match->drawOfferAvailable());
     opponentInfoButton->setVisible(opponent && !watching);
+    kickObserversButton->setVisible(opponent && !watching && matchActive() && match->kickObserversAvailable());
     restartButton->setVisible(!opponent && !watching);
   }
 
@@ -650,6 +652,11 @@ TableWindow::TableWindow(files::Settings& settings, QWidget* parent) : QWidget(p
   d_->opponentInfoButton->setObjectName(QStringLiteral("opponentInfoButton"));
   d_->opponentInfoButton->setGeometry(584, 616, 112, 28);
   d_->opponentInfoButton->hide();
+  d_->kickObserversButton = new QPushButton(this);
+  d_->kickObserversButton->setObjectName(QStringLiteral("kickObserversButton"));
+  // In the restart button's place: that one shows only without an opponent.
+  d_->kickObserversButton->setGeometry(700, 616, 88, 28);
+  d_->kickObserversButton->hide();
   d_->checksumLabel = new QLabel(this);
   d_->checksumLabel->setObjectName(QStringLiteral("checksumLabel"));
   d_->checksumLabel->hide();  // the hidden test panel's label
@@ -668,6 +675,9 @@ TableWindow::TableWindow(files::Settings& settings, QWidget* parent) : QWidget(p
   connect(d_->exitButton, &QPushButton::pressed, this, [this] { d_->aimTimer.stop(); });
   connect(d_->drawOfferButton, &QPushButton::pressed, this, [this] { d_->aimTimer.stop(); });
   connect(d_->opponentInfoButton, &QPushButton::pressed, this, [this] { d_->aimTimer.stop(); });
+  connect(d_->kickObserversButton, &QPushButton::clicked, this, [this] {
+    if (d_->matchActive()) d_->match->kickObserversPressed();
+  });
   connect(d_->drawOfferButton, &QPushButton::clicked, this, [this] {
     if (d_->matchActive()) d_->match->drawOfferPressed();
     d_->aimTimer.start(20);
@@ -735,6 +745,8 @@ void TableWindow::applyLanguage() {
   d_->restartButton->setText(caption("Iš naujo"));
   d_->drawOfferButton->setText(caption("Siūlyti lygiąsias"));
   d_->opponentInfoButton->setText(caption("Informacija apie priešininką"));
+  d_->kickObserversButton->setText(caption("Išspirti stebėtojus"));
+  d_->kickObserversButton->setToolTip(d_->kickObserversButton->text());
   d_->exitButton->setText(caption("Išeiti"));
   d_->chatGroup->setTitle(caption("Pokalbiai"));
   d_->replayGroup->setTitle(caption("Peržiūra"));

@@ -47,6 +47,9 @@ class MatchControl {
   virtual void opponentInfoPressed() = 0;
   // The player closes the table (escape or goodbye).
   virtual void tableClosing() = 0;
+  // "Išspirti stebėtojus": shown during a game with observers.
+  virtual bool kickObserversAvailable() const { return false; }
+  virtual void kickObserversPressed() {}
 };
 
 class TableWindow : public QWidget {

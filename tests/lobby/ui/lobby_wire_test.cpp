@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,7 @@
 #include "sim/shot.h"
 #include "support/service_fixture.h"
 #include "support/unique_names.h"
+#include "text/messages.h"
 #include "text/ui/qt_text.h"
 #include "web/player_record.h"
 #include "web/request_forms.h"
@@ -124,14 +126,14 @@ class LobbyWireTest : public LobbyTest {
   std::string ownIrcNick() const { return ownNick() + "fdsa"; }
 
   // A bot of the real program, logged in as a player registered here.
-  QProcess& startBot(const std::string& name, QStringList roleArgs) {
+  QProcess& startBot(const std::string& name, QStringList roleArgs, const char* bind = "127.0.0.3") {
     registerPlayer(name);
     auto bot = std::make_unique<QProcess>();
     bot->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     botLog_ = QString::fromStdString((home_ / (name + ".log")).string());
     QStringList args{"--game", "pool", "--name", QString::fromStdString(name), "--password", Password,
                      "--service", QString::fromStdString(root_), "--irc",
-                     QStringLiteral("127.0.0.1:%1").arg(ircd_.port()), "--bind", "127.0.0.3", "--log", botLog_,
+                     QStringLiteral("127.0.0.1:%1").arg(ircd_.port()), "--bind", bind, "--log", botLog_,
                      "--timeout", "60"};
     args += roleArgs;
     bot->start(QStringLiteral(QV_BOT_PATH), args);
@@ -246,6 +248,100 @@ TEST_F(LobbyWireTest, ABotsChallengeBlinksAndAcceptingItOpensTheTable) {
   // The bot holds the same rack.
   ASSERT_TRUE(waitUntil([&] { return botLogText().find("\"game-start\"") != std::string::npos; }));
   EXPECT_NE(botLogText().find("\"seed\":" + std::to_string(seed)), std::string::npos) << botLogText();
+}
+
+// A bot watches the desktop's game: the game chat names it, its table is the
+// desktop's, and the kick button sends it away.
+TEST_F(LobbyWireTest, ABotWatchingTheDesktopsGameIsToldAndKickedByTheButton) {
+  logIn();
+  const std::string opponent = test::uniqueName("wopp");
+  startBot(opponent, {"--accept", "--seed", "77"});
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), opponent + "^1500"); }));
+  select(list("playerList"), opponent + "^1500");
+  button("offerButton")->click();
+  render::TableWindow& table = *lobby_->tableWindow();
+  ASSERT_TRUE(waitUntil([&] { return table.isVisible() && table.tableState().peersReady; })) << "no game";
+  auto* kick = table.findChild<QPushButton*>("kickObserversButton");
+  ASSERT_TRUE(kick);
+  EXPECT_FALSE(kick->isVisible()) << "no observers yet";
+
+  const std::string watcher = test::uniqueName("wbot");
+  QProcess& bot = startBot(watcher, {"--observe", QString::fromStdString(name_)});
+  auto* gameChat = table.findChild<irc::ui::ChatView*>();
+  ASSERT_TRUE(gameChat);
+  const QString joined = ui::toQString(text::messageIn(text::language(), 16, {watcher + "^1500"}));
+  ASSERT_TRUE(waitUntil([&] { return gameChat->toPlainText().contains(joined); })) << botLogText();
+  EXPECT_EQ(table.tableState().observerSlots[0], watcher + "^1500");
+  // The watcher holds the desktop's table.
+  ASSERT_TRUE(waitUntil([&] { return botLogText().find("\"observe-start\"") != std::string::npos; }));
+  EXPECT_NE(botLogText().find("\"checksum\":\"" + sim::positionChecksum(table.tableState()) + "\""), std::string::npos)
+      << botLogText();
+
+  ASSERT_TRUE(waitUntil([&] { return kick->isVisible(); }));
+  kick->click();
+  EXPECT_TRUE(gameChat->toPlainText().contains(ui::messageText(39)));
+  EXPECT_TRUE(table.tableState().observerSlots[0].empty());
+  EXPECT_FALSE(kick->isVisible());
+  // The desktop's loop runs meanwhile: the kick line leaves through it.
+  ASSERT_TRUE(waitUntil([&] { return bot.state() == QProcess::NotRunning; }, 20000));
+  EXPECT_EQ(bot.exitCode(), 0);
+  EXPECT_NE(botLogText().find("\"reason\":\"kicked\""), std::string::npos) << botLogText();
+  EXPECT_TRUE(table.tableState().onlineGame) << "the game goes on";
+}
+
+// The desktop watches two bots: the observe button asks, the table opens on
+// their table in observing mode and follows their shots; closing it says
+// goodbye to both.
+TEST_F(LobbyWireTest, TheDesktopWatchesTwoBotsAndItsTableFollowsTheirShots) {
+  logIn();
+  const std::string acceptor = test::uniqueName("wacc");
+  const std::string challenger = test::uniqueName("wchl");
+  startBot(acceptor, {"--accept", "--seed", "21"});
+  const QString acceptorLog = botLog_;
+  startBot(challenger, {"--challenge", QString::fromStdString(acceptor)}, "127.0.0.5");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), acceptor + "^1500_"); })) << "no game between the bots";
+  select(list("playerList"), acceptor + "^1500_");
+  ASSERT_TRUE(button("observeButton")->isEnabled());
+  button("observeButton")->click();
+  EXPECT_TRUE(list("playerList")->selectedItems().isEmpty());
+
+  render::TableWindow& table = *lobby_->tableWindow();
+  ASSERT_TRUE(waitUntil([&] { return table.isVisible() && table.tableState().observing; })) << "not watching";
+  EXPECT_FALSE(table.tableState().onlineGame);
+  EXPECT_FALSE(button("observeButton")->isEnabled());
+  for (const char* hidden : {"drawOfferButton", "opponentInfoButton", "restartButton", "kickObserversButton"})
+    EXPECT_FALSE(table.findChild<QPushButton*>(hidden)->isVisible()) << hidden;
+  auto* gameChat = table.findChild<irc::ui::ChatView*>();
+  ASSERT_TRUE(gameChat);
+  EXPECT_TRUE(gameChat->toPlainText().contains(QString::fromStdString(acceptor + "^1500")));
+  // Typed lines stay here.
+  auto* gameInput = table.findChild<irc::ui::ChatInput*>();
+  ASSERT_TRUE(gameInput);
+  gameInput->setText("labas");
+  QTest::keyClick(gameInput, Qt::Key_Return);
+  EXPECT_TRUE(gameChat->toPlainText().contains(ui::messageText(43)));
+
+  // Two shots on the watched table; each leaves the bots' position.
+  const auto checksums = [&] {
+    std::vector<std::string> out;
+    const std::string log = slurp(ui::fromQString(acceptorLog));
+    for (std::size_t at = log.find("\"checksum\":\""); at != std::string::npos; at = log.find("\"checksum\":\"", at + 1))
+      out.push_back(log.substr(at + 12, log.find('"', at + 12) - at - 12));
+    return out;
+  };
+  const std::size_t before = checksums().size();
+  ASSERT_TRUE(waitUntil([&] { return checksums().size() >= before + 2; }, 40000)) << "the bots stopped playing";
+  ASSERT_TRUE(waitUntil([&] {
+    const auto sums = checksums();
+    const std::string mine = sim::positionChecksum(table.tableState());
+    return !table.tableState().shotRunning && std::find(sums.begin() + static_cast<long>(before), sums.end(), mine) != sums.end();
+  }, 20000)) << "the watched table is not the bots' after their shots";
+
+  table.close();
+  EXPECT_FALSE(table.tableState().observing);
+  ASSERT_TRUE(waitUntil([&] {
+    return slurp(ui::fromQString(acceptorLog)).find("observer " + name_ + "^1500 has left") != std::string::npos;
+  })) << "no goodbye reached the player";
 }
 
 TEST_F(LobbyWireTest, ChatWithARawClientInTheChannelAndInPrivate) {

@@ -1,0 +1,147 @@
+// Watching someone else's eight-ball game: the observer's side of it.
+//
+// The observer asks one player (X) with "koordinates?:1"; X forwards the
+// request to its opponent (Y), who sends the table's positions. From then on
+// the observer runs every "smugis:" of the two players like an opponent does
+// (with the observer's mirrored eight-ball rules, from Y's point of view),
+// confirms each shot to both and compares its table with the players'
+// position checks. Typed chat is not sent.
+//
+// Shots and checks are numbered: every line of a player reaches the observer
+// in the order it was sent, and each player sends its check ("patikra:" +
+// shot number + "|" + checksum) after every shot, so the shot that follows a
+// check of number n is shot n + 1. Y sends the check of its table right
+// after the positions; X sends its own when it forwards the request. A shot
+// that Y's positions already hold is then skipped, and one made before the
+// positions arrived (by X, who got the request first) waits for them.
+//
+// Like the match flow it does no I/O and reads no clock: peer lines, shot
+// ends and the time come in; lines and effects go out (match_flow.h).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rules/match_flow.h"
+
+namespace qv::match {
+
+// The payload of "koordinates:": x and y of every ball with two decimals,
+// each followed by a blank, then "priesonickas:", the asked player's nick
+// with its suffix, the sender's group digit, a blank and its turn code.
+std::string formatPositionsPayload(const sim::TableState& s, std::string_view askedIrcNick, int group, int turnCode,
+                                   char separator = '.');
+
+struct PositionsPayload {
+  std::vector<sim::Point> balls;
+  std::string askedIrcNick;  // as written, suffix included
+  int group = 0;             // 0 open table, 1 plain, 2 striped
+  int turn = 1;              // 1 ... 4, from the sender's view
+};
+
+// Reads a positions payload for `ballCount` balls: exactly that many pairs of
+// finite numbers ("." or "," as decimal separator) on the table or in the
+// potted column, a player's nick, a group digit 0 ... 2 and a turn code
+// 1 ... 4. Anything else gives nullopt and the reason in `why`.
+std::optional<PositionsPayload> parsePositionsPayload(std::string_view payload, int ballCount,
+                                                      std::string* why = nullptr);
+
+class ObserverFlow {
+ public:
+  // An asked player that has not answered by then never will.
+  static constexpr std::int64_t AnswerWaitMs = 30'000;
+  // After the last shot of a game, the players' checks of it are awaited so long.
+  static constexpr std::int64_t FinalCheckWaitMs = 5'000;
+  static constexpr std::size_t MaxWaitingShots = 8;
+
+  ObserverFlow(sim::TableState& state, text::Language language);
+
+  // The lobby's observe button: asks `player` (a playing nick) for the
+  // positions. `own` is this client's nick.
+  Output ask(const irc::PlayerNick& player, const irc::PlayerNick& own, std::int64_t nowMs);
+  // A peer line; `playing` when this client is in a game of its own (then
+  // positions are refused).
+  Output peerLine(const irc::effect::PeerLine& line, bool playing, std::int64_t nowMs);
+  // The shell ran the shot of effect::RunShot to rest (rules::playShot or
+  // the window's runner with rules::finishShot).
+  Output shotFinished(const sim::ShotParams& params, const rules::ShotOutcome& outcome, std::int64_t nowMs);
+  Output nickChanged(const irc::PlayerNick& from, const irc::PlayerNick& to);
+  Output playerLeft(const irc::effect::PlayerLeft& left);
+  Output connectionLost();
+  // The observer closes the table: "isejauisstebejimo:1" to both players.
+  Output leave();
+  Output tick(std::int64_t nowMs);
+
+  // Whether this line is the observer's to handle (positions, or a watched
+  // or asked player's game lines while asking or observing).
+  bool concerns(const irc::effect::PeerLine& line) const;
+
+  bool asking() const { return asked_.has_value(); }
+  bool observing() const { return observing_; }
+  bool active() const { return asking() || observing(); }
+  bool shotInProgress() const { return shotInProgress_; }
+  // The watched players' nick texts (without the suffix); empty when idle.
+  std::string player1() const { return player1_ ? player1_->text() : std::string(); }
+  std::string player2() const { return player2_ ? player2_->text() : std::string(); }
+  // The shot number of the table (as the players count), once known.
+  std::optional<int> tableShotNumber() const { return tableNumber_; }
+
+ private:
+  struct WaitingShot {
+    sim::ShotParams params;
+    std::optional<int> number;
+    std::string shooter;  // nick text
+  };
+  bool isWatched(const irc::PlayerNick& nick) const;
+  bool isAsked(const irc::PlayerNick& nick) const;
+  Output startObserving(const irc::PlayerNick& from, std::string_view payload, bool playing, std::int64_t nowMs);
+  Output receiveShot(const irc::PlayerNick& from, std::string_view payload);
+  Output receiveCheck(const irc::PlayerNick& from, std::string_view payload, std::int64_t nowMs);
+  Output runNext();
+  Output compare();
+  Output end(ObserveEnd reason, bool closeTable);
+  std::optional<int> nextNumberFrom(const irc::PlayerNick& from) const;
+  std::string bothPlayers() const;
+  void reset();
+  std::string msg(int index, std::initializer_list<std::string_view> args = {}) const;
+
+  sim::TableState& s_;
+  text::Language language_;
+  struct Asked {
+    irc::PlayerNick player;
+    irc::PlayerNick own;
+    std::int64_t sinceMs = 0;
+  };
+  std::optional<Asked> asked_;
+  bool observing_ = false;
+  std::optional<irc::PlayerNick> player1_;  // sent the positions
+  std::optional<irc::PlayerNick> player2_;  // was asked
+  bool awaitingBase_ = false;              // the check after the positions
+  std::optional<int> tableNumber_;
+  std::map<std::string, int> lastNumberFrom_;  // by nick key
+  std::deque<WaitingShot> waiting_;
+  bool shotInProgress_ = false;
+  std::optional<WaitingShot> running_;
+  std::map<int, std::string> ownChecks_;
+  std::map<int, std::vector<std::string>> theirChecks_;
+  bool mismatchReported_ = false;
+  // The game's last shot was run: the players' checks of it are awaited.
+  std::optional<int> finalShot_;
+  std::int64_t finalSinceMs_ = 0;
+  std::set<std::string> finalCheckers_;  // nick keys
+  std::int64_t lastNowMs_ = 0;
+};
+
+// The lobby core's effects for a client that plays and observes: lines of
+// the game being watched go to the observer, the rest as routeLobbyEffect
+// routes them; a game of its own ends any observing first.
+Output routeLobbyEffect(MatchFlow& flow, ObserverFlow& observer, const irc::Effect& lobbyEffect, sim::GameKind kind,
+                        const irc::PlayerNick& ownNick, std::int64_t nowMs);
+
+}  // namespace qv::match
