@@ -19,6 +19,7 @@ cat > "$conf" <<CONF
     MaxJoins = 50
     PingTimeout = 120
     PongTimeout = 60
+    MaxPenaltyTime = ${QV_NGIRCD_MAX_PENALTY:--1}
 [Options]
     PAM = no
     DNS = no
