@@ -11,6 +11,7 @@
 #include <string_view>
 #include <variant>
 
+#include "fuzz_input.h"
 #include "irc/commands.h"
 #include "rules/match_flow.h"
 
@@ -18,24 +19,8 @@ namespace {
 
 using namespace qv;
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-struct Input {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t pos = 0;
-  bool empty() const { return pos >= size; }
-  int byte() { return pos < size ? data[pos++] : 0; }
-  int number(int n) { return n > 0 ? (byte() << 8 | byte()) % n : 0; }
-  std::string text(std::size_t most) {
-    std::string s;
-    const std::size_t n = static_cast<std::size_t>(byte()) % (most + 1);
-    for (std::size_t i = 0; i < n && pos < size; ++i) s.push_back(static_cast<char>(data[pos++]));
-    return s;
-  }
-};
+using fuzz::check;
+using fuzz::Input;
 
 struct Harness {
   sim::TableState state;
