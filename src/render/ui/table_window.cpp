@@ -718,6 +718,7 @@ void TableWindow::applyServiceSettings(const sim::PhysicsSettings& physics, cons
 sim::AimSettings TableWindow::aimSettings() const { return {d_->aimSpread, d_->wobbleDivisor}; }
 
 QPoint TableWindow::spinPoint() const { return {d_->spinPoint.x, d_->spinPoint.y}; }
+int TableWindow::powerGauge() const { return d_->powerBar; }
 
 std::optional<QPointF> TableWindow::coneAim() const {
   if (!d_->coneAim) return std::nullopt;

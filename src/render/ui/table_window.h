@@ -128,6 +128,8 @@ class TableWindow : public QWidget {
   sim::AimSettings aimSettings() const;
   // The point picked on the spin selector.
   QPoint spinPoint() const;
+  // The power gauge, 0 ... 100: it fills while the button is held.
+  int powerGauge() const;
   // The wobbled aim the cone points at, none while no cone is shown.
   std::optional<QPointF> coneAim() const;
   // The player of the shots' sounds.

@@ -570,7 +570,9 @@ TEST_F(LobbyWireTest, ThePlayerPlaysTheComputerFromThePracticeMenu) {
       }
     QTest::mouseMove(&table, aim);
     QTest::mousePress(&table, Qt::LeftButton, {}, aim);
-    QTest::qWait(150);
+    // Held until the gauge shows some power: a loaded machine may tick the
+    // charging timer late.
+    ASSERT_TRUE(waitUntil([&] { return table.powerGauge() >= 8; }, 10000)) << "the gauge never filled";
     QTest::mouseRelease(&table, Qt::LeftButton, {}, aim);
     ASSERT_TRUE(waitUntil([&] { return s.shotRunning || !s.myTurn; }, 10000)) << "the stroke never started";
     ++ownShots;
