@@ -52,6 +52,9 @@ class MatchLink : public QObject, public render::MatchControl {
   void tableClosing() override;
   bool kickObserversAvailable() const override { return flow_.kickAvailable(); }
   void kickObserversPressed() override;
+  std::pair<std::string, std::string> watchedPlayers() const override {
+    return {observer_.player1(), observer_.player2()};
+  }
 
  private:
   void carry(match::Output out);

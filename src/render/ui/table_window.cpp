@@ -25,6 +25,7 @@
 #include <QThread>
 #include <QTimer>
 #include <optional>
+#include <tuple>
 
 #include "irc/chat_text.h"
 #include "irc/ui/chat_input.h"
@@ -280,6 +281,7 @@ struct TableWindow::Impl final : public sim::ShotListener, public rules::FoulCho
       in.replayGroup = replayGroupOfPlayer1;
       in.replayStatusCode = replay.current().statusCode;
     }
+    if (state.observing && match) std::tie(in.observedName1, in.observedName2) = match->watchedPlayers();
     in.currentCaption = text::utf8ToCp1257(q->windowTitle().toStdString());
     in.windowActive = q->isActiveWindow();
     const StatusView v = statusView(state, in);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "files/game_record.h"
@@ -50,6 +51,9 @@ class MatchControl {
   // "Išspirti stebėtojus": shown during a game with observers.
   virtual bool kickObserversAvailable() const { return false; }
   virtual void kickObserversPressed() {}
+  // While observing: the watched players' nick texts, each ending in the
+  // playing mark (the one who sent the table first).
+  virtual std::pair<std::string, std::string> watchedPlayers() const { return {}; }
 };
 
 class TableWindow : public QWidget {
