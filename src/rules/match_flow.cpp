@@ -595,6 +595,10 @@ Output MatchFlow::nickChanged(const irc::PlayerNick& from, const irc::PlayerNick
     out.effects.push_back(effect::StatusChanged{});
     updateIdleClocks(nowMs);
     if (s_.myTurn) out.effects.push_back(effect::TurnNotice{});
+    if (forwarded_ && !forwarded_->sent) {
+      forwarded_->sent = true;
+      send(out, opponentTarget(), "siuskkoordinates1:" + forwarded_->ircNick);
+    }
     return out;
   }
   // Afterwards the opponent's nick is followed (a new rating after the game).
@@ -947,8 +951,10 @@ Output MatchFlow::observerLine(const irc::effect::PeerLine& line, std::int64_t n
     if (irc::sameNick(line.from.text(), s_.ownNick) ||
         (opponentLobbyNick_ && samePlayerNick(line.from, *opponentLobbyNick_)))
       return refuse(out, what, "a player of this game cannot observe it"), out;
-    forwarded_ = ObserverRequest{line.from.ircNick(), nowMs};
-    send(out, opponentTarget(), "siuskkoordinates1:" + line.from.ircNick());
+    // Until the opponent is seen taking its playing nick a line to that nick
+    // would be lost: the request goes out once it is.
+    forwarded_ = ObserverRequest{line.from.ircNick(), nowMs, ready_};
+    if (ready_) send(out, opponentTarget(), "siuskkoordinates1:" + line.from.ircNick());
     // The shot number this table is at: the requester numbers the shots it
     // gets from here on by it.
     send(out, line.from.ircNick(), std::string(CheckKeyword) + std::to_string(shotNumber_) + "|" + lastChecksum_);

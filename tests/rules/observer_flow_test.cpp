@@ -68,11 +68,16 @@ struct WireLine {
 // Players 0 (alice, breaks) and 1 (bob); observers from 2 on.
 class Table {
  public:
-  explicit Table(GameKind kind = GameKind::EightBall, int seed = 7) : kind_(kind) {
+  // `bobStarted` false: only alice's game has begun; bob takes his playing
+  // nick at bobStarts().
+  explicit Table(GameKind kind = GameKind::EightBall, int seed = 7, bool bobStarted = true) : kind_(kind), seed_(seed) {
     for (const char* name : {"alice", "bob", "carol", "dave", "erin", "frank"})
       clients.push_back(std::make_unique<Client>(nick(name, 1500)));
     start(0, seed);
-    start(1, seed);
+    if (bobStarted) bobStarts();
+  }
+  void bobStarts() {
+    start(1, seed_);
     carry(0, c(0).flow.nickChanged(c(1).lobby, c(1).now(), ms));
     carry(1, c(1).flow.nickChanged(c(0).lobby, c(0).now(), ms));
   }
@@ -200,6 +205,7 @@ class Table {
   }
 
   GameKind kind_;
+  int seed_;
   std::optional<std::pair<int, int>> slowLink;
   std::vector<irc::effect::PeerLine> held;
   std::vector<std::unique_ptr<Client>> clients;
@@ -333,6 +339,20 @@ TEST(Observing, ShotsPilingUpBeforeLatePositionsAreNotLost) {
   for (int i = 0; i < 3 && !t.over(); ++i) t.playOne();
   t.expectFollows(2);
   EXPECT_EQ(*t.c(2).observer.tableShotNumber(), static_cast<int>(t.c(0).checksums.size()));
+}
+
+// Carol asks alice the moment alice's playing nick shows, before bob has
+// taken his: the request reaches bob once he has.
+TEST(Observing, ARequestBeforeTheOpponentIsSeenPlayingWaitsForIt) {
+  Table t(GameKind::EightBall, 7, false);
+  t.observe(2, 0);
+  ASSERT_FALSE(t.c(2).observer.observing());
+  t.bobStarts();
+  t.deliver();
+  ASSERT_TRUE(t.c(2).observer.observing());
+  for (int i = 0; i < 4 && !t.over(); ++i) t.playOne();
+  t.expectFollows(2);
+  EXPECT_EQ(t.c(2).checksums.size(), t.c(0).checksums.size());
 }
 
 // A requester whose answer came too late for it asks the same player again:
