@@ -595,6 +595,10 @@ Output MatchFlow::nickChanged(const irc::PlayerNick& from, const irc::PlayerNick
     out.effects.push_back(effect::StatusChanged{});
     updateIdleClocks(nowMs);
     if (s_.myTurn) out.effects.push_back(effect::TurnNotice{});
+    if (forwarded_ && !forwarded_->sent) {
+      forwarded_->sent = true;
+      send(out, opponentTarget(), "siuskkoordinates1:" + forwarded_->ircNick);
+    }
     return out;
   }
   // Afterwards the opponent's nick is followed (a new rating after the game).
@@ -881,9 +885,12 @@ void MatchFlow::sendCheck(Output& out) {
 
 Output MatchFlow::sendWaitingPositions() {
   Output out;
-  // Only a table at rest that the opponent has confirmed: the positions then
-  // hold every shot that was not sent to the requester.
-  if (!waiting_ || shotInProgress_ || s_.shotRunning || !confirmationsComplete() || !opponent_) return out;
+  // Only a table at rest with no shot of the opponent left to run: the
+  // opponent's shots sent before it forwarded the request all came before the
+  // request, so the positions then hold every shot the requester will not
+  // get. The opponent's confirmation is not awaited: it never confirms its
+  // own shots, and a long run of them would hold the positions back.
+  if (!waiting_ || shotInProgress_ || s_.shotRunning || !queuedShots_.empty() || !opponent_) return out;
   if (!observingAllowed() || s_.observerSlots.back().size() > 0) {
     waiting_.reset();
     return out;
@@ -923,6 +930,10 @@ Output MatchFlow::observerLine(const irc::effect::PeerLine& line, std::int64_t n
     std::size_t slot = 0;
     if (!s_.observerSlots.back().empty() || slotOf(requester->text(), slot))
       return refuse(out, what, "no observer slot for it"), out;
+    // The same requester asking again (its answer may have come too late for
+    // it) gets the positions again.
+    for (auto* pending : {&waiting_, &answered_})
+      if (*pending && irc::sameNick((*pending)->ircNick, requester->ircNick())) pending->reset();
     if (waiting_ || answered_) return refuse(out, what, "another request is waiting"), out;
     waiting_ = ObserverRequest{requester->ircNick(), nowMs};
     out.append(sendWaitingPositions());
@@ -934,12 +945,16 @@ Output MatchFlow::observerLine(const irc::effect::PeerLine& line, std::int64_t n
     std::size_t slot = 0;
     if (!s_.observerSlots.back().empty() || slotOf(line.from.text(), slot))
       return refuse(out, what, "no observer slot for it"), out;
-    if (forwarded_) return refuse(out, what, "another request is waiting"), out;
+    // The same requester asking again is forwarded again.
+    if (forwarded_ && !irc::sameNick(forwarded_->ircNick, line.from.ircNick()))
+      return refuse(out, what, "another request is waiting"), out;
     if (irc::sameNick(line.from.text(), s_.ownNick) ||
         (opponentLobbyNick_ && samePlayerNick(line.from, *opponentLobbyNick_)))
       return refuse(out, what, "a player of this game cannot observe it"), out;
-    forwarded_ = ObserverRequest{line.from.ircNick(), nowMs};
-    send(out, opponentTarget(), "siuskkoordinates1:" + line.from.ircNick());
+    // Until the opponent is seen taking its playing nick a line to that nick
+    // would be lost: the request goes out once it is.
+    forwarded_ = ObserverRequest{line.from.ircNick(), nowMs, ready_};
+    if (ready_) send(out, opponentTarget(), "siuskkoordinates1:" + line.from.ircNick());
     // The shot number this table is at: the requester numbers the shots it
     // gets from here on by it.
     send(out, line.from.ircNick(), std::string(CheckKeyword) + std::to_string(shotNumber_) + "|" + lastChecksum_);

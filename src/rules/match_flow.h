@@ -344,6 +344,7 @@ class MatchFlow final : public rules::ResultReporter {
   struct ObserverRequest {
     std::string ircNick;  // "carol^1500fdsa"
     std::int64_t sinceMs = 0;
+    bool sent = true;  // forwarded to the opponent's playing nick
   };
   Output observerLine(const irc::effect::PeerLine& line, std::int64_t nowMs);
   Output takeObserver(const irc::PlayerNick& from, std::string_view named, std::int64_t nowMs);

@@ -296,7 +296,12 @@ Output ObserverFlow::receiveShot(const irc::PlayerNick& from, std::string_view p
     out.effects.push_back(effect::Refused{what, "malformed or unplayable shot text"});
     return out;
   }
-  if (waiting_.size() >= MaxWaitingShots) {
+  // Before the positions every shot may be needed (they can be old when they
+  // arrive); past the limit the oldest, which late positions are likeliest
+  // to hold, makes room.
+  if (!observing_ && waiting_.size() >= MaxWaitingShots && waiting_.front().number) {
+    waiting_.pop_front();
+  } else if (waiting_.size() >= MaxWaitingShots) {
     out.effects.push_back(effect::Refused{what, "too many shots waiting"});
     return out;
   }

@@ -58,7 +58,9 @@ class ObserverFlow {
   static constexpr std::int64_t AnswerWaitMs = 30'000;
   // After the last shot of a game, the players' checks of it are awaited so long.
   static constexpr std::int64_t FinalCheckWaitMs = 5'000;
-  static constexpr std::size_t MaxWaitingShots = 8;
+  // Shots held for the positions or for the shot before them. Positions on a
+  // slow way may be many shots old when they come: all of those are needed.
+  static constexpr std::size_t MaxWaitingShots = 64;
 
   ObserverFlow(sim::TableState& state, text::Language language);
 

@@ -68,11 +68,16 @@ struct WireLine {
 // Players 0 (alice, breaks) and 1 (bob); observers from 2 on.
 class Table {
  public:
-  explicit Table(GameKind kind = GameKind::EightBall, int seed = 7) : kind_(kind) {
+  // `bobStarted` false: only alice's game has begun; bob takes his playing
+  // nick at bobStarts().
+  explicit Table(GameKind kind = GameKind::EightBall, int seed = 7, bool bobStarted = true) : kind_(kind), seed_(seed) {
     for (const char* name : {"alice", "bob", "carol", "dave", "erin", "frank"})
       clients.push_back(std::make_unique<Client>(nick(name, 1500)));
     start(0, seed);
-    start(1, seed);
+    if (bobStarted) bobStarts();
+  }
+  void bobStarts() {
+    start(1, seed_);
     carry(0, c(0).flow.nickChanged(c(1).lobby, c(1).now(), ms));
     carry(1, c(1).flow.nickChanged(c(0).lobby, c(0).now(), ms));
   }
@@ -130,13 +135,27 @@ class Table {
     while (!targets.empty()) {
       const std::size_t comma = targets.find(',');
       const std::string_view target = targets.substr(0, comma);
-      for (std::size_t k = 0; k < clients.size(); ++k)
-        if (irc::sameNick(target, clients[k]->now().ircNick()))
-          route(static_cast<int>(k), irc::effect::PeerLine{sender, std::string(irc::keywordOf(*message)),
-                                                           std::string(irc::keywordArgument(*message)), false});
+      for (std::size_t k = 0; k < clients.size(); ++k) {
+        if (!irc::sameNick(target, clients[k]->now().ircNick())) continue;
+        irc::effect::PeerLine peer{sender, std::string(irc::keywordOf(*message)),
+                                   std::string(irc::keywordArgument(*message)), false};
+        if (slowLink && slowLink->first == from && slowLink->second == static_cast<int>(k))
+          held.push_back(std::move(peer));
+        else
+          route(static_cast<int>(k), peer);
+      }
       if (comma == std::string_view::npos) break;
       targets.remove_prefix(comma + 1);
     }
+  }
+
+  // Lines from one client to another held back (a slow link), in their order.
+  void slowDown(int from, int to) { slowLink = std::make_pair(from, to); }
+  void release() {
+    const int to = slowLink->second;
+    slowLink.reset();
+    for (const irc::effect::PeerLine& peer : held) route(to, peer);
+    held.clear();
   }
 
   // A peer line from `sender` to client k, as the lobby core hands it over.
@@ -186,6 +205,9 @@ class Table {
   }
 
   GameKind kind_;
+  int seed_;
+  std::optional<std::pair<int, int>> slowLink;
+  std::vector<irc::effect::PeerLine> held;
   std::vector<std::unique_ptr<Client>> clients;
   std::deque<WireLine> wire;
   rules::test::ShotPicker picker;
@@ -268,6 +290,93 @@ TEST(Observing, AShotCrossingThePositionsIsNeitherLostNorRunTwice) {
     ASSERT_FALSE(t.c(2).checksums.empty());
     EXPECT_EQ(*t.c(2).observer.tableShotNumber(), static_cast<int>(t.c(0).checksums.size()));
   }
+}
+
+// The asked player (alice) shot last, so bob's last line in was her shot and
+// he owes her the confirmation, not she him; she may go on shooting. Bob
+// answers as soon as his table is at rest, whoever moves next.
+TEST(Observing, ThePositionsComeAtOnceWhileTheAskedPlayerIsOnARun) {
+  for (const int next : {0, 1}) {
+    SCOPED_TRACE(next == 0 ? "alice moves again" : "bob moves next");
+    Table t;
+    std::vector<int> shooters;
+    while (!t.over() && shooters.size() < 400 && (shooters.empty() || shooters.back() != 0 || t.mover() != next)) {
+      shooters.push_back(t.mover());
+      t.playOne();
+    }
+    ASSERT_FALSE(t.over());
+    ASSERT_EQ(shooters.back(), 0);
+    ASSERT_EQ(t.mover(), next);
+    t.observe(2, 0);
+    ASSERT_TRUE(t.c(2).observer.observing()) << "no positions before the next shot";
+    // Alice's run goes on (or bob plays): carol follows every shot.
+    for (int i = 0; i < 6 && !t.over(); ++i) {
+      t.playOne();
+      t.expectFollows(2);
+    }
+    EXPECT_EQ(*t.c(2).observer.tableShotNumber(), static_cast<int>(t.c(0).checksums.size()));
+  }
+}
+
+// Bob's lines to carol are slow: alice's shots pile up at carol before bob's
+// positions arrive. Carol keeps the latest ones, which the positions do not
+// hold yet, and follows from there.
+TEST(Observing, ShotsPilingUpBeforeLatePositionsAreNotLost) {
+  Table t;
+  t.playOne();
+  t.slowDown(1, 2);
+  t.observe(2, 0);
+  ASSERT_FALSE(t.c(2).observer.observing());
+  int alicesShots = 0;
+  for (int shots = 0; !t.over() && alicesShots < 12 && shots < 400;
+       ++shots) {
+    alicesShots += t.mover() == 0 ? 1 : 0;
+    t.playOne();
+  }
+  ASSERT_FALSE(t.over());
+  t.release();
+  ASSERT_TRUE(t.c(2).observer.observing());
+  for (int i = 0; i < 3 && !t.over(); ++i) t.playOne();
+  t.expectFollows(2);
+  EXPECT_EQ(*t.c(2).observer.tableShotNumber(), static_cast<int>(t.c(0).checksums.size()));
+}
+
+// Carol asks alice the moment alice's playing nick shows, before bob has
+// taken his: the request reaches bob once he has.
+TEST(Observing, ARequestBeforeTheOpponentIsSeenPlayingWaitsForIt) {
+  Table t(GameKind::EightBall, 7, false);
+  t.observe(2, 0);
+  ASSERT_FALSE(t.c(2).observer.observing());
+  t.bobStarts();
+  t.deliver();
+  ASSERT_TRUE(t.c(2).observer.observing());
+  for (int i = 0; i < 4 && !t.over(); ++i) t.playOne();
+  t.expectFollows(2);
+  EXPECT_EQ(t.c(2).checksums.size(), t.c(0).checksums.size());
+}
+
+// A requester whose answer came too late for it asks the same player again:
+// the request is forwarded again and answered again, not refused as another
+// one waiting.
+TEST(Observing, AskingTheSamePlayerAgainIsAnsweredAgain) {
+  Table t;
+  t.playOne();
+  t.carry(2, t.c(2).observer.ask(t.c(0).now(), t.c(2).lobby, t.ms));
+  // The first answer never reaches carol.
+  while (t.deliverOne([](const WireLine& w) { return !from(w, 1, "koordinates:"); })) {
+  }
+  t.wire.erase(std::remove_if(t.wire.begin(), t.wire.end(), [](const WireLine& w) { return from(w, 1, "koordinates:"); }),
+               t.wire.end());
+  t.deliver();
+  ASSERT_FALSE(t.c(2).observer.observing());
+  t.ms += 10'000;
+  t.observe(2, 0);
+  ASSERT_TRUE(t.c(2).observer.observing());
+  for (int k : {0, 1})
+    for (const Effect& e : t.c(k).effects) EXPECT_FALSE(std::holds_alternative<effect::Refused>(e)) << describe(e);
+  for (int i = 0; i < 4 && !t.over(); ++i) t.playOne();
+  t.expectFollows(2);
+  EXPECT_EQ(t.slots(0), (std::vector<std::string>{"carol^1500", "", ""}));
 }
 
 // ---- the players' side ---------------------------------------------------------
