@@ -19,6 +19,7 @@ constexpr int MsgLeftShort = 11;      // " has left"
 constexpr int MsgNowObserving = 15;   // "* you are now observing %s vs %s game(chat is not visible)"
 constexpr int MsgQuit = 27;           // " has left ("
 constexpr int MsgNotAllowed = 40;     // "Players do not allow to observe"
+constexpr int MsgObservedGameOver = 286;  // "* the game you were observing has ended"
 
 constexpr std::string_view PositionsMark = "priesonickas:";
 // A ball rests inside the cushions; a potted one sits in the column left of them.
@@ -434,6 +435,9 @@ Output ObserverFlow::end(ObserveEnd reason, bool closeTable) {
   reset();
   if (!wasObserving) return out;
   out.effects.push_back(effect::ObserveEnded{reason});
+  // The table stays open on the last position: say why nothing moves now.
+  if (!closeTable && (reason == ObserveEnd::GameOver || reason == ObserveEnd::PlayersGone))
+    out.effects.push_back(effect::ChatLine{irc::ChatColour::Teal, msg(MsgObservedGameOver)});
   if (closeTable) out.effects.push_back(effect::TableClosed{});
   out.effects.push_back(effect::StatusChanged{});
   return out;

@@ -585,6 +585,8 @@ const std::array<MessageRow, MessageCount> MessageTableUtf8 = {{
               "The new program could not be written next to the current one (%s). The program was not updated."},
     /* 285 */ {"Atnaujinti nepavyko: turėjo būti įdiegta versija %s, bet veikia %s. Pabandyk atnaujinti vėliau arba atsisiųsk programą iš tinklalapio.",
               "The update did not complete: version %s should have been installed, but %s is running. Try updating later or download the program from the web site."},
+    /* 286 */ {"* stebėtas žaidimas baigėsi",
+              "* the game you were observing has ended"},
 }};
 // clang-format on
 

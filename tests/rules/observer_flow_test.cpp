@@ -257,6 +257,7 @@ TEST(Observing, ObserversJoiningAtDifferentTimesFollowEveryShotToTheEnd) {
     t.expectFollows(k);
     EXPECT_FALSE(t.c(k).observer.observing()) << "the last shot's checks end the watching";
     EXPECT_EQ(lastOf<effect::ObserveEnded>(t.c(k).effects)->reason, ObserveEnd::GameOver);
+    EXPECT_TRUE(chatHas(t.c(k).effects, "* the game you were observing has ended"));
     for (const Effect& e : t.c(k).effects) EXPECT_FALSE(std::holds_alternative<effect::Refused>(e)) << describe(e);
   }
   EXPECT_EQ(t.c(2).checksums.size(), t.c(0).checksums.size()) << "carol saw every shot";
@@ -687,6 +688,7 @@ TEST(ObserverLines, ThePlayersLeavingOrTheObserverClosingEndTheWatching) {
     t.observe(2, 0);
     t.route(2, irc::effect::PlayerLeft{t.c(1).now(), irc::effect::Leave::Quit, "bye", ""});
     EXPECT_EQ(lastOf<effect::ObserveEnded>(t.c(2).effects)->reason, ObserveEnd::PlayersGone);
+    EXPECT_TRUE(chatHas(t.c(2).effects, "* the game you were observing has ended"));
   }
   {
     Table t;
