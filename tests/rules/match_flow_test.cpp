@@ -12,6 +12,7 @@
 
 #include "irc/message.h"
 #include "sim/shot.h"
+#include "effect_search.h"
 #include "two_clients.h"
 
 namespace qv::match {
@@ -20,19 +21,6 @@ namespace {
 using rules::FoulAnswer;
 using sim::GameKind;
 
-template <typename T>
-int countOf(const std::vector<Effect>& effects) {
-  int n = 0;
-  for (const Effect& e : effects) n += std::holds_alternative<T>(e) ? 1 : 0;
-  return n;
-}
-template <typename T>
-std::optional<T> lastOf(const std::vector<Effect>& effects) {
-  std::optional<T> found;
-  for (const Effect& e : effects)
-    if (const T* t = std::get_if<T>(&e)) found = *t;
-  return found;
-}
 
 irc::PlayerNick nick(std::string name, int rating, bool playing = false) { return {std::move(name), rating, playing}; }
 

@@ -15,6 +15,7 @@
 
 #include "irc/message.h"
 #include "sim/shot.h"
+#include "effect_search.h"
 #include "two_clients.h"
 
 namespace qv::match {
@@ -22,19 +23,6 @@ namespace {
 
 using sim::GameKind;
 
-template <typename T>
-int countOf(const std::vector<Effect>& effects) {
-  int n = 0;
-  for (const Effect& e : effects) n += std::holds_alternative<T>(e) ? 1 : 0;
-  return n;
-}
-template <typename T>
-std::optional<T> lastOf(const std::vector<Effect>& effects) {
-  std::optional<T> found;
-  for (const Effect& e : effects)
-    if (const T* t = std::get_if<T>(&e)) found = *t;
-  return found;
-}
 bool chatHas(const std::vector<Effect>& effects, std::string_view text) {
   for (const Effect& e : effects)
     if (const auto* c = std::get_if<effect::ChatLine>(&e); c && c->text.find(text) != std::string::npos) return true;

@@ -335,7 +335,7 @@ void LobbyLink::handle(const irc::Effect& effect) {
         } else if constexpr (std::is_same_v<E, fx::SameComputerChallenge>) {
           lobby_.sameComputerChallenge();
         } else if constexpr (std::is_same_v<E, fx::VersionCheckRequested>) {
-          // Asked for now or held back until the game's result was reported.
+          // Sent at once, or by the lobby core after the running game's result was reported.
           QTimer::singleShot(0, this, [this] { lobby_.web().checkVersion(); });
         } else if constexpr (std::is_same_v<E, fx::SettingsReloadRequested>) {
           QTimer::singleShot(0, this, [this] { lobby_.web().account().fetchServerSettings(false); });
