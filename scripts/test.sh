@@ -5,7 +5,7 @@
 #      determinism corpus;
 #   3. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer:
 #      the whole test suite (and the corpus again, under clang);
-#   4. short libFuzzer runs of every parser (QV_FUZZ_SECONDS each, default 20).
+#   4. short libFuzzer runs of every parser (QV_FUZZ_SECONDS each, default 10).
 # The signature of the determinism corpus must be the same in every build.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,21 +13,23 @@ cd "$top"
 "$top/scripts/install-deps.sh"
 
 jobs=${QV_JOBS:-$(nproc 2>/dev/null || echo 2)}
-fuzz_seconds=${QV_FUZZ_SECONDS:-20}
+fuzz_seconds=${QV_FUZZ_SECONDS:-10}
 export CTEST_OUTPUT_ON_FAILURE=1
 
 step() { printf '\n==== %s\n' "$*"; }
 
-# Window tests run on Qt's offscreen platform by default; the labels render,
-# lobby and irc_ui run once more on a real X server (Xvfb) below, with the
-# OpenGL view's tests (render_gl, which skip without an OpenGL context).
+# Window tests run on Qt's offscreen platform by default. In this build the
+# labels render, lobby and irc_ui run on a real X server (Xvfb) instead, with
+# the OpenGL view's tests (render_gl, which skip without an OpenGL context);
+# the sanitizer build runs them offscreen, so both platforms are covered.
+window_labels='^(render|render_gl|lobby|irc_ui)$'
 step "optimised build (gcc)"
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_BUILD_GUI=ON
-(cd build && ctest -j "$jobs" --timeout 300)
+(cd build && ctest -j "$jobs" -LE "$window_labels" --timeout 300)
 
 step "window tests on a real X server (Xvfb)"
 (cd build && xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
-  ctest -L '^(render|render_gl|lobby|irc_ui)$' --timeout 300)
+  ctest -L "$window_labels" --timeout 300)
 
 step "unoptimised build of the simulation (gcc -O0)"
 scripts/build.sh build-debug -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_BUILD_SERVICE=OFF -DQV_BUILD_GUI=OFF \

@@ -578,8 +578,10 @@ TEST_F(LobbyWireTest, ThePlayerPlaysTheComputerFromThePracticeMenu) {
     ++ownShots;
   }
   ASSERT_TRUE(waitUntil([&] { return !s.shotRunning; }, 60000));
-  if (s.onlineGame) {
-    // Leaving a running game is a loss.
+  // The game may have ended by itself (the computer potted the black too
+  // early, say); otherwise the player leaves it, which is a loss.
+  const bool leftGame = s.onlineGame;
+  if (leftGame) {
     table.findChild<QPushButton*>("exitButton")->click();
     ASSERT_TRUE(waitUntil([&] { return !table.isVisible(); }));
   }
@@ -597,9 +599,12 @@ TEST_F(LobbyWireTest, ThePlayerPlaysTheComputerFromThePracticeMenu) {
   for (const auto& entry : std::filesystem::directory_iterator(files::homeDir() / "games"))
     recordNamed = recordNamed || entry.path().filename().string().find("kompiuteris") != std::string::npos;
   EXPECT_TRUE(recordNamed);
-  // A rated loss: the own list item and nick carry the lower rating.
+  // The own list item and nick carry the rating the result left (a game
+  // that ended by itself within three turns is not rated).
   const int rating = lobby_->web().account().session().rating;
-  EXPECT_LT(rating, 1500);
+  if (leftGame) {
+    EXPECT_LT(rating, 1500);
+  }
   EXPECT_TRUE(waitUntil([&] { return holds(list("playerList"), name_ + "^" + std::to_string(rating)); }));
   ::unsetenv("QUORVANTA_BOT_PROGRAM");
   ::unsetenv("QUORVANTA_SERVICE_CLIENT");
