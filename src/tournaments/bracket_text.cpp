@@ -20,7 +20,8 @@ bool parsePlayer(std::string_view text, PlayerEntry& player) {
     text.remove_prefix(1);
   }
   std::size_t open = text.find('(');
-  if (open == std::string_view::npos || open == 0) return false;
+  // One mark at most: a nick never starts with one.
+  if (open == std::string_view::npos || open == 0 || isMark(text.front())) return false;
   std::size_t close = text.find(')', open + 1);
   if (close == std::string_view::npos) return false;
   player.nick = std::string(text.substr(0, open));

@@ -47,6 +47,7 @@ std::string TournamentRecord::text() const {
     if (i > 0) out += web::FieldSeparator;
     out += fields_[i];
   }
+  if (!fields_.empty() && fields_.back().empty()) out += web::FieldSeparator;
   return out;
 }
 

@@ -45,7 +45,8 @@ class TournamentRecord {
   TournamentRecord() = default;
   // Fields separated by "`" (a trailing "`" is allowed and ignored).
   static TournamentRecord parse(std::string_view text);
-  // Exactly the fields held, joined by "`".
+  // Exactly the fields held, joined by "`"; a "`" follows when the last
+  // field is empty, so that parse(text()) holds the same fields.
   std::string text() const;
 
   // Field k (1-based); empty when missing.

@@ -60,7 +60,7 @@ TEST(BracketText, WellFormedTextsSurviveARoundTrip) {
 TEST(BracketText, UnreadableSlotsBecomeUnknown) {
   // Each of these cannot be read as a team; the slots around it still are.
   for (const char* bad : {"", "???x", "A", "A(1)", "A(1):x", "A(1):`", "A(1):`nick", "A(1):`(0)", "A(1):`n(x)",
-                          "A(1):`n(1", "A(1):`n(1)x", "A(1)):", "A(:"}) {
+                          "A(1):`n(1", "A(1):`n(1)x", "A(1)):", "A(:", "A(1):`@@n(1)", "A(1):`@(1)"}) {
     const Bracket bracket = parseBracket(std::string(",B(2):`b^1001(0),") + bad + ",C(3):");
     ASSERT_EQ(bracket.slots.size(), 3u) << bad;
     EXPECT_TRUE(bracket.slots[0].known) << bad;

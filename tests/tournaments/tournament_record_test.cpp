@@ -22,6 +22,11 @@ TEST(TournamentRecord, ReadsFieldsWithOrWithoutTrailingSeparator) {
   EXPECT_EQ(withEmpty.field(2), "");
   EXPECT_EQ(withEmpty.field(3), "c");
   EXPECT_EQ(TournamentRecord::parse("").size(), 0u);
+  // An empty last field survives a round trip.
+  EXPECT_EQ(withEmpty.text(), "a``c");
+  const TournamentRecord trailingEmpty = TournamentRecord::parse("a``");
+  ASSERT_EQ(trailingEmpty.size(), 2u);
+  EXPECT_EQ(TournamentRecord::parse(trailingEmpty.text()).size(), 2u);
 }
 
 TEST(TournamentRecord, MissingOrBadFieldsReadEmptyOrFallback) {
