@@ -15,7 +15,8 @@
 
 namespace qv::trn {
 
-// Colours 0x00BBGGRR.
+// Colours 0x00BBGGRR (the rose and dark red once carried a palette flag in the
+// high byte; only the colour matters).
 inline constexpr std::uint32_t BoxColour = 0xFFCC99;
 inline constexpr std::uint32_t CurrentBoxColour = 0x8979D9;
 inline constexpr std::uint32_t HeaderColour = 0xCF8147;
@@ -24,7 +25,7 @@ inline constexpr int NothingDrawn = -1000;
 inline constexpr int BracketMargin = 2;
 
 // A rectangle filled with `fill` and outlined in black with `penWidth`
-// (right and bottom are the outline's far edge, as the box is specified).
+// (right and bottom are the outline's far edge).
 struct LayoutBox {
   int left = 0, top = 0, right = 0, bottom = 0;
   std::uint32_t fill = 0;
