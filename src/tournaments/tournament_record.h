@@ -81,8 +81,9 @@ std::vector<ListEntry> parseListReply(std::string_view reply);
 
 // The six numbers "y-m-d-h-m-s" (fifth character "-") shown as
 // "y.mm.dd; hh:mm:ss" (two digits each, like the service's creation time); a
-// text whose fifth character is "." split at "_" and shown as part 1, a blank,
-// part 2; anything else (also not six numbers, or no "_") as it is.
+// text whose fifth character is "." split at "_" and shown as the first
+// piece, a blank, the second; anything else (also not six numbers, or no "_")
+// as it is.
 std::string displayDate(std::string_view stored);
 
 // `tournamentChecksum`: the sum over the bytes of `text` taken as signed
