@@ -46,9 +46,18 @@ std::string photoDeleteQuery(std::string_view name, std::string_view password) {
   return operationQuery("trinti", {{"user", name}, {"p", password}, {"crc", check}});
 }
 
-std::string tournamentReportQuery(std::string_view tournament, std::string_view ownName,
-                                  std::string_view opponentName) {
-  return operationQuery("report", {{"l", tournament}, {"zaid1", ownName}, {"zaid2", opponentName}});
+std::string actingPlayerPairs(std::string_view name, std::string_view password, std::string_view record) {
+  const std::string check = requestCheckText(requestCheck(name, password, record));
+  std::string pairs = "&user=" + percentEncode(name);
+  pairs += "&pw=" + percentEncode(password);
+  pairs += "&crc=" + check;
+  return pairs;
+}
+
+std::string tournamentReportQuery(std::string_view tournament, std::string_view winner, std::string_view opponent,
+                                  std::string_view actingName, std::string_view actingPassword) {
+  return operationQuery("report", {{"l", tournament}, {"zaid1", winner}, {"zaid2", opponent}}) +
+         actingPlayerPairs(actingName, actingPassword);
 }
 
 }  // namespace qv::web

@@ -31,8 +31,16 @@ std::string deleteQuery(std::string_view name, std::string_view password);    //
 std::string photoStoreQuery(std::string_view name, std::string_view password);   // a=rasyti (POST)
 std::string photoDeleteQuery(std::string_view name, std::string_view password);  // a=trinti
 
-// The tournament script's result report (append to ServiceUrls::tournamentScript).
-std::string tournamentReportQuery(std::string_view tournament, std::string_view ownName,
-                                  std::string_view opponentName);  // a=report
+// The acting player of a tournament write: "&user=" name "&pw=" password
+// "&crc=" the check over name + password + record (the record is the "i" of
+// a whole-record write, empty for every other write). The service refuses a
+// write without them, so nobody can act for another player.
+std::string actingPlayerPairs(std::string_view name, std::string_view password, std::string_view record = {});
+
+// The tournament script's win report (append to ServiceUrls::tournamentScript):
+// `winner` beat `opponent`; the acting player is the winner itself, or the
+// organiser reporting for it.
+std::string tournamentReportQuery(std::string_view tournament, std::string_view winner, std::string_view opponent,
+                                  std::string_view actingName, std::string_view actingPassword);  // a=report
 
 }  // namespace qv::web

@@ -190,7 +190,12 @@ TEST(RequestForms, QueriesCarryTheExactBytesAndTheirCheck) {
   EXPECT_EQ(decodedValue(photo, "user"), name);
   EXPECT_EQ(decodedValue(photo, "crc"), requestCheckText(requestCheck(name, password)));
 
-  EXPECT_EQ(tournamentReportQuery("12", "Jonas", "Petras"), "a=report&l=12&zaid1=Jonas&zaid2=Petras");
+  // The win report carries the acting player (here the winner) and a check without a record.
+  const std::string report = tournamentReportQuery("12", "Jonas", "Petras", "Jonas", password);
+  EXPECT_TRUE(report.starts_with("a=report&l=12&zaid1=Jonas&zaid2=Petras&user=")) << report;
+  EXPECT_EQ(decodedValue(report, "user"), "Jonas");
+  EXPECT_EQ(decodedValue(report, "pw"), password);
+  EXPECT_EQ(decodedValue(report, "crc"), requestCheckText(requestCheck("Jonas", password)));
 }
 
 TEST(ReplyHelpers, FieldOfCountsEmptyFields) {

@@ -128,7 +128,8 @@ ReportOutcome Account::reportResult(ResultKind kind, const GameInProgress& game)
   if (kind == ResultKind::Won && game.tournamentPairing && !game.tournamentNumber.empty() &&
       game.shotsWithPower >= MinRatedShots) {
     link_.serviceGet(link_.urls().tournamentScript +
-                     tournamentReportQuery(game.tournamentNumber, session_.name, opponentName));
+                     tournamentReportQuery(game.tournamentNumber, session_.name, opponentName, session_.name,
+                                           session_.password));
   }
 
   const SubmittedResult submitted = submitResult(
