@@ -35,7 +35,12 @@ bool sameStored(const StoredTournament& a, const StoredTournament& b) {
   return a.record == b.record && a.bracket == b.bracket && a.passwordHash == b.passwordHash && a.extra == b.extra;
 }
 
-std::string nameOfNick(std::string_view nick) { return std::string(nick.substr(0, nick.find('^'))); }
+// The name part of a nick as the client lists it: a leading mark ("@", "$",
+// "!", never part of a name) and the rating go.
+std::string nameOfNick(std::string_view nick) {
+  while (!nick.empty() && (nick.front() == '@' || nick.front() == '$' || nick.front() == '!')) nick.remove_prefix(1);
+  return std::string(nick.substr(0, nick.find('^')));
+}
 
 // Games played (won + lost) and the organiser permission of a player record.
 struct Standing {
@@ -236,14 +241,16 @@ class Script {
   HttpReply organiserWrite(int id, const std::string& a) {
     std::function<std::string_view(Tournament&)> op;
     if (a == "start") {
-      op = [&](Tournament& t) { return tournaments::startTournament(t, now(), ports_.random); };
+      op = [this](Tournament& t) { return tournaments::startTournament(t, now(), ports_.random); };
     } else if (a == "t") {
       op = [&](Tournament&) { return Removed; };
     } else if (a == "pravesti") {
       const std::string* team = query_.find("kom");
       const auto round = parseNumber(query_.find("nr"), 0, 99);
       if (team == nullptr || !round) return malformed();
-      op = [&, round = *round](Tournament& t) { return tournaments::leadTeam(t, *team, round, now(), ports_.random); };
+      op = [this, team, round = *round](Tournament& t) {
+        return tournaments::leadTeam(t, *team, round, now(), ports_.random);
+      };
     } else if (a == "rasytirez") {
       const std::string* player = query_.find("zaid");
       const auto position = parseNumber(query_.find("priesas"), 1, 9);
@@ -256,14 +263,14 @@ class Script {
       const auto wins = parseNumber(&won, 0, 9);
       const auto losses = parseNumber(&lost, 0, 9);
       if (!wins || !losses) return text(code::BadRecord);
-      op = [&, position = *position, round = *round, wins = *wins, losses = *losses](Tournament& t) {
+      op = [this, player, position = *position, round = *round, wins = *wins, losses = *losses](Tournament& t) {
         return tournaments::writeScore(t, nameOfNick(*player), position, round, wins, losses, now(), ports_.random);
       };
     } else if (a == "rasytiparametra") {
       const std::string* value = query_.find("i");
       const auto field = parseNumber(query_.find("nr"), 1, 99);
       if (value == nullptr || !field) return malformed();
-      op = [&, field = *field](Tournament& t) { return tournaments::setParameter(t, field, *value); };
+      op = [value, field = *field](Tournament& t) { return tournaments::setParameter(t, field, *value); };
     } else {
       return malformed();
     }

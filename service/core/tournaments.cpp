@@ -619,7 +619,8 @@ bool isValidTournamentPassword(std::string_view password) {
 std::optional<std::string> recordProblem(const trn::TournamentRecord& r) {
   if (r.size() != static_cast<std::size_t>(field::Count)) return "not 20 fields";
   for (int k = 1; k <= field::Count; ++k) {
-    if (k == field::Created) continue;  // ours, and it holds ";" by its form
+    // The creation time holds ";" by its form; field 5 may be "#" and is checked below.
+    if (k == field::Created || k == field::Password) continue;
     if (!isAllowedText(r.field(k)) || r.field(k).size() > 100) return "forbidden text in field " + std::to_string(k);
   }
   const auto number = [&](int k, int low, int high) { return parseInt(r.field(k), low, high).has_value(); };
