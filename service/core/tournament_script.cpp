@@ -151,12 +151,9 @@ class Script {
     const std::string* kindText = query_.find("nr1");
     const std::string kind = kindText != nullptr ? *kindText : std::string();
     if (kind != "" && kind != "1" && kind != "19" && kind != "0") return malformed();
-    std::string phrase = query_.find("i") != nullptr ? *query_.find("i") : std::string();
-    // "_" is a blank the user typed (names never hold one).
-    if (kind == "1") {
-      for (char& c : phrase)
-        if (c == '_') c = ' ';
-    }
+    // The client sends a typed blank as "_"; ids and names never hold a
+    // blank, so the phrase is compared as it came.
+    const std::string phrase = query_.find("i") != nullptr ? *query_.find("i") : std::string();
     std::string body;
     for (const int id : ports_.tournaments.tournamentIds(game_)) {
       if (count == 0) break;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/player_record.h"
@@ -330,6 +331,65 @@ TEST_F(TournamentTest, AnEightPlayerTournamentStartsWhenFullAndRunsToItsWinner) 
   EXPECT_EQ(s.record.field(10), "3");
   EXPECT_EQ(trn::winnerText(s.bracket), "ZaidejasA");
   EXPECT_EQ(s.bracket.slots[14].players[0].nick, "ZaidejasA^1501");
+}
+
+// Everyone plays everyone: a 2-2 tie goes to a deciding game between the
+// players the decider rule picks, and the opponents the client computes are
+// exactly the games still to play.
+TEST_F(TournamentTest, EveryonePlaysEveryoneAndATieIsDecided) {
+  struct Case {
+    const char* decider;
+    std::vector<std::uint32_t> random;
+    const char* oddDecider;
+    const char* evenDecider;
+  };
+  const Case cases[] = {{"4", {}, "Arnas", "Bronius"},  // the most games won in the round; the first of equals
+                        {"1", {}, "Arnas", "Bronius"},  // the captains
+                        {"2", {1, 1}, "Agne", "Birute"}};
+  int id = 0;
+  addPlayer("Rengejas");
+  for (const char* name : {"Arnas", "Agne", "Bronius", "Birute"}) addPlayer(name);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.decider);
+    ++id;
+    create(id, {{4, "2"}, {6, "3"}, {7, "2"}, {14, c.decider}, {17, "2"}});
+    ASSERT_EQ(reg("Arnas", id, "A"), "PR0");
+    ASSERT_EQ(join("Agne", id, "A"), "PR0");
+    ASSERT_EQ(reg("Bronius", id, "B"), "PR0");
+    ASSERT_EQ(join("Birute", id, "B"), "PR0");
+    ASSERT_EQ(as("Rengejas", "a=start&l=" + std::to_string(id)), "PR0");
+    // Two teams of four places: both byes, the final at once.
+    ASSERT_EQ(state(id).record.round(), 2);
+    EXPECT_EQ(opponents(id, "Arnas"), (std::vector<std::string>{"Bronius^1500", "Birute^1500"}));
+    EXPECT_EQ(report("Arnas", id, "Bronius"), "PR0");
+    EXPECT_EQ(report("Arnas", id, "Birute"), "PR0");
+    EXPECT_TRUE(opponents(id, "Arnas").empty());
+    EXPECT_EQ(opponents(id, "Bronius"), std::vector<std::string>{"Agne^1500"});
+    EXPECT_EQ(report("Bronius", id, "Agne"), "PR0");
+    random_.queued = c.random;
+    EXPECT_EQ(report("Birute", id, "Agne"), "PR0");
+    State s = state(id);
+    EXPECT_EQ(trn::teamTally(s.bracket.slots[4], 1, 2), "2-2");
+    EXPECT_EQ(opponents(id, c.oddDecider), std::vector<std::string>{std::string(c.evenDecider) + "^1500"});
+    EXPECT_EQ(opponents(id, c.evenDecider), std::vector<std::string>{std::string(c.oddDecider) + "^1500"});
+    for (const char* other : {"Arnas", "Agne", "Bronius", "Birute"}) {
+      if (other != std::string(c.oddDecider) && other != std::string(c.evenDecider)) {
+        EXPECT_TRUE(opponents(id, other).empty()) << other;
+      }
+    }
+    // A decided game is not played again, the deciding one is.
+    const bool captains = std::string(c.oddDecider) == "Arnas";
+    EXPECT_EQ(report(captains ? "Agne" : "Arnas", id, captains ? "Birute" : "Bronius"), "PR2");
+    EXPECT_EQ(report(c.evenDecider, id, c.oddDecider), "PR0");
+    s = state(id);
+    EXPECT_EQ(s.record.status(), 3);
+    EXPECT_EQ(trn::winnerText(s.bracket), "B(Bronius, Birute)");
+    for (const auto& [slot, name, mark] : {std::tuple{4, c.oddDecider, '!'}, std::tuple{5, c.evenDecider, '$'}}) {
+      for (const auto& player : s.bracket.slots[slot].players) {
+        EXPECT_EQ(player.mark, player.name() == name ? mark : 0) << player.nick;
+      }
+    }
+  }
 }
 
 TEST_F(TournamentTest, ARoundThatTimesOutGoesByTallyAndMarksTheAbsent) {
