@@ -30,6 +30,9 @@ std::optional<int> parseNumber(const std::string* text, int low, int high) {
 }
 
 constexpr int MaxTournamentId = 999999999;
+// How far past the highest id a new tournament may be numbered (room for
+// organisers creating at the same time).
+constexpr int MaxIdGap = 100;
 
 bool sameStored(const StoredTournament& a, const StoredTournament& b) {
   return a.record == b.record && a.bracket == b.bracket && a.passwordHash == b.passwordHash && a.extra == b.extra;
@@ -285,6 +288,10 @@ class Script {
         standing_.gamesPlayed < config_.game(game_).tournamentOrganiseGames) {
       return text(code::Forbidden);
     }
+    // Ids follow each other: one far ahead would leave the next-id reply
+    // pointing past the ids the service accepts.
+    const auto ids = ports_.tournaments.tournamentIds(game_);
+    if (id > (ids.empty() ? 0 : ids.front()) + MaxIdGap) return text(code::Two);
     std::string hash;
     if (*password != trn::NoPassword) {
       if (!tournaments::isValidTournamentPassword(*password) || *password == trn::PasswordHidden) {

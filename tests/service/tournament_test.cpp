@@ -138,7 +138,8 @@ TEST_F(TournamentTest, OperationsReplyWithTheirCodes) {
     const char* reply;
   };
   const Case cases[] = {
-      {"Rengejas", "a=n&l=1&p=a", "PR2"},  // exists
+      {"Rengejas", "a=n&l=1&p=a", "PR2"},    // exists
+      {"Rengejas", "a=n&l=102&p=a", "PR2"},  // far past the next id
       {"Naujokas", "a=n&l=7&p=a", "klaida:teises"},
       {"Draudziama", "a=n&l=7&p=a", "klaida:teises"},
       {"Leidziama", "a=n&l=7&p=a", "PR0"},
