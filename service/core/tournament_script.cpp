@@ -200,8 +200,8 @@ class Script {
     }
     const auto id = parseNumber(idText, 1, MaxTournamentId);
     if (!id) return text(code::Missing);
-    actor_ = tournaments::Participant{auth.player->name, standingOf(*auth.player).rating};
     standing_ = standingOf(*auth.player);
+    actor_ = tournaments::Participant{auth.player->name, standing_.rating};
 
     if (a == "n") return create(*id);
     if (a == "w") return writeRecord(*id, *record);

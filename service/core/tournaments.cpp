@@ -140,10 +140,13 @@ class Rounds {
     return -1;
   }
   bool deciderPending(int first) { return deciderOf(first) >= 0 && deciderOf(first + 1) >= 0; }
+  // True when the two players are the ones of the pairing's deciding series.
+  bool isDeciderPair(int first, int oddPlayer, int evenPlayer) {
+    return deciderPending(first) && deciderOf(first) == oddPlayer && deciderOf(first + 1) == evenPlayer;
+  }
 
-  // Series won by the odd slot's team minus those won by the even slot's
-  // team... counted as the tally does: per team, won minus lost results, an
-  // absent player counting as one more lost with parallel pairing.
+  // A team's tally as a balance: series won minus series lost, an absent
+  // player counting as one more lost with parallel pairing.
   int tallyBalance(int k) {
     int balance = 0;
     for (const auto& player : slot(k).players) {
@@ -462,10 +465,14 @@ bool isRatingFilter(std::string_view text) {
 std::string serialise(const Tournament& t) {
   std::ostringstream out;
   out << "next " << t.nextTeamId << '\n';
-  for (const auto& [first, score] : t.deciders) out << "decider " << first << ' ' << score.first << ' ' << score.second << '\n';
+  for (const auto& [first, score] : t.deciders) {
+    out << "decider " << first << ' ' << score.first << ' ' << score.second << '\n';
+  }
   for (const auto& [key, at] : t.activityReported) out << "activity " << key << ' ' << at << '\n';
   // The hash goes last: it runs to the end of the line.
-  for (const auto& [id, facts] : t.teams) out << "team " << id << ' ' << facts.seed << ' ' << facts.passwordHash << '\n';
+  for (const auto& [id, facts] : t.teams) {
+    out << "team " << id << ' ' << facts.seed << ' ' << facts.passwordHash << '\n';
+  }
   return out.str();
 }
 
@@ -519,7 +526,8 @@ std::optional<std::int64_t> parseDashedTime(std::string_view text) {
     text = i == 5 ? std::string_view{} : text.substr(dash + 1);
   }
   if (!inRange(parts[0], 1970, 9999) || !inRange(parts[1], 1, 12) || !inRange(parts[3], 0, 23) ||
-      !inRange(parts[4], 0, 59) || !inRange(parts[5], 0, 59) || !inRange(parts[2], 1, daysInMonth(parts[0], parts[1]))) {
+      !inRange(parts[4], 0, 59) || !inRange(parts[5], 0, 59) ||
+      !inRange(parts[2], 1, daysInMonth(parts[0], parts[1]))) {
     return std::nullopt;
   }
   return localSecondsOf(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
@@ -813,7 +821,7 @@ std::string_view writeScore(Tournament& t, std::string_view playerName, int oppo
   const int oddPlayer = k == first ? i : j;
   const int evenPlayer = k == first ? j : i;
   const Score score = k == first ? Score{wins, losses} : Score{losses, wins};
-  if (rounds.deciderPending(first) && rounds.deciderOf(first) == oddPlayer && rounds.deciderOf(first + 1) == evenPlayer) {
+  if (rounds.isDeciderPair(first, oddPlayer, evenPlayer)) {
     t.deciders[first] = {score.won, score.lost};
   } else {
     const auto games = rounds.games(first);
@@ -843,8 +851,7 @@ std::string_view reportWin(Tournament& t, std::string_view actor, std::string_vi
     Score score = rounds.cell(first, oddPlayer, evenPlayer);
     (oddWon ? score.won : score.lost) += 1;
     rounds.setCell(first, oddPlayer, evenPlayer, score);
-  } else if (rounds.deciderPending(first) && rounds.deciderOf(first) == oddPlayer &&
-             rounds.deciderOf(first + 1) == evenPlayer) {
+  } else if (rounds.isDeciderPair(first, oddPlayer, evenPlayer)) {
     auto& score = t.deciders[first];
     (oddWon ? score.first : score.second) += 1;
   } else {
@@ -875,11 +882,9 @@ bool matchesSearch(const Tournament& t, std::string_view kind, std::string_view 
   if (kind.empty()) return true;
   if (kind == "1") return std::to_string(t.id) == phrase;
   if (phrase.empty()) return false;
-  if (kind == "19") return sameName(t.record.field(field::Organiser), phrase) && phrase.find('^') == std::string_view::npos;
-  if (kind == "0") {
-    if (phrase.find('^') != std::string_view::npos) return false;
-    return isRegistered(t, phrase);
-  }
+  if (phrase.find('^') != std::string_view::npos) return false;  // a name, not a nick
+  if (kind == "19") return sameName(t.record.field(field::Organiser), phrase);
+  if (kind == "0") return isRegistered(t, phrase);
   return false;
 }
 

@@ -492,8 +492,9 @@ TEST_F(TournamentTest, HostileRequestsAreRefused) {
   EXPECT_EQ(join("Lukas", 1, "Niekas", "&pass=a&tp=paslaptis"), "PR2");
   // Bad records are refused whole.
   for (const auto& bad : {recordText({{3, "5"}}), recordText({{1, "a*b"}}), recordText({{12, "10"}}),
-                          recordText({{11, "1000-3010"}}), recordText({{16, "30"}}), recordText({{8, "2026-2-30-0-0-0"}}),
-                          recordText({{14, "3"}}), recordText({{4, "1"}}) + "`extra"}) {
+                          recordText({{11, "1000-3010"}}), recordText({{16, "30"}}),
+                          recordText({{8, "2026-2-30-0-0-0"}}), recordText({{14, "3"}}),
+                          recordText({{4, "2"}}) + "`extra"}) {
     EXPECT_EQ(as("Rengejas", "a=w&l=1&i=" + web::percentEncode(bad), bad), "klaida:irasas") << bad;
   }
   // Fewer players per team than a team has: refused.
