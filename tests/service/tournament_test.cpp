@@ -266,7 +266,11 @@ TEST_F(TournamentTest, AFourTeamPairsTournamentRunsToItsWinner) {
   EXPECT_EQ(opponents(1, "Darius"), std::vector<std::string>{"Ona^1900"});
   EXPECT_TRUE(opponents(1, "Aldona").empty());
   EXPECT_EQ(report("Darius", 1, "Ona"), "PR0");
-  EXPECT_EQ(report("Darius", 1, "Ona"), "PR0");
+  // The organiser's score: parallel pairing has no Aldona-Darius game; the
+  // deciding one is written from Darius's side.
+  EXPECT_EQ(as("Rengejas", "a=rasytirez&l=1&zaid=Aldona%5E1900&priesas=1&nr=1&i=1-0"), "PR2");
+  EXPECT_EQ(as("Rengejas", "a=rasytirez&l=1&zaid=Darius%5E1600&priesas=1&nr=1&i=2-2"), "klaida:irasas");
+  EXPECT_EQ(as("Rengejas", "a=rasytirez&l=1&zaid=Darius%5E1600&priesas=1&nr=1&i=2-0"), "PR0");
   s = state(1);
   EXPECT_EQ(s.bracket.slots[0].players[0].mark, '!');
   EXPECT_EQ(s.bracket.slots[1].players[0].mark, '$');
@@ -527,15 +531,25 @@ TEST_F(TournamentTest, TheStartTimeStartsATournamentWithHalfItsTeams) {
   addPlayer("Pirmas");
   addPlayer("Antras");
   create(1, {{8, "2026-12-18-20-30-0"}, {17, "2"}});
+  create(2, {{8, "2026-12-18-20-30-0"}, {17, "2"}});
   ASSERT_EQ(reg("Pirmas", 1, "t"), "PR0");
+  ASSERT_EQ(reg("Pirmas", 2, "t"), "PR0");
+  ASSERT_EQ(reg("Antras", 2, "t"), "PR0");
+  EXPECT_EQ(state(2).record.status(), 1);  // not yet the time
   clock_.local += 600;
-  EXPECT_EQ(state(1).record.status(), 1);  // one of four is not enough
+  // A list applies what time changed: tournament 2 has its two of four teams.
+  const auto listed = trn::parseListReply(read("a=pateikti&nr=5"));
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].record.status(), 2);
+  EXPECT_EQ(listed[0].record.field(19), "2026-12-18-20-30-0");
+  // Seeds 1 and 2 each get a bye and meet in the final at once.
+  EXPECT_EQ(listed[0].record.round(), 2);
+  EXPECT_EQ(listed[1].record.status(), 1);  // one of four is not enough
+  clock_.local += 5;
   ASSERT_EQ(reg("Antras", 1, "t"), "PR0");
   const State s = state(1);
   EXPECT_EQ(s.record.status(), 2);
-  EXPECT_EQ(s.record.field(19), "2026-12-18-20-30-0");
-  // Seed 1 and 2 each get a bye and meet in the final at once.
-  EXPECT_EQ(s.record.round(), 2);
+  EXPECT_EQ(s.record.field(19), "2026-12-18-20-30-5");
 }
 
 TEST_F(TournamentTest, TheOrganiserPermissionIsTheServicesField) {
