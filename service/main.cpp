@@ -27,6 +27,8 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -51,6 +53,26 @@ class LocalClock final : public Clock {
     return text;
   }
   std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
+  std::int64_t localSeconds() override {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    // timegm reads the local calendar fields as if they were UTC: seconds on
+    // the local calendar's own scale.
+    return static_cast<std::int64_t>(timegm(&local));
+  }
+};
+
+class SeededRandom final : public RandomSource {
+ public:
+  std::uint32_t below(std::uint32_t bound) override {
+    std::lock_guard lock(mutex_);
+    return std::uniform_int_distribution<std::uint32_t>(0, bound - 1)(engine_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::mt19937 engine_{std::random_device{}()};
 };
 
 // httplib fixes the listen backlog at 5 when it binds; with many clients
@@ -202,7 +224,8 @@ int run(const ServiceConfig& config, const std::optional<std::string>& readyFile
                                 std::chrono::seconds(config.passwordCacheSeconds),
                                 config.passwordCacheEntries);
   LocalClock clock;
-  const ServiceCore core(config, ServicePorts{players, files, passwords, clock, [](std::string_view why) {
+  SeededRandom random;
+  const ServiceCore core(config, ServicePorts{players, files, passwords, clock, players, random, [](std::string_view why) {
     std::fprintf(stderr, "quorvanta-service: request failed: %.*s\n", static_cast<int>(why.size()), why.data());
   }});
 

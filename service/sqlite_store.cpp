@@ -43,6 +43,14 @@ CREATE TABLE IF NOT EXISTS archive(
   uploaded_from TEXT NOT NULL,
   at            INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS tournaments(
+  id            INTEGER PRIMARY KEY,
+  record        BLOB NOT NULL,
+  bracket       BLOB NOT NULL,
+  password_hash TEXT NOT NULL,
+  extra         BLOB NOT NULL,
+  updated_at    INTEGER NOT NULL
+);
 )";
 
 [[noreturn]] void fail(sqlite3* db, const char* what) {
@@ -377,6 +385,54 @@ void SqliteStore::addArchiveEntry(Game game, std::string_view fileName, std::str
     insert.text(1, fileName).blob(2, winnerKey).blob(3, loserKey);
     insert.integer(4, static_cast<std::int64_t>(size)).text(5, address).integer(6, unixNow());
     insert.step();
+    return true;
+  });
+}
+
+std::optional<StoredTournament> SqliteStore::findTournament(Game game, int id) {
+  ReaderLease reader(database(game));
+  Statement find(reader.get(), "SELECT record, bracket, password_hash, extra FROM tournaments WHERE id = ?1");
+  find.integer(1, id);
+  if (!find.step()) return std::nullopt;
+  return StoredTournament{id, find.column(0), find.column(1), find.column(2), find.column(3)};
+}
+
+std::vector<int> SqliteStore::tournamentIds(Game game) {
+  ReaderLease reader(database(game));
+  Statement list(reader.get(), "SELECT id FROM tournaments ORDER BY id DESC");
+  std::vector<int> ids;
+  while (list.step()) ids.push_back(static_cast<int>(list.columnInteger(0)));
+  return ids;
+}
+
+void SqliteStore::updateTournament(Game game, int id, const TournamentChange& change) {
+  write(database(game), [&](sqlite3* writer) {
+    std::optional<StoredTournament> current;
+    {
+      Statement find(writer, "SELECT record, bracket, password_hash, extra FROM tournaments WHERE id = ?1");
+      find.integer(1, id);
+      if (find.step()) current = StoredTournament{id, find.column(0), find.column(1), find.column(2), find.column(3)};
+    }
+    switch (change(current)) {
+      case Outcome::unchanged:
+        break;
+      case Outcome::written: {
+        if (!current) throw StorageError("tournament change wrote nothing");
+        Statement put(writer,
+                      "INSERT OR REPLACE INTO tournaments(id, record, bracket, password_hash, extra, updated_at) "
+                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+        put.integer(1, id).blob(2, current->record).blob(3, current->bracket).text(4, current->passwordHash);
+        put.blob(5, current->extra).integer(6, unixNow());
+        put.step();
+        break;
+      }
+      case Outcome::removed: {
+        Statement remove(writer, "DELETE FROM tournaments WHERE id = ?1");
+        remove.integer(1, id);
+        remove.step();
+        break;
+      }
+    }
     return true;
   });
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Players, journal and archive index in SQLite, one database per game
+// Players, journal, archive index and tournaments in SQLite, one database per game
 // (<data>/<game>/players.sqlite), in WAL mode.
 //
 // Durability: every acknowledged change is one committed transaction. With
@@ -22,7 +22,7 @@ struct sqlite3;
 
 namespace qv::service {
 
-class SqliteStore final : public PlayerStore {
+class SqliteStore final : public PlayerStore, public TournamentStore {
  public:
   SqliteStore(const std::string& dataDir, bool synchronousFull, std::size_t journalMaxEntries);
   ~SqliteStore() override;
@@ -38,6 +38,10 @@ class SqliteStore final : public PlayerStore {
   std::size_t archiveCount(Game game) override;
   void addArchiveEntry(Game game, std::string_view fileName, std::string_view winnerKey,
                        std::string_view loserKey, std::size_t size, std::string_view address) override;
+
+  std::optional<StoredTournament> findTournament(Game game, int id) override;
+  std::vector<int> tournamentIds(Game game) override;
+  void updateTournament(Game game, int id, const TournamentChange& change) override;
 
  private:
   struct Database;

@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::MemoryFileStore files;
   testing::PlainPasswordVault passwords;
   testing::FixedClock clock;
-  const ServiceCore core(config, ServicePorts{players, files, passwords, clock, {}});
+  testing::MemoryTournamentStore tournaments;
+  testing::QueuedRandom random;
+  const ServiceCore core(config, ServicePorts{players, files, passwords, clock, tournaments, random, {}});
 
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::vector<HttpRequest> requests;

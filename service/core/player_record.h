@@ -23,6 +23,9 @@ inline constexpr std::size_t MaxPasswordLength = 30;
 inline constexpr std::size_t FieldLastGameDate = 3;
 inline constexpr std::size_t FieldRegistrationDate = 5;
 inline constexpr std::size_t FieldPhotoFlag = 11;
+// "1" may organise tournaments without the games the settings ask for, "2"
+// may not organise at all; set by the service's keeper, never by the client.
+inline constexpr std::size_t FieldOrganiserPermission = 13;
 
 // What the client writes where the service is to put today's date.
 inline constexpr std::string_view DatePlaceholder = "data_cia";

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/config.h"
 
@@ -94,6 +95,31 @@ class PasswordVault {
   virtual void remember(std::string_view key, std::string_view password, std::string_view storedHash) = 0;
 };
 
+// One tournament as stored. The record is the 20-field text with field 5
+// already hidden ("a" or "#"); the password itself is only kept as a hash.
+struct StoredTournament {
+  int id = 0;
+  std::string record;
+  std::string bracket;
+  std::string passwordHash;  // empty: no tournament password
+  std::string extra;         // the service's own facts (team passwords, seeds, ...)
+};
+
+class TournamentStore {
+ public:
+  virtual ~TournamentStore() = default;
+  virtual std::optional<StoredTournament> findTournament(Game game, int id) = 0;
+  // Every stored id, highest (newest) first.
+  virtual std::vector<int> tournamentIds(Game game) = 0;
+  // What a change did to the tournament it was given.
+  enum class Outcome { unchanged, written, removed };
+  // Runs change(current) (nothing when the id is free) and stores what it
+  // made, read and written in one transaction so concurrent requests (and the
+  // time-driven changes each of them applies) cannot undo each other.
+  using TournamentChange = std::function<Outcome(std::optional<StoredTournament>& tournament)>;
+  virtual void updateTournament(Game game, int id, const TournamentChange& change) = 0;
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -101,6 +127,17 @@ class Clock {
   virtual std::string today() = 0;
   // A monotonic time, for counting attempts within a window.
   virtual std::chrono::steady_clock::time_point now() = 0;
+  // The wall clock in the service's local time, as seconds since 1970-01-01
+  // 00:00:00 of that local calendar (tournament times are local date texts).
+  virtual std::int64_t localSeconds() = 0;
+};
+
+// Chance, where the tournaments need it (random seeding, random decider).
+class RandomSource {
+ public:
+  virtual ~RandomSource() = default;
+  // A uniform number in [0, bound); bound >= 1.
+  virtual std::uint32_t below(std::uint32_t bound) = 0;
 };
 
 }  // namespace qv::service

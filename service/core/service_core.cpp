@@ -7,6 +7,7 @@
 #include "core/help_pages.h"
 #include "core/player_record.h"
 #include "core/query.h"
+#include "core/tournament_script.h"
 #include "web/request_check.h"
 
 namespace qv::service {
@@ -158,6 +159,14 @@ class Handler {
     return text(versionReply(config_, clientVersion));
   }
 
+  HttpReply tournaments(Game game) const {
+    return tournamentScript(game, config_, ports_, request_, query_, [this, game](std::string_view name,
+                                                                                  std::string_view password) {
+      auto [player, refusal] = authenticate(game, name, password, true);
+      return Authentication{std::move(player), std::move(refusal)};
+    });
+  }
+
   HttpReply programSize() const {
     const std::string* unit = query_.find("a");
     if (unit == nullptr || *unit != "baitais") return malformed();
@@ -249,10 +258,12 @@ class Handler {
     auto fields = *splitRecord(*record);
     if (fields[FieldLastGameDate - 1] == DatePlaceholder) fields[FieldLastGameDate - 1] = ports_.clock.today();
     const bool written = ports_.players.updateRecord(game, nameKey(*name), [&](const std::string& current) {
-      // The registration date and the photo flag are the service's facts, not the client's.
+      // The registration date, the photo flag and the organiser permission
+      // are the service's facts, not the client's.
       if (const auto stored = splitRecord(current)) {
-        fields[FieldRegistrationDate - 1] = (*stored)[FieldRegistrationDate - 1];
-        fields[FieldPhotoFlag - 1] = (*stored)[FieldPhotoFlag - 1];
+        for (const std::size_t kept : {FieldRegistrationDate, FieldPhotoFlag, FieldOrganiserPermission}) {
+          fields[kept - 1] = (*stored)[kept - 1];
+        }
       }
       return joinRecord(fields);
     });
@@ -346,6 +357,8 @@ HttpReply ServiceCore::route(const HttpRequest& request) const {
         return text(settingsReply(config_.game(*game), segments[2] == "nustatymai1.php" ? 1 : 0));
       }
       if (segments[2] == "zurnalas.php") return handler.journal(*game);
+      if (segments[2] == "trn.php") return handler.tournaments(*game);
+      if (segments[2] == "trnid.php") return tournamentIdScript(*game, ports_, request);
     }
     if (segments.size() == 2 && segments[1] == "upload.php") return handler.archiveUpload(*game);
     if (segments.size() == 3 && segments[1] == "foto") {

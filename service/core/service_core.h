@@ -70,6 +70,8 @@ struct ServicePorts {
   FileStore& files;
   PasswordVault& passwords;
   Clock& clock;
+  TournamentStore& tournaments;
+  RandomSource& random;
   // Told the reason of every internal failure (never request contents).
   std::function<void(std::string_view)> reportError;
 };

@@ -257,8 +257,10 @@ class CoreTest : public ::testing::Test {
   testing::MemoryFileStore files_;
   testing::PlainPasswordVault passwords_;
   testing::FixedClock clock_;
+  testing::MemoryTournamentStore tournaments_;
+  testing::QueuedRandom random_;
   std::vector<std::string> errors_;
-  ServiceCore core_{config_, ServicePorts{players_, files_, passwords_, clock_,
+  ServiceCore core_{config_, ServicePorts{players_, files_, passwords_, clock_, tournaments_, random_,
                                           [this](std::string_view why) { errors_.emplace_back(why); }}};
 };
 

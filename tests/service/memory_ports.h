@@ -137,8 +137,56 @@ class FixedClock final : public Clock {
  public:
   std::string today() override { return "2026.12.15"; }
   std::chrono::steady_clock::time_point now() override { return current; }
+  std::int64_t localSeconds() override { return local; }
 
   std::chrono::steady_clock::time_point current{};  // moved on by hand
+  std::int64_t local = 1797625200;                  // 2026-12-18 20:20:00, moved on by hand
+};
+
+class MemoryTournamentStore final : public TournamentStore {
+ public:
+  bool failWrites = false;
+
+  std::optional<StoredTournament> findTournament(Game game, int id) override {
+    std::lock_guard lock(mutex_);
+    const auto found = tournaments_.find({game, id});
+    if (found == tournaments_.end()) return std::nullopt;
+    return found->second;
+  }
+  std::vector<int> tournamentIds(Game game) override {
+    std::lock_guard lock(mutex_);
+    std::vector<int> ids;
+    for (auto it = tournaments_.rbegin(); it != tournaments_.rend(); ++it) {
+      if (it->first.first == game) ids.push_back(it->first.second);
+    }
+    return ids;
+  }
+  void updateTournament(Game game, int id, const TournamentChange& change) override {
+    std::lock_guard lock(mutex_);
+    std::optional<StoredTournament> current;
+    if (const auto found = tournaments_.find({game, id}); found != tournaments_.end()) current = found->second;
+    const Outcome outcome = change(current);
+    if (outcome != Outcome::unchanged && failWrites) throw StorageError("disk full");
+    if (outcome == Outcome::written) tournaments_[{game, id}] = *current;
+    if (outcome == Outcome::removed) tournaments_.erase({game, id});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::pair<Game, int>, StoredTournament> tournaments_;
+};
+
+// Chance the tests choose: the queued numbers first (each taken modulo the
+// bound), then always 0.
+class QueuedRandom final : public RandomSource {
+ public:
+  std::uint32_t below(std::uint32_t bound) override {
+    if (queued.empty()) return 0;
+    const std::uint32_t value = queued.front() % bound;
+    queued.erase(queued.begin());
+    return value;
+  }
+  std::vector<std::uint32_t> queued;
 };
 
 
