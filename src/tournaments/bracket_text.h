@@ -38,7 +38,10 @@ struct Bracket {
   std::vector<Slot> slots;  // slot k (1-based) is slots[k - 1]
 };
 
-// Lenient: anything that cannot be read as a team is an unknown slot.
+// Lenient: anything that cannot be read as a team (a header without "(id):",
+// a player entry without a nick or a whole "(activity)" number, text after
+// it that is not ";"-results) is an unknown slot. Text before the first
+// "," is no slot. formatBracket(parseBracket(x)) == x for every well-formed x.
 Bracket parseBracket(std::string_view text);
 std::string formatBracket(const Bracket& bracket);
 // One slot's text as it stands between two commas (the raw text is what
@@ -64,10 +67,12 @@ class TournamentRecord;
 // Slots among the first n (all slots while the status is 1) whose player
 // count equals the players per team.
 int registeredCompleteTeams(const Bracket& bracket, const TournamentRecord& record);
-// The last slot: one player's name, or "team (name, name, ...)"; empty when unknown.
+// The last slot: one player's name, or the team name followed by "(name, name, ...)"
+// (no blank between); empty when unknown or without players.
 std::string winnerText(const Bracket& bracket);
-// The player entry of `name` (base name, no rating), searching all slots from
-// the last; nullptr when absent. Its nick is the player's tournament nick.
+// The player entry whose name (before "^") is `name` as a whole, searching
+// all slots from the last; nullptr when absent. Its nick is the player's
+// tournament nick.
 const PlayerEntry* findPlayer(const Bracket& bracket, std::string_view name);
 // The slot (1-based) in `round` holding player `nick` (name^rating); 0 when none.
 int slotOfPlayerInRound(const Bracket& bracket, int teams, int round, std::string_view nick);
@@ -76,7 +81,9 @@ int slotOfPlayerInRound(const Bracket& bracket, int teams, int round, std::strin
 std::string teamTally(const Slot& slot, int winsNeeded, int pairing);
 // `roundOpponents` of player `nick` in the record's current round, each as
 // listed (nick, a "@" mark kept where the rules keep it); `all` lists
-// decided pairings too (the score dialog).
+// decided pairings too (the score dialog). A slot holds the player when one
+// of its entries' nick equals `nick` as a whole. A result not yet written
+// counts as open.
 std::vector<std::string> roundOpponents(const Bracket& bracket, const TournamentRecord& record,
                                         std::string_view nick, bool all);
 

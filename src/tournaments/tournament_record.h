@@ -74,19 +74,22 @@ struct ListEntry {
 };
 
 // The entries of a list (or participation) reply: countOf(reply, '*')
-// entries, each tokenOf(reply, '*', k) split at "|".
+// entries, each tokenOf(reply, '*', k) split at "|"; a missing token (empty
+// entries, text after the last "*") ends the list.
 std::vector<ListEntry> parseListReply(std::string_view reply);
 
 // The six numbers "y-m-d-h-m-s" (fifth character "-") shown as
-// "y.m.d; h:m:s"; a text whose fifth character is "." split at "_" and shown
-// as part 1, a blank, part 2; anything else as it is.
+// "y.mm.dd; hh:mm:ss" (two digits each, like the service's creation time); a
+// text whose fifth character is "." split at "_" and shown as part 1, a blank,
+// part 2; anything else (also not six numbers, or no "_") as it is.
 std::string displayDate(std::string_view stored);
 
 // `tournamentChecksum`: the sum over the bytes of `text` taken as signed
 // 8-bit values, plus 3 per byte.
 long tournamentChecksum(std::string_view text);
-// The text with every bracketed part "(...)" removed (what the change
-// detection and "atnaujtrn:" compare).
+// The text with every bracketed part "(...)" removed: what the change
+// detection and "atnaujtrn:" compare. Nested parts go whole; an unclosed "("
+// removes the rest, a lone ")" stays.
 std::string withoutBracketedParts(std::string_view text);
 
 }  // namespace qv::trn
