@@ -440,6 +440,8 @@ void LobbyClient::dispatch(const Message& message, std::string_view line, std::i
     onCommand(*from, payload, toChannel, line, nowMs, out);
     return;
   }
+  if (keyword == "kanteksttrn:" || keyword == "atnaujtrn:")
+    return ignore(out, line, "tournament channel keyword outside a tournament channel");
   if (keyword == "trnivyk:") {
     if (!toChannel) return ignore(out, line, "tournament event not sent to the lobby channel");
     onTournamentEvent(*from, payload, line, out);
