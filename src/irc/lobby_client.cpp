@@ -842,6 +842,13 @@ Output LobbyClient::sendTournamentChat(std::string_view id, std::string_view tex
   return out;
 }
 
+Output LobbyClient::sendTournamentChange(std::string_view id, long checksum) {
+  Output out;
+  if (session_.state() != Session::State::Registered || !isTournamentId(id)) return out;
+  push(out, privmsgLine(tournamentChannel(session_.channel(), id), "atnaujtrn:" + std::to_string(checksum)));
+  return out;
+}
+
 Output LobbyClient::sendTournamentVersionQuery(std::string_view id) {
   Output out;
   if (session_.state() != Session::State::Registered || !isTournamentId(id)) return out;

@@ -172,6 +172,8 @@ public:
   //   a typed chat line, flood-checked with the lobby chat's credit; the own
   //   line and the flood warning come back as effect::TournamentChatLine.
   Output sendTournamentChat(std::string_view id, std::string_view text, std::int64_t nowMs);
+  //   tells the channel's clients that the tournament changed ("atnaujtrn:").
+  Output sendTournamentChange(std::string_view id, long checksum);
   //   asks the channel's clients for their versions.
   Output sendTournamentVersionQuery(std::string_view id);
   // The accepted game is tournament `id`'s pairing: the opponent is told under

@@ -120,6 +120,10 @@ std::optional<std::int64_t> parseServiceTime(std::string_view text) {
   return daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + s;
 }
 
+long changeChecksum(std::string_view bracket, std::string_view record) {
+  return tournamentChecksum(withoutBracketedParts(std::string(bracket) + std::string(record)));
+}
+
 bool ownNameInWinner(std::string_view winner, std::string_view ownName, bool individual) {
   if (ownName.empty()) return false;
   if (individual) return samePlayerName(winner, ownName);
@@ -316,7 +320,12 @@ Output Participation::refreshed(irc::LobbyClient& lobby, std::string_view reply,
       if (facts_.tableShown) out.chat.push_back(ChatLine{ChatPlace::Game, {}, ChatColour::Red, line});
     }
   }
-  (void)announced;
+  // An announced refresh by the organiser's own client tells the channel;
+  // the others' clients would not take the notice from anyone else.
+  const std::string fresh = withoutBracketedParts(bracketText_ + record_.text());
+  if (announced && hadData && fresh != withoutBracketedParts(previousBracketText_ + previousRecord_.text()) &&
+      samePlayerName(settings_.ownName, nameOf(record_.field(field::Organiser))))
+    take(out, lobby.sendTournamentChange(id_, changeChecksum(bracketText_, record_.text())));
   return out;
 }
 
@@ -388,8 +397,7 @@ Output Participation::handle(irc::LobbyClient& lobby, const irc::Effect& effect,
     // already stored tells who that is; a pending refresh answers a burst.
     if (changed->id != id_ || !hasData_) return out;
     if (!samePlayerName(changed->from.name, nameOf(record_.field(field::Organiser)))) return out;
-    const std::string current = withoutBracketedParts(bracketText_ + record_.text());
-    if (changed->checksum == std::to_string(tournamentChecksum(current))) return out;
+    if (changed->checksum == std::to_string(changeChecksum(bracketText_, record_.text()))) return out;
     if (lastChangeRefreshMs_ && nowMs - *lastChangeRefreshMs_ < ChangeRefreshGapMs) {
       changeRefreshWanted_ = true;
       return out;

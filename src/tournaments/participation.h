@@ -242,6 +242,11 @@ class Participation {
   std::string currentTab_;
 };
 
+// The number of "atnaujtrn:": tournamentChecksum of bracket text + record
+// with their bracketed parts removed. The organising window sends it, the
+// participation compares it.
+long changeChecksum(std::string_view bracket, std::string_view record);
+
 // Seconds since 1970-01-01 00:00:00 of "y-m-d-h-m-s" (the service's form, no
 // leading zeros needed); empty for anything else or a date out of range.
 std::optional<std::int64_t> parseServiceTime(std::string_view text);
