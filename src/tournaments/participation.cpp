@@ -310,7 +310,7 @@ Output Participation::refreshed(irc::LobbyClient& lobby, std::string_view reply,
     }
   }
   const int round = record_.round();
-  if (hadData && round != 0 && round != previousRecord_.round() && status != static_cast<int>(Status::Finished)) {
+  if (round != 0 && round != previousRecord_.round() && status != static_cast<int>(Status::Finished)) {
     std::string notice = msg(MsgRoundBegun, {std::to_string(round)});
     while (!notice.empty() && (notice.back() == '\n' || notice.back() == '\r')) notice.pop_back();
     std::vector<std::string> lines{notice};
@@ -410,6 +410,14 @@ Output Participation::handle(irc::LobbyClient& lobby, const irc::Effect& effect,
     out = open(lobby, game->id, {}, {}, nowMs);
     out.fetchServerTime = true;
     out.showTable = true;
+    out.chat.push_back(ChatLine{ChatPlace::Game, {}, ChatColour::Red, msg(MsgTournamentGame)});
+  } else if (const auto* started = std::get_if<fx::GameStarted>(&effect)) {
+    // The challenger's side of a pairing (the acceptor's is accept()): the
+    // acceptor hears it under the nick it is taking and the one it had.
+    if (!started->ownBreaks || !isCurrentOpponent(started->opponent.name)) return out;
+    PlayerNick listedNick = started->opponent;
+    listedNick.playing = false;
+    take(out, lobby.sendTournamentGame(listedNick, id_));
     out.chat.push_back(ChatLine{ChatPlace::Game, {}, ChatColour::Red, msg(MsgTournamentGame)});
   } else if (std::holds_alternative<fx::Disconnected>(effect)) {
     players_.clear();

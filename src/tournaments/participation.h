@@ -125,7 +125,8 @@ class Participation {
   void serverTime(std::string_view reply, std::int64_t nowMs);
 
   // An effect of the lobby core (tournament channels, quits, nick changes,
-  // the pairing line, the connection's end). Others are ignored.
+  // the pairing line, the start of a game this client challenged to, the
+  // connection's end). Others are ignored.
   Output handle(irc::LobbyClient& lobby, const irc::Effect& effect, std::int64_t nowMs);
 
   // A typed line of the participation window (tabId empty) or of the

@@ -357,6 +357,23 @@ TEST_F(ParticipationTest, AcceptingACurrentOpponentMakesATournamentPairing) {
   EXPECT_EQ(trn_.activityPoints(), 100);
 }
 
+TEST_F(ParticipationTest, TheChallengerOfACurrentOpponentTellsTheAcceptorToo) {
+  openRunning();
+  trn_.offer(lobby_, Bob);
+  const trn::Output out = feed(from(Bob) + "PRIVMSG alice^1500fdsa :sutikimas:12");
+  EXPECT_EQ(out.irc.lines, sent({"privmsg bob-b^1480_fdsa,bob-b^1480fdsa :trnzaidimas:17"}));
+  EXPECT_EQ(texts(out, ChatPlace::Game),
+            std::vector<std::string>{"It is a tournament game. Exiting game means loss in tournament"});
+}
+
+TEST_F(ParticipationTest, AGameWithSomeoneElseIsNoPairing) {
+  openRunning();
+  trn_.offer(lobby_, Carol);
+  const trn::Output out = feed(from(Carol) + "PRIVMSG alice^1500fdsa :sutikimas:12");
+  EXPECT_TRUE(out.irc.lines.empty());
+  EXPECT_TRUE(out.chat.empty());
+}
+
 TEST_F(ParticipationTest, OrganiserTabsShareChannelsAndMarkUnreadChat) {
   openRunning();
   // The participation's channel: its list is copied, nothing is joined.
