@@ -53,8 +53,8 @@ const std::string Record =
     "Cup`-`4`1`a`2`1`2026-12-17-20-0-0`1`2`1000-3000`2`1`4`1`720`3`zed^1500`2026-12-17-20-0-0`2026.12.17; 19:00:00";
 
 struct Checker {
-  irc::LobbyClient& lobby;
-  trn::Participation& trn;
+  explicit Checker(const trn::Participation& participation) : trn(participation) {}
+  const trn::Participation& trn;
   bool pending = false;
   std::int64_t askedAt = 0;
   std::set<std::string> paid;
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.ownName = "alice";
   settings.refreshSeconds = choice & 8 ? 30 : 0;
   trn::Participation trn(settings);
-  Checker checkOut{lobby, trn};
+  Checker checkOut(trn);
 
   lobby.connected(0);
   for (const char* line : {":irc.quorvanta.local 001 alice^1500fdsa :Welcome",
