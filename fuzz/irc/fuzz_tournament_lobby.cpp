@@ -130,7 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     now += static_cast<std::int64_t>(line.size() % 7) * 300;
     const irc::Output out = lobby.handleLine(line, now);
     checkLines(out.lines);
-    for (const irc::Effect& e : out.effects) checkOut(trn.handle(lobby, e, now), now);
+    for (const irc::Effect& e : out.effects) {
+      if (std::holds_alternative<irc::effect::ChallengeWithdrawn>(e) ||
+          std::holds_alternative<irc::effect::ChallengeRefused>(e))
+        checkOut.eventBudget += trn::Participation::RefusalPoints;
+      checkOut(trn.handle(lobby, e, now), now);
+    }
     const std::size_t pick = line.size() % 5;
     switch (++step % 9) {
       case 1: {

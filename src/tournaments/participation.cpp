@@ -14,6 +14,9 @@ using irc::ChatColour;
 using irc::PlayerNick;
 
 enum Msg : int {
+  MsgOffersToPlay = 17,
+  MsgTakesBack = 20,
+  MsgRefusesOffer = 21,
   MsgTournamentGame = 23,
   MsgJoined = 26,
   MsgLeftQuit = 27,
@@ -411,6 +414,17 @@ Output Participation::handle(irc::LobbyClient& lobby, const irc::Effect& effect,
     out.fetchServerTime = true;
     out.showTable = true;
     out.chat.push_back(ChatLine{ChatPlace::Game, {}, ChatColour::Red, msg(MsgTournamentGame)});
+  } else if (const auto* received = std::get_if<fx::ChallengeReceived>(&effect)) {
+    if (isTournamentPlayer(received->from.name) && lobby.options().offerNotices)
+      say(out, ChatColour::Green, "* " + received->from.text() + msg(MsgOffersToPlay));
+  } else if (const auto* withdrawn = std::get_if<fx::ChallengeWithdrawn>(&effect)) {
+    if (!isTournamentPlayer(withdrawn->from.name)) return out;
+    if (lobby.options().offerNotices) say(out, ChatColour::Green, "* " + withdrawn->from.text() + msg(MsgTakesBack));
+    offerWithdrawnBy(withdrawn->from.name);
+  } else if (const auto* refused = std::get_if<fx::ChallengeRefused>(&effect)) {
+    if (refused->automatic || !isTournamentPlayer(refused->by.name)) return out;
+    if (lobby.options().offerNotices) say(out, ChatColour::Red, "* " + refused->by.text() + msg(MsgRefusesOffer));
+    offerRefusedBy(refused->by.name);
   } else if (const auto* started = std::get_if<fx::GameStarted>(&effect)) {
     // The challenger's side of a pairing (the acceptor's is accept()): the
     // acceptor hears it under the nick it is taking and the one it had.
@@ -474,6 +488,17 @@ bool Participation::isCurrentOpponent(std::string_view name) const {
   if (!entry) return false;
   return std::any_of(ownOpponents_.begin(), ownOpponents_.end(),
                      [&](const std::string& o) { return irc::sameNick(withoutMark(o), entry->nick); });
+}
+
+bool Participation::isTournamentPlayer(std::string_view name) const {
+  return active() && hasData_ && !name.empty() && findPlayer(bracket_, name) != nullptr;
+}
+
+std::vector<PlayerNick> Participation::tournamentOnly(const std::vector<PlayerNick>& list) const {
+  std::vector<PlayerNick> players;
+  for (const PlayerNick& p : list)
+    if (isTournamentPlayer(p.name)) players.push_back(p);
+  return players;
 }
 
 void Participation::countEvent(std::string_view name, char kind, int points) {
@@ -549,7 +574,8 @@ Output Participation::tick(std::int64_t nowMs, const TickFacts& facts) {
   if (settings_.refreshSeconds > 0 && nowMs >= nextPeriodicMs_) {
     const std::int64_t period = std::int64_t{settings_.refreshSeconds} * 1000;
     // A late tick runs one refresh, not one per period missed.
-    nextPeriodicMs_ = std::max(nextPeriodicMs_ + period, nowMs + 1);
+    nextPeriodicMs_ += period;
+    if (nextPeriodicMs_ <= nowMs) nextPeriodicMs_ = nowMs + period;
     if (out.refresh == Refresh::None) requestRefresh(out, Refresh::Quiet, nowMs);
   }
   if (hasData_ && record_.text().size() >= MinRecordLength) {

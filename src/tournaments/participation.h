@@ -125,8 +125,8 @@ class Participation {
   void serverTime(std::string_view reply, std::int64_t nowMs);
 
   // An effect of the lobby core (tournament channels, quits, nick changes,
-  // the pairing line, the start of a game this client challenged to, the
-  // connection's end). Others are ignored.
+  // the pairing line, offers of the tournament's players, the start of a
+  // game this client challenged to, the connection's end). Others are ignored.
   Output handle(irc::LobbyClient& lobby, const irc::Effect& effect, std::int64_t nowMs);
 
   // A typed line of the participation window (tabId empty) or of the
@@ -144,7 +144,8 @@ class Participation {
   // Accepting; with a current tournament opponent the game is its pairing
   // ("trnzaidimas:" to both its nicks, message 23 in the table's chat).
   Output accept(irc::LobbyClient& lobby, const irc::PlayerNick& player, int seed);
-  // A current tournament opponent took back its offer or refused the own one.
+  // A current tournament opponent took back its offer or refused the own one
+  // (handle() calls these for the lobby core's effects).
   void offerWithdrawnBy(std::string_view name);
   void offerRefusedBy(std::string_view name);
 
@@ -163,6 +164,11 @@ class Participation {
   // tournament with data is stored, it runs, and the player's tournament
   // nick is among the own round opponents.
   bool isCurrentOpponent(std::string_view name) const;
+  // A player of the participation tournament's bracket.
+  bool isTournamentPlayer(std::string_view name) const;
+  // The players of `list` (an offer list of the lobby) that are the
+  // tournament's: the participation window's offer lists.
+  std::vector<irc::PlayerNick> tournamentOnly(const std::vector<irc::PlayerNick>& list) const;
 
   bool active() const { return !id_.empty(); }
   bool hasData() const { return hasData_; }

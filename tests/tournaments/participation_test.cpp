@@ -374,6 +374,41 @@ TEST_F(ParticipationTest, AGameWithSomeoneElseIsNoPairing) {
   EXPECT_TRUE(out.chat.empty());
 }
 
+TEST_F(ParticipationTest, OffersOfTheTournamentsPlayersShowInItsChatAndEarnOncePerRound) {
+  openRunning();
+  EXPECT_EQ(texts(feed(from(Bob) + "PRIVMSG alice^1500fdsa :pasiulymas:1")),
+            std::vector<std::string>{"* bob-b^1480 offers to play"});
+  EXPECT_EQ(trn_.tournamentOnly(lobby_.offersToMe()), std::vector<PlayerNick>{Bob});
+  EXPECT_EQ(texts(feed(from(Bob) + "PRIVMSG alice^1500fdsa :atsiimti:1")),
+            std::vector<std::string>{"* bob-b^1480 takes back offer"});
+  feed(from(Bob) + "PRIVMSG alice^1500fdsa :pasiulymas:1");
+  feed(from(Bob) + "PRIVMSG alice^1500fdsa :atsiimti:1");
+  EXPECT_EQ(trn_.activityPoints(), 100);
+  // Zed organises but plays not: his offers are the lobby's alone.
+  EXPECT_TRUE(feed(from(Zed) + "PRIVMSG alice^1500fdsa :pasiulymas:1").chat.empty());
+  EXPECT_TRUE(trn_.tournamentOnly(lobby_.offersToMe()).empty());
+}
+
+TEST_F(ParticipationTest, ScheduledAndPeriodicRefreshesKeepTimeNotTicks) {
+  trn_.setSettings([] {
+    auto s = settings();
+    s.refreshSeconds = 30;
+    return s;
+  }());
+  openRunning();
+  trn_.gameReported(1000);
+  EXPECT_EQ(trn_.tick(5900, {}).refresh, Refresh::None);
+  EXPECT_EQ(trn_.tick(6000, {}).refresh, Refresh::Announce);
+  trn_.refreshed(lobby_, Round1 + "|" + record(2, 1), true, 6100);
+  EXPECT_EQ(trn_.tick(7000, {}).refresh, Refresh::None);
+  // The periodic one comes at 30 s; a tick five minutes late asks once.
+  EXPECT_EQ(trn_.tick(30'000, {}).refresh, Refresh::Quiet);
+  trn_.refreshed(lobby_, Round1 + "|" + record(2, 1), false, 30'100);
+  EXPECT_EQ(trn_.tick(330'000, {}).refresh, Refresh::Quiet);
+  trn_.refreshed(lobby_, Round1 + "|" + record(2, 1), false, 330'100);
+  EXPECT_EQ(trn_.tick(331'000, {}).refresh, Refresh::None);
+}
+
 TEST_F(ParticipationTest, OrganiserTabsShareChannelsAndMarkUnreadChat) {
   openRunning();
   // The participation's channel: its list is copied, nothing is joined.
