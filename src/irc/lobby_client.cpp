@@ -466,6 +466,8 @@ void LobbyClient::dispatch(const Message& message, std::string_view line, std::i
   if (keyword == "tekstas:") {
     if (!opponent_ || !samePlayer(*from, *opponent_)) return ignore(out, line, "game chat not from the opponent");
     if (options_.ignoring && isIgnored(*from)) return ignore(out, line, "sender is on the ignore list");
+    if (!session_.tournamentChannels().empty())
+      out.effects.push_back(effect::TournamentGameChat{*from, std::string(payload)});
     if (tableShown_) {
       chat(out, ChatTarget::Game, ChatColour::Black, "<" + from->name + "> " + std::string(payload));
       if (payload.find("teis. kodas:") != std::string_view::npos) out.effects.push_back(effect::CodeAnswered{});
@@ -630,6 +632,8 @@ void LobbyClient::onEvent(const PlayerNick& from, std::string_view payload, std:
     for (std::size_t i = 1; i <= 2 && i < fields.size(); ++i)
       if (sameNick(baseNameOf(fields[i]), ownName)) return;
   }
+  if (!session_.tournamentChannels().empty())
+    out.effects.push_back(effect::TournamentGameEvent{from, formatEvent(payload, options_.language)});
   if (!options_.eventNotices) return;
   chat(out, ChatTarget::Lobby, ChatColour::Teal, "* " + formatEvent(payload, options_.language));
 }

@@ -161,5 +161,19 @@ struct TournamentChatLine {
   bool operator==(const TournamentChatLine&) const = default;
 };
 
+// While this client is in a tournament channel, the tournament chats show
+// what the lobby shows of their players: a game event ("* " + its text), and
+// the game chat of the opponent.
+struct TournamentGameEvent {
+  PlayerNick from;
+  std::string text;  // formatEvent's text
+  bool operator==(const TournamentGameEvent&) const = default;
+};
+struct TournamentGameChat {
+  PlayerNick from;
+  std::string text;
+  bool operator==(const TournamentGameChat&) const = default;
+};
+
 }  // namespace effect
 }  // namespace qv::irc

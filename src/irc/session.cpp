@@ -123,6 +123,10 @@ std::string describe(const Effect& effect) {
           return "TournamentChanged " + e.id + " from " + e.from.ircNick() + " checksum " + e.checksum;
         else if constexpr (std::is_same_v<T, TournamentGame>)
           return "TournamentGame " + e.id + " from " + e.from.ircNick();
+        else if constexpr (std::is_same_v<T, TournamentGameEvent>)
+          return "TournamentGameEvent from " + e.from.ircNick() + " \"" + e.text + "\"";
+        else if constexpr (std::is_same_v<T, TournamentGameChat>)
+          return "TournamentGameChat from " + e.from.ircNick() + " \"" + e.text + "\"";
         else if constexpr (std::is_same_v<T, TournamentChatLine>)
           return "TournamentChatLine " + e.id + " " + std::string(chatColourName(e.colour)) + " \"" + e.text + "\"";
         else if constexpr (std::is_same_v<T, ChatLine>)

@@ -201,7 +201,7 @@ using Effect = std::variant<effect::Registered, effect::JoinedChannel, effect::L
                             effect::VersionCheckRequested, effect::SettingsReloadRequested, effect::CodeRequested,
                             effect::CodeAnswered, effect::NoSuchPlayer, effect::PrivateMessage, effect::PeerLine,
                             effect::TournamentChat, effect::TournamentChanged, effect::TournamentGame,
-                            effect::TournamentChatLine>;
+                            effect::TournamentChatLine, effect::TournamentGameEvent, effect::TournamentGameChat>;
 
 // Readable form for logs and test failures ("PlayerJoined bob^1480fdsa").
 std::string describe(const Effect& effect);

@@ -14,6 +14,7 @@ using irc::ChatColour;
 using irc::PlayerNick;
 
 enum Msg : int {
+  MsgFromGame = 7,
   MsgOffersToPlay = 17,
   MsgTakesBack = 20,
   MsgRefusesOffer = 21,
@@ -414,6 +415,13 @@ Output Participation::handle(irc::LobbyClient& lobby, const irc::Effect& effect,
     out.fetchServerTime = true;
     out.showTable = true;
     out.chat.push_back(ChatLine{ChatPlace::Game, {}, ChatColour::Red, msg(MsgTournamentGame)});
+  } else if (const auto* event = std::get_if<fx::TournamentGameEvent>(&effect)) {
+    if (listed(players_, event->from)) say(out, ChatColour::Teal, "* " + event->text);
+    for (const OrganiserTab& t : tabs_)
+      if (listed(t.players, event->from)) sayInTab(out, t.id, ChatColour::Teal, "* " + event->text);
+  } else if (const auto* gameChat = std::get_if<fx::TournamentGameChat>(&effect)) {
+    if (isTournamentPlayer(gameChat->from.name))
+      say(out, ChatColour::Maroon, msg(MsgFromGame) + gameChat->from.name + "> " + gameChat->text);
   } else if (const auto* received = std::get_if<fx::ChallengeReceived>(&effect)) {
     if (isTournamentPlayer(received->from.name) && lobby.options().offerNotices)
       say(out, ChatColour::Green, "* " + received->from.text() + msg(MsgOffersToPlay));

@@ -389,6 +389,20 @@ TEST_F(ParticipationTest, OffersOfTheTournamentsPlayersShowInItsChatAndEarnOnceP
   EXPECT_TRUE(trn_.tournamentOnly(lobby_.offersToMe()).empty());
 }
 
+TEST_F(ParticipationTest, GameEventsAndTheOpponentsGameChatOfTheTournamentsPlayersShowToo) {
+  openRunning();
+  EXPECT_EQ(texts(feed(from(Bob) + "PRIVMSG #qvrtpl :ivykis:2|bob-b^1480|carol^1490|")),
+            std::vector<std::string>{"* bob-b^1480 wins carol^1490"});
+  // Dave is not in the channel.
+  EXPECT_TRUE(feed(from(PlayerNick{"dave", 1300, false}) + "PRIVMSG #qvrtpl :ivykis:2|dave^1300|x^1500|").chat.empty());
+  feed(from(Bob) + "PRIVMSG alice^1500fdsa :pasiulymas:1");
+  trn_.accept(lobby_, Bob, 3);
+  const trn::Output out = feed(from(PlayerNick{"bob-b", 1480, true}) + "PRIVMSG alice^1500fdsa :tekstas:gl hf");
+  ASSERT_EQ(texts(out).size(), 1u);
+  EXPECT_EQ(out.chat[0].colour, ChatColour::Maroon);
+  EXPECT_TRUE(texts(out)[0].ends_with("bob-b> gl hf")) << texts(out)[0];
+}
+
 TEST_F(ParticipationTest, ScheduledAndPeriodicRefreshesKeepTimeNotTicks) {
   trn_.setSettings([] {
     auto s = settings();
