@@ -21,7 +21,12 @@
 //    of 1 ... 1000; any other is answered as a busy player is
 //    ("asjauzaidziu:1") and starts nothing;
 //  - automatic replies (refusals, busy answers, version reports, the
-//    checksum question) go out at most once per sender per minute.
+//    checksum question) go out at most once per sender per minute;
+//  - a tournament channel is known by the channel field alone; on it only
+//    "kanteksttrn:", "atnaujtrn:" and "komanda:" count, and they go to the
+//    tournament side as effects (it knows who may say what); "trnivyk:"
+//    counts only on the lobby channel and about its sender, "trnzaidimas:"
+//    only from the running game's opponent.
 // Every line it refuses comes back as effect::Ignored with the reason; a
 // keyword of the game layer comes back as effect::PeerLine.
 //

@@ -17,6 +17,10 @@
 // channel) until it leaves, is kicked or the connection ends. That state, not
 // whether the member list happens to be empty, decides the join after the
 // welcome, the "hostas?:" question and the rejoin on PING.
+//
+// Tournament channels (the lobby channel + "-" + id) are not the lobby: their
+// joins, parts and names become effect::Tournament* for the tournament side
+// and never change the member list.
 #pragma once
 
 #include <cstddef>
