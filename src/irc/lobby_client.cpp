@@ -179,6 +179,18 @@ long benchmarkRounds(const std::function<std::int64_t()>& nowMs, std::int64_t du
   return rounds;
 }
 
+std::optional<std::string> buildEvent(int code, const std::vector<std::string>& fields) {
+  if (code < 1 || code > 5) return std::nullopt;
+  std::string payload(1, static_cast<char>('0' + code));
+  payload += '|';
+  for (const std::string& field : fields) {
+    if (field.find_first_of("|\r\n") != std::string::npos) return std::nullopt;
+    payload += field;
+    payload += '|';
+  }
+  return payload;
+}
+
 std::string formatEvent(std::string_view payload, Language lang) {
   const std::vector<std::string_view> fields = splitFields(payload);
   const int kind = eventKind(fields);
@@ -380,6 +392,13 @@ void LobbyClient::dispatch(const Message& message, std::string_view line, std::i
     ignore(out, line, "no keyword at the start of the text");
     return;
   }
+  // A tournament channel is known by the command's target field alone.
+  const std::optional<std::string> tournament =
+      toOwn || toChannel ? std::nullopt : tournamentIdOf(session_.channel(), message.param(0));
+  if (tournament) {
+    onTournamentLine(*tournament, keyword, message, line, nowMs, out);
+    return;
+  }
   if (!toOwn && !toChannel) {
     ignore(out, line, "sent neither to this client nor to the lobby channel");
     return;
@@ -421,6 +440,18 @@ void LobbyClient::dispatch(const Message& message, std::string_view line, std::i
     onCommand(*from, payload, toChannel, line, nowMs, out);
     return;
   }
+  if (keyword == "kanteksttrn:" || keyword == "atnaujtrn:")
+    return ignore(out, line, "tournament channel keyword outside a tournament channel");
+  if (keyword == "trnivyk:") {
+    if (!toChannel) return ignore(out, line, "tournament event not sent to the lobby channel");
+    onTournamentEvent(*from, payload, line, out);
+    return;
+  }
+  if (keyword == "trnzaidimas:") {
+    if (!toOwn) return ignore(out, line, "tournament game sent to the channel");
+    onTournamentGame(*from, payload, line, out);
+    return;
+  }
 
   static constexpr std::string_view PrivateKinds[] = {"tekstas:",  "kantekstpriv:",   "pasiulymas:", "atsiimti:",
                                                       "atmesti:",  "nenoriuissukiu:", "sutikimas:",  "asjauzaidziu:"};
@@ -435,6 +466,8 @@ void LobbyClient::dispatch(const Message& message, std::string_view line, std::i
   if (keyword == "tekstas:") {
     if (!opponent_ || !samePlayer(*from, *opponent_)) return ignore(out, line, "game chat not from the opponent");
     if (options_.ignoring && isIgnored(*from)) return ignore(out, line, "sender is on the ignore list");
+    if (!session_.tournamentChannels().empty())
+      out.effects.push_back(effect::TournamentGameChat{*from, std::string(payload)});
     if (tableShown_) {
       chat(out, ChatTarget::Game, ChatColour::Black, "<" + from->name + "> " + std::string(payload));
       if (payload.find("teis. kodas:") != std::string_view::npos) out.effects.push_back(effect::CodeAnswered{});
@@ -484,10 +517,14 @@ void LobbyClient::onChallenge(const PlayerNick& from, const Message& message, st
   if (!session_.member(from.ircNick())) return ignore(out, line, "challenge from a player outside the lobby");
   if (contains(offersToMe_, from)) return;  // asked again: still one item
 
-  // Refusals: not accepting at all, an ignored player, a rating outside the window.
+  // Refusals: not accepting at all, an ignored player, a rating outside the
+  // window; a player of this client's tournament passes them all, since its
+  // games must be played.
   std::vector<std::string> reasons;
-  if (options_.refuseAll || (options_.ignoring && isIgnored(from))) reasons.push_back(options_.refuseReason);
-  if (options_.ratingFilter && !options_.refuseAll &&
+  const bool tournamentPass = isTournamentPlayer(from);
+  if (!tournamentPass && (options_.refuseAll || (options_.ignoring && isIgnored(from))))
+    reasons.push_back(options_.refuseReason);
+  if (!tournamentPass && options_.ratingFilter && !options_.refuseAll &&
       (from.rating < options_.ratingFrom || from.rating > options_.ratingTo)) {
     reasons.push_back(msg(MsgRatingFilter, {std::to_string(options_.ratingFrom), std::to_string(options_.ratingTo)}));
   }
@@ -595,8 +632,73 @@ void LobbyClient::onEvent(const PlayerNick& from, std::string_view payload, std:
     for (std::size_t i = 1; i <= 2 && i < fields.size(); ++i)
       if (sameNick(baseNameOf(fields[i]), ownName)) return;
   }
+  if (!session_.tournamentChannels().empty())
+    out.effects.push_back(effect::TournamentGameEvent{from, formatEvent(payload, options_.language)});
   if (!options_.eventNotices) return;
   chat(out, ChatTarget::Lobby, ChatColour::Teal, "* " + formatEvent(payload, options_.language));
+}
+
+void LobbyClient::onTournamentLine(const std::string& id, std::string_view keyword, const Message& message,
+                                   std::string_view line, std::int64_t nowMs, Output& out) {
+  if (sameNick(message.nick, session_.ownNick().ircNick())) return ignore(out, line, "this client's own line");
+  const std::optional<PlayerNick> from = fromServerSide(message) ? std::nullopt : parseIrcNick(message.nick);
+  if (!from) return ignore(out, line, "sender is not a player");
+  const std::string_view payload = keywordArgument(message);
+  if (keyword == "kanteksttrn:") {
+    out.effects.push_back(effect::TournamentChat{id, *from, std::string(payload)});
+  } else if (keyword == "atnaujtrn:") {
+    out.effects.push_back(effect::TournamentChanged{id, *from, std::string(payload)});
+  } else if (keyword == "komanda:") {
+    onCommand(*from, payload, true, line, nowMs, out);
+  } else {
+    ignore(out, line, "keyword not used on a tournament channel");
+  }
+}
+
+namespace {
+
+// Whether `name` stands as a whole name in a winner text ("ann", or
+// "team (ann, bob)").
+bool namesInWinnerText(std::string_view text, std::string_view name) {
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    const std::size_t end = std::min(text.find_first_of(" (),", pos), text.size());
+    if (end > pos && sameNick(text.substr(pos, end - pos), name)) return true;
+    pos = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+void LobbyClient::onTournamentEvent(const PlayerNick& from, std::string_view payload, std::string_view line,
+                                    Output& out) {
+  const std::vector<std::string_view> fields = splitFields(payload);
+  const int kind = eventKind(fields);
+  if (kind == 0) return ignore(out, line, "not a tournament event");
+  const std::string_view first = fields.size() >= 2 ? fields[1] : std::string_view();
+  // Games are told by a player of them, a creation by its organiser and a win
+  // by a winner; only a registration notice may come from anyone.
+  const bool aboutSender = kind == 1 || kind == 2 ? sameNick(first, withPlaying(from, false).text())
+                           : kind == 4          ? sameNick(first, from.name)
+                           : kind == 3          ? namesInWinnerText(first, from.name)
+                                                : true;
+  if (!aboutSender) return ignore(out, line, "tournament event not about its sender");
+  if (!options_.tournamentNotices) return;
+  chat(out, ChatTarget::Lobby, ChatColour::Blue, "* " + formatEvent(payload, options_.language));
+}
+
+void LobbyClient::onTournamentGame(const PlayerNick& from, std::string_view payload, std::string_view line,
+                                   Output& out) {
+  if (!gameRunning_ || !opponent_ || !samePlayer(from, *opponent_))
+    return ignore(out, line, "tournament game not from the opponent");
+  if (!isTournamentId(payload)) return ignore(out, line, "tournament game without a tournament id");
+  out.effects.push_back(effect::TournamentGame{from, std::string(payload)});
+}
+
+bool LobbyClient::isTournamentPlayer(const PlayerNick& player) const {
+  return std::any_of(tournamentPlayers_.begin(), tournamentPlayers_.end(),
+                     [&](const std::string& name) { return sameNick(name, player.name); });
 }
 
 void LobbyClient::onOperator(std::string_view keyword, const Message& message, std::string_view line, Output& out) {
@@ -695,16 +797,89 @@ Output LobbyClient::sendLobbyChat(std::string_view text, std::int64_t nowMs) {
   }
   if (text == "/versija") return sendVersionQuery();
   if (text.empty() || text.front() == '/') return out;
-  refill(nowMs);
-  floodCredit_ -= FloodLineCost;
-  if (floodCredit_ < 1) {
-    floodCredit_ = 0;
-    append(out, quit(QuitReason::Flood));
-    return out;
-  }
+  if (!spendFloodCredit(nowMs, out)) return out;
   if (floodCredit_ <= FloodWarning) chat(out, ChatTarget::Lobby, ChatColour::Red, msg(MsgFloodWarning));
   push(out, privmsgLine(session_.channel(), "kantekst:" + std::string(text)));
   chat(out, ChatTarget::Lobby, ChatColour::Navy, "<" + session_.ownNick().name + "> " + std::string(text));
+  return out;
+}
+
+// One typed line's cost; false (and the quit) when the credit runs out.
+bool LobbyClient::spendFloodCredit(std::int64_t nowMs, Output& out) {
+  refill(nowMs);
+  floodCredit_ -= FloodLineCost;
+  if (floodCredit_ >= 1) return true;
+  floodCredit_ = 0;
+  append(out, quit(QuitReason::Flood));
+  return false;
+}
+
+Output LobbyClient::joinTournament(std::string_view id) {
+  Output out;
+  if (session_.state() != Session::State::Registered || !isTournamentId(id)) return out;
+  push(out, joinLine(tournamentChannel(session_.channel(), id)));
+  return out;
+}
+
+Output LobbyClient::leaveTournament(std::string_view id) {
+  Output out;
+  if (session_.state() != Session::State::Registered || !isTournamentId(id)) return out;
+  const std::string channel = tournamentChannel(session_.channel(), id);
+  if (isSendableWord(channel)) out.lines.push_back("PART :" + channel + std::string(LineEnd));
+  return out;
+}
+
+Output LobbyClient::sendTournamentChat(std::string_view id, std::string_view text, std::int64_t nowMs) {
+  Output out;
+  if (!isTournamentId(id)) return out;
+  if (session_.state() != Session::State::Registered) {
+    out.effects.push_back(effect::TournamentChatLine{std::string(id), ChatColour::Navy, msg(MsgNotConnected)});
+    return out;
+  }
+  if (text.empty() || text.front() == '/') return out;
+  if (!spendFloodCredit(nowMs, out)) return out;
+  if (floodCredit_ <= FloodWarning)
+    out.effects.push_back(effect::TournamentChatLine{std::string(id), ChatColour::Red, msg(MsgFloodWarning)});
+  push(out, privmsgLine(tournamentChannel(session_.channel(), id), "kanteksttrn:" + std::string(text)));
+  out.effects.push_back(effect::TournamentChatLine{std::string(id), ChatColour::Navy,
+                                                   "<" + session_.ownNick().name + "> " + std::string(text)});
+  return out;
+}
+
+Output LobbyClient::sendTournamentChange(std::string_view id, long checksum) {
+  Output out;
+  if (session_.state() != Session::State::Registered || !isTournamentId(id)) return out;
+  push(out, privmsgLine(tournamentChannel(session_.channel(), id), "atnaujtrn:" + std::to_string(checksum)));
+  return out;
+}
+
+Output LobbyClient::sendTournamentVersionQuery(std::string_view id) {
+  Output out;
+  if (session_.state() != Session::State::Registered || !isTournamentId(id)) return out;
+  push(out, privmsgLine(tournamentChannel(session_.channel(), id), "komanda:/versija"));
+  return out;
+}
+
+Output LobbyClient::sendTournamentGame(const PlayerNick& opponent, std::string_view id) {
+  Output out;
+  if (session_.state() != Session::State::Registered || !isTournamentId(id)) return out;
+  // The opponent may already have taken its playing nick, or not yet.
+  const std::string playing = withPlaying(opponent, true).ircNick();
+  const std::string listed = withPlaying(opponent, opponent.playing).ircNick();
+  const std::string targets = playing == listed ? playing : playing + "," + listed;
+  push(out, privmsgLine(targets, "trnzaidimas:" + std::string(id)));
+  return out;
+}
+
+Output LobbyClient::announceTournamentEvent(int code, const std::vector<std::string>& fields) {
+  Output out;
+  if (!session_.inChannel()) return out;
+  const std::optional<std::string> payload = buildEvent(code, fields);
+  if (!payload) return out;
+  auto line = privmsgLine(session_.channel(), "trnivyk:" + *payload);
+  if (!line) return out;
+  out.lines.push_back(std::move(*line));
+  chat(out, ChatTarget::Lobby, ChatColour::Blue, "* " + formatEvent(*payload, options_.language));
   return out;
 }
 

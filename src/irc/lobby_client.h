@@ -21,7 +21,12 @@
 //    of 1 ... 1000; any other is answered as a busy player is
 //    ("asjauzaidziu:1") and starts nothing;
 //  - automatic replies (refusals, busy answers, version reports, the
-//    checksum question) go out at most once per sender per minute.
+//    checksum question) go out at most once per sender per minute;
+//  - a tournament channel is known by the channel field alone; on it only
+//    "kanteksttrn:", "atnaujtrn:" and "komanda:" count, and they go to the
+//    tournament side as effects (it knows who may say what); "trnivyk:"
+//    counts only on the lobby channel and about its sender, "trnzaidimas:"
+//    only from the running game's opponent.
 // Every line it refuses comes back as effect::Ignored with the reason; a
 // keyword of the game layer comes back as effect::PeerLine.
 //
@@ -86,6 +91,8 @@ struct LobbyOptions {
   bool joinLeaveNotices = true;
   bool offerNotices = true;
   bool eventNotices = false;
+  // "trnivyk:" tournament events in the lobby chat.
+  bool tournamentNotices = true;
 
   DiagnosticFacts diagnostics;
 
@@ -105,6 +112,10 @@ long benchmarkRounds(const std::function<std::int64_t()>& nowMs, std::int64_t du
 // without the leading "* "; empty when the payload is not an event. Missing
 // fields are empty; nothing in a field is read as a placeholder.
 std::string formatEvent(std::string_view payload, text::Language lang);
+// An event payload: the one-digit code, then each field followed by "|"
+// ("3|ann^1500|Cup|17|"). Empty when the code is not 1 ... 5 or a field holds
+// "|", CR or LF (a typed text must not add fields or end the line).
+std::optional<std::string> buildEvent(int code, const std::vector<std::string>& fields);
 
 class LobbyClient {
 public:
@@ -158,6 +169,29 @@ public:
   // ("Teis. kodas: 1234.56") and the current shot text.
   Output answerCodeRequest(std::string_view checksumText, std::string_view shotText);
 
+  // Tournament channels (the lobby channel + "-" + id; ids as
+  // isTournamentId). Each does nothing without the connection or with a bad id.
+  //   join / leave: "join " + channel, "PART :" + channel.
+  Output joinTournament(std::string_view id);
+  Output leaveTournament(std::string_view id);
+  //   a typed chat line, flood-checked with the lobby chat's credit; the own
+  //   line and the flood warning come back as effect::TournamentChatLine.
+  Output sendTournamentChat(std::string_view id, std::string_view text, std::int64_t nowMs);
+  //   tells the channel's clients that the tournament changed ("atnaujtrn:").
+  Output sendTournamentChange(std::string_view id, long checksum);
+  //   asks the channel's clients for their versions.
+  Output sendTournamentVersionQuery(std::string_view id);
+  // The accepted game is tournament `id`'s pairing: the opponent is told under
+  // both its nicks (the playing one it is taking and the one listed).
+  Output sendTournamentGame(const PlayerNick& opponent, std::string_view id);
+  // A tournament event ("trnivyk:", buildEvent) to the lobby channel, shown in
+  // the own lobby chat in blue; nothing when the event cannot be built.
+  Output announceTournamentEvent(int code, const std::vector<std::string>& fields);
+  // The base names of the participation tournament's players: their
+  // challenges pass the refusal and rating filters.
+  void setTournamentPlayers(std::vector<std::string> names) { tournamentPlayers_ = std::move(names); }
+  bool isTournamentPlayer(const PlayerNick& player) const;
+
   // The game's result was reported: the operator checks that arrived during
   // the game run now.
   Output gameEnded();
@@ -190,6 +224,11 @@ private:
   void onBusy(const PlayerNick& from, std::string_view line, Output& out);
   void onEvent(const PlayerNick& from, std::string_view payload, std::string_view line, Output& out);
   void onOperator(std::string_view keyword, const Message& message, std::string_view line, Output& out);
+  void onTournamentLine(const std::string& id, std::string_view keyword, const Message& message,
+                        std::string_view line, std::int64_t nowMs, Output& out);
+  void onTournamentEvent(const PlayerNick& from, std::string_view payload, std::string_view line, Output& out);
+  void onTournamentGame(const PlayerNick& from, std::string_view payload, std::string_view line, Output& out);
+  bool spendFloodCredit(std::int64_t nowMs, Output& out);
   void onCommand(const PlayerNick& from, std::string_view payload, bool toChannel, std::string_view line,
                  std::int64_t nowMs, Output& out);
   void answerBusy(const PlayerNick& to, std::int64_t nowMs, Output& out);
@@ -219,6 +258,7 @@ private:
   bool connected_ = false;
   // The time of the last automatic reply to each sender (lower-case nick).
   std::unordered_map<std::string, std::int64_t> lastReply_;
+  std::vector<std::string> tournamentPlayers_;
 };
 
 }  // namespace qv::irc

@@ -128,5 +128,52 @@ struct PeerLine {
   bool operator==(const PeerLine&) const = default;
 };
 
+// Lines of tournament channels and of tournament pairings, for the
+// tournament side to judge (it knows the tournament's players and organiser).
+// "kanteksttrn:" on tournament channel `id`; `text` as received.
+struct TournamentChat {
+  std::string id;
+  PlayerNick from;
+  std::string text;
+  bool operator==(const TournamentChat&) const = default;
+};
+// "atnaujtrn:" on tournament channel `id`: the sender says the tournament
+// changed; `checksum` as received.
+struct TournamentChanged {
+  std::string id;
+  PlayerNick from;
+  std::string checksum;
+  bool operator==(const TournamentChanged&) const = default;
+};
+// "trnzaidimas:" from the current game's opponent: the game belongs to
+// tournament `id` (decimal, checked).
+struct TournamentGame {
+  PlayerNick from;
+  std::string id;
+  bool operator==(const TournamentGame&) const = default;
+};
+// A line for the chat of tournament `id` (the participation window and the
+// organiser's tab of that id): the own chat line, the flood warning.
+struct TournamentChatLine {
+  std::string id;
+  ChatColour colour = ChatColour::Black;
+  std::string text;
+  bool operator==(const TournamentChatLine&) const = default;
+};
+
+// While this client is in a tournament channel, the tournament chats show
+// what the lobby shows of their players: a game event ("* " + its text), and
+// the game chat of the opponent.
+struct TournamentGameEvent {
+  PlayerNick from;
+  std::string text;  // formatEvent's text
+  bool operator==(const TournamentGameEvent&) const = default;
+};
+struct TournamentGameChat {
+  PlayerNick from;
+  std::string text;
+  bool operator==(const TournamentGameChat&) const = default;
+};
+
 }  // namespace effect
 }  // namespace qv::irc

@@ -105,6 +105,30 @@ std::string describe(const Effect& effect) {
         else if constexpr (std::is_same_v<T, Disconnected>)
           return std::string("Disconnected") + (e.expected ? " (expected)" : " (lost)");
         else if constexpr (std::is_same_v<T, Ignored>) return "Ignored \"" + e.line + "\": " + e.why;
+        else if constexpr (std::is_same_v<T, TournamentJoin>)
+          return "TournamentJoin " + e.id + " " + e.player.ircNick() + (e.own ? " (own)" : "");
+        else if constexpr (std::is_same_v<T, TournamentPart>)
+          return "TournamentPart " + e.id + " " + e.player.ircNick() + (e.own ? " (own)" : "");
+        else if constexpr (std::is_same_v<T, TournamentNames>) {
+          std::string text = "TournamentNames " + e.id + " [";
+          for (std::size_t i = 0; i < e.players.size(); ++i) text += (i ? " " : "") + e.players[i].ircNick();
+          return text + "]";
+        } else if constexpr (std::is_same_v<T, TournamentQuit>)
+          return "TournamentQuit " + e.player.ircNick() + " \"" + e.reason + "\"";
+        else if constexpr (std::is_same_v<T, TournamentNick>)
+          return "TournamentNick " + e.from.ircNick() + " -> " + e.to.ircNick();
+        else if constexpr (std::is_same_v<T, TournamentChat>)
+          return "TournamentChat " + e.id + " from " + e.from.ircNick() + " \"" + e.text + "\"";
+        else if constexpr (std::is_same_v<T, TournamentChanged>)
+          return "TournamentChanged " + e.id + " from " + e.from.ircNick() + " checksum " + e.checksum;
+        else if constexpr (std::is_same_v<T, TournamentGame>)
+          return "TournamentGame " + e.id + " from " + e.from.ircNick();
+        else if constexpr (std::is_same_v<T, TournamentGameEvent>)
+          return "TournamentGameEvent from " + e.from.ircNick() + " \"" + e.text + "\"";
+        else if constexpr (std::is_same_v<T, TournamentGameChat>)
+          return "TournamentGameChat from " + e.from.ircNick() + " \"" + e.text + "\"";
+        else if constexpr (std::is_same_v<T, TournamentChatLine>)
+          return "TournamentChatLine " + e.id + " " + std::string(chatColourName(e.colour)) + " \"" + e.text + "\"";
         else if constexpr (std::is_same_v<T, ChatLine>)
           return "ChatLine " + std::string(chatTargetName(e.target)) + (e.peer.empty() ? "" : " " + e.peer) + " " +
                  std::string(chatColourName(e.colour)) + " \"" + e.text + "\"";
@@ -133,6 +157,24 @@ std::string describe(const Effect& effect) {
       effect);
 }
 
+bool isTournamentId(std::string_view id) {
+  if (id.empty() || id.size() > 9 || id.front() == '0') return false;
+  return std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<std::string> tournamentIdOf(std::string_view lobbyChannel, std::string_view channel) {
+  if (lobbyChannel.empty() || channel.size() <= lobbyChannel.size() + 1) return std::nullopt;
+  if (!sameNick(channel.substr(0, lobbyChannel.size()), lobbyChannel) || channel[lobbyChannel.size()] != '-')
+    return std::nullopt;
+  const std::string_view id = channel.substr(lobbyChannel.size() + 1);
+  if (!isTournamentId(id)) return std::nullopt;
+  return std::string(id);
+}
+
+std::string tournamentChannel(std::string_view lobbyChannel, std::string_view id) {
+  return std::string(lobbyChannel) + "-" + std::string(id);
+}
+
 Session::Session(SessionSettings settings) : settings_(std::move(settings)) {}
 
 bool Session::isOwn(std::string_view ircNick) const { return sameNick(ircNick, settings_.own.ircNick()); }
@@ -155,6 +197,8 @@ void Session::clear() {
   members_.clear();
   batch_.clear();
   batchNicks_.clear();
+  tournamentBatches_.clear();
+  tournamentChannels_.clear();
 }
 
 // Ends the connection from this side: nothing more is read from it.
@@ -262,9 +306,15 @@ Output Session::handle(const Message& message, std::string_view line, std::int64
         out.effects.push_back(effect::Registered{});
         if (!inChannel_) sendJoin(out);
       }
-    } else if (numeric == 353) onNames(message, line, out);
-    else if (numeric == 366) {
+    } else if (numeric == 353) {
+      // ":server 353 own = #channel :names": the channel is the last middle parameter.
+      if (message.params.size() < 3) return out;
+      const std::string_view channel = message.params[message.params.size() - 2];
+      if (sameNick(channel, settings_.channel)) onNames(message, line, out);
+      else if (const auto id = tournamentIdOf(settings_.channel, channel)) onTournamentNames(*id, message, line, out);
+    } else if (numeric == 366) {
       if (sameNick(message.param(1), settings_.channel)) onEndOfNames(out);
+      else if (const auto id = tournamentIdOf(settings_.channel, message.param(1))) onTournamentEndOfNames(*id, out);
     } else if (numeric == 433 || numeric == 432) {
       const std::string nick(message.param(1));
       if (numeric == 433) out.effects.push_back(effect::NickInUse{nick});
@@ -370,8 +420,65 @@ void Session::onEndOfNames(Output& out) {
   if (members_.size() == 1) push(out.lines, modeLine(settings_.channel, "+s-o", own.ircNick()));
 }
 
+void Session::onTournamentNames(const std::string& id, const Message& message, std::string_view line, Output& out) {
+  auto it = tournamentBatches_.find(id);
+  if (it == tournamentBatches_.end()) {
+    if (tournamentBatches_.size() >= MaxTournamentBatches)
+      return ignore(out, line, "names of more tournament channels than are followed");
+    it = tournamentBatches_.emplace(id, TournamentBatch{}).first;
+  }
+  TournamentBatch& batch = it->second;
+  const std::string_view names = message.params.back();
+  std::size_t pos = 0;
+  while (pos < names.size()) {
+    const std::size_t end = std::min(names.find(' ', pos), names.size());
+    const std::string_view entry = names.substr(pos, end - pos);
+    pos = end + 1;
+    if (entry.empty()) continue;
+    auto player = parseNamesEntry(entry);
+    if (!player) continue;
+    if (batch.players.size() >= MaxMembers) return ignore(out, line, "more players than a lobby holds");
+    if (batch.nicks.insert(nickKey(player->ircNick())).second) batch.players.push_back(std::move(*player));
+  }
+}
+
+void Session::onTournamentEndOfNames(const std::string& id, Output& out) {
+  const auto it = tournamentBatches_.find(id);
+  std::vector<PlayerNick> players;
+  if (it != tournamentBatches_.end()) {
+    players = std::move(it->second.players);
+    tournamentBatches_.erase(it);
+  }
+  // Alone in a tournament channel this client is its operator: made secret,
+  // the operator status given up, as in the lobby.
+  if (players.size() == 1 && isOwn(players.front().ircNick()))
+    push(out.lines, modeLine(tournamentChannel(settings_.channel, id), "+s-o", settings_.own.ircNick()));
+  out.effects.push_back(effect::TournamentNames{id, std::move(players)});
+}
+
+void Session::onTournamentJoinOrPart(const std::string& id, const Message& message, std::string_view line,
+                                     Output& out) {
+  auto player = parseIrcNick(message.nick);
+  if (!player) return ignore(out, line, "not a player's nick");
+  const bool own = isOwn(message.nick);
+  if (own && message.is("JOIN")) {
+    if (tournamentChannels_.size() >= MaxTournamentBatches && !tournamentChannels_.contains(id))
+      return ignore(out, line, "more tournament channels than are followed");
+    tournamentChannels_.insert(id);
+  } else if (own) {
+    tournamentChannels_.erase(id);
+  }
+  if (message.is("JOIN")) out.effects.push_back(effect::TournamentJoin{id, std::move(*player), own});
+  else out.effects.push_back(effect::TournamentPart{id, std::move(*player), own});
+}
+
 void Session::onJoin(const Message& message, std::string_view line, Output& out) {
-  if (!sameNick(message.param(0), settings_.channel)) return;  // another channel is not the lobby
+  if (!sameNick(message.param(0), settings_.channel)) {
+    // Another channel is not the lobby; a tournament's goes to the tournament side.
+    if (const auto id = tournamentIdOf(settings_.channel, message.param(0)))
+      onTournamentJoinOrPart(*id, message, line, out);
+    return;
+  }
   if (isOwn(message.nick)) {
     enterChannel(out);
     return;
@@ -390,8 +497,12 @@ void Session::onJoin(const Message& message, std::string_view line, Output& out)
   out.effects.push_back(effect::PlayerJoined{std::move(*player)});
 }
 
-void Session::onPart(const Message& message, std::string_view, Output& out) {
-  if (!sameNick(message.param(0), settings_.channel)) return;
+void Session::onPart(const Message& message, std::string_view line, Output& out) {
+  if (!sameNick(message.param(0), settings_.channel)) {
+    if (const auto id = tournamentIdOf(settings_.channel, message.param(0)))
+      onTournamentJoinOrPart(*id, message, line, out);
+    return;
+  }
   if (isOwn(message.nick)) {
     if (!inChannel_) return;
     clear();
@@ -408,11 +519,15 @@ void Session::onPart(const Message& message, std::string_view, Output& out) {
 
 void Session::onQuit(const Message& message, std::string_view, Output& out) {
   if (isOwn(message.nick)) return;
-  const auto index = indexOf(message.nick);
-  if (!index) return;
-  PlayerNick player = members_[*index];
-  members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(*index));
-  out.effects.push_back(effect::PlayerLeft{std::move(player), effect::Leave::Quit, std::string(message.param(0)), ""});
+  if (const auto index = indexOf(message.nick)) {
+    PlayerNick player = members_[*index];
+    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(*index));
+    out.effects.push_back(
+        effect::PlayerLeft{std::move(player), effect::Leave::Quit, std::string(message.param(0)), ""});
+  }
+  if (tournamentChannels_.empty()) return;
+  if (auto player = parseIrcNick(message.nick))
+    out.effects.push_back(effect::TournamentQuit{std::move(*player), std::string(message.param(0))});
 }
 
 void Session::onKick(const Message& message, std::string_view line, Output& out) {
@@ -445,6 +560,11 @@ void Session::onNick(const Message& message, std::string_view line, Output& out)
     return;
   }
   auto newPlayer = parseIrcNick(to);
+  // The tournament lists follow every player's nick, listed in the lobby or not.
+  if (auto oldPlayer = tournamentChannels_.empty() ? std::nullopt : parseIrcNick(message.nick)) {
+    if (newPlayer) out.effects.push_back(effect::TournamentNick{std::move(*oldPlayer), *newPlayer});
+    else if (!isOwn(message.nick)) out.effects.push_back(effect::TournamentQuit{std::move(*oldPlayer), ""});
+  }
   if (isOwn(message.nick)) {
     if (!newPlayer) {
       ignore(out, line, "own nick changed to one that is not a player's");

@@ -17,10 +17,16 @@
 // channel) until it leaves, is kicked or the connection ends. That state, not
 // whether the member list happens to be empty, decides the join after the
 // welcome, the "hostas?:" question and the rejoin on PING.
+//
+// Tournament channels (the lobby channel + "-" + id) are not the lobby: their
+// joins, parts and names become effect::Tournament* for the tournament side
+// and never change the member list.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -140,6 +146,42 @@ struct Disconnected {
   bool expected = false;
   bool operator==(const Disconnected&) const = default;
 };
+// Tournament channels (the lobby channel + "-" + decimal id) have their own
+// member lists on the tournament side; their lines never touch the lobby's.
+// A player (or this client, `own`) joined or left tournament channel `id`.
+struct TournamentJoin {
+  std::string id;
+  PlayerNick player;
+  bool own = false;
+  bool operator==(const TournamentJoin&) const = default;
+};
+struct TournamentPart {
+  std::string id;
+  PlayerNick player;
+  bool own = false;
+  bool operator==(const TournamentPart&) const = default;
+};
+// A names batch of tournament channel `id` ended: its players, this client
+// included, without duplicates, in the order the server listed them.
+struct TournamentNames {
+  std::string id;
+  std::vector<PlayerNick> players;
+  bool operator==(const TournamentNames&) const = default;
+};
+// While this client is in a tournament channel: any other player quit or
+// changed nick (this client's own nick too), whether or not the lobby lists
+// it; the tournament lists follow their own members. A nick changed to one
+// that is not a player's counts as a quit.
+struct TournamentQuit {
+  PlayerNick player;
+  std::string reason;
+  bool operator==(const TournamentQuit&) const = default;
+};
+struct TournamentNick {
+  PlayerNick from;
+  PlayerNick to;
+  bool operator==(const TournamentNick&) const = default;
+};
 // A line the session refused, and why.
 struct Ignored {
   std::string line;
@@ -154,18 +196,31 @@ using Effect = std::variant<effect::Registered, effect::JoinedChannel, effect::L
                             effect::OwnHostLearned, effect::NickCollision, effect::Kicked, effect::NickInUse,
                             effect::NickRefused, effect::Banned, effect::ServerError, effect::Pinged,
                             effect::ServiceLogOff, effect::CloseConnection, effect::Disconnected, effect::Ignored,
+                            effect::TournamentJoin, effect::TournamentPart, effect::TournamentNames,
+                            effect::TournamentQuit, effect::TournamentNick,
                             // the lobby's own (lobby_effects.h)
                             effect::ChatLine, effect::ChallengeReceived, effect::ChallengeWithdrawn,
                             effect::ChallengeRefused, effect::ChallengeSent, effect::OffersChanged, effect::Blink,
                             effect::SameComputerChallenge, effect::GameStarted, effect::OpponentBusy,
                             effect::VersionCheckRequested, effect::SettingsReloadRequested, effect::CodeRequested,
-                            effect::CodeAnswered, effect::NoSuchPlayer, effect::PrivateMessage, effect::PeerLine>;
+                            effect::CodeAnswered, effect::NoSuchPlayer, effect::PrivateMessage, effect::PeerLine,
+                            effect::TournamentChat, effect::TournamentChanged, effect::TournamentGame,
+                            effect::TournamentChatLine, effect::TournamentGameEvent, effect::TournamentGameChat>;
 
 // Readable form for logs and test failures ("PlayerJoined bob^1480fdsa").
 std::string describe(const Effect& effect);
 namespace effect {
 inline void PrintTo(const Effect& effect, std::ostream* out) { *out << describe(effect); }
 }  // namespace effect
+
+// The id of a tournament channel: `channel` is `lobbyChannel` (letter case
+// aside) + "-" + a decimal id of 1 to 9 digits without a leading zero. Only
+// the channel field of a command is ever given here, never a searched text.
+std::optional<std::string> tournamentIdOf(std::string_view lobbyChannel, std::string_view channel);
+// The channel of tournament `id`.
+std::string tournamentChannel(std::string_view lobbyChannel, std::string_view id);
+// Whether `id` is a tournament id as tournamentIdOf reads it.
+bool isTournamentId(std::string_view id);
 
 struct Output {
   std::vector<std::string> lines;  // each ends in its CR (commands.h)
@@ -209,6 +264,9 @@ public:
 
   // A channel batch larger than this is not a lobby: the rest is refused.
   static constexpr std::size_t MaxMembers = 20'000;
+  // Names batches of tournament channels kept at once (the participation
+  // and the organiser's tabs); more are refused.
+  static constexpr std::size_t MaxTournamentBatches = 24;
 
   explicit Session(SessionSettings settings);
 
@@ -242,9 +300,14 @@ public:
   const std::vector<PlayerNick>& members() const { return members_; }
   // The member whose IRC nick is exactly `ircNick` (letter case aside).
   const PlayerNick* member(std::string_view ircNick) const;
+  // The ids of the tournament channels this client is in.
+  const std::set<std::string>& tournamentChannels() const { return tournamentChannels_; }
 
 private:
   void onNames(const Message& message, std::string_view line, Output& out);
+  void onTournamentNames(const std::string& id, const Message& message, std::string_view line, Output& out);
+  void onTournamentEndOfNames(const std::string& id, Output& out);
+  void onTournamentJoinOrPart(const std::string& id, const Message& message, std::string_view line, Output& out);
   void onEndOfNames(Output& out);
   void onJoin(const Message& message, std::string_view line, Output& out);
   void onPart(const Message& message, std::string_view line, Output& out);
@@ -272,6 +335,14 @@ private:
   // The names batch being received, and its nicks in lower case.
   std::vector<PlayerNick> batch_;
   std::unordered_set<std::string> batchNicks_;
+  // Names batches of tournament channels by id.
+  struct TournamentBatch {
+    std::vector<PlayerNick> players;
+    std::unordered_set<std::string> nicks;
+  };
+  std::map<std::string, TournamentBatch> tournamentBatches_;
+  // The tournament channels this client is in (from the server's echo of its JOIN).
+  std::set<std::string> tournamentChannels_;
 };
 
 }  // namespace qv::irc

@@ -490,7 +490,7 @@ TEST(LobbyClient, ReceivedChatOfEveryKind) {
       {Server + "401 alice^1500fdsa gone^1500fdsa :No such nick or channel name", {},
        {NoSuchPlayer{"gone^1500fdsa", "* no such player..."}}},
       {toAlice(Bob, "smugis:120.300.50.0.0."), {}, {PeerLine{Bob, "smugis:", "120.300.50.0.0.", false}}},
-      {toChannel(Bob, "trnivyk:1|bob-b^1480|x|"), {}, {PeerLine{Bob, "trnivyk:", "1|bob-b^1480|x|", true}}},
+      {toChannel(Bob, "trnivyk:1|bob-b^1480|x|"), {}, {lobby(ChatColour::Blue, "* bob-b^1480 plays with x")}},
   });
 
   alice.handleLine(toAlice(Bob, "pasiulymas:1"), 0);

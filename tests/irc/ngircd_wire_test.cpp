@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <set>
 #include <variant>
 #include <string>
 #include <vector>
@@ -433,6 +434,62 @@ TEST_F(NgircdWire, LobbyClientsAgreeOnAGameThatHostileLinesCannotStart) {
   ASSERT_TRUE(same);
   EXPECT_EQ(same->from.name, "carol");
   EXPECT_TRUE(alice.offersToMe().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Two lobby cores meet in tournament 17's channel: each sees the other join,
+// chat and leave there, the lone first one makes the channel secret, and the
+// lobby's own list never changes for any of it.
+TEST_F(NgircdWire, LobbyClientsMeetInATournamentChannelBesideTheLobby) {
+  Client aliceSocket(port());
+  LobbyClient alice = lobbyClient(Alice, "alice-pc");
+  std::vector<Effect> aliceSaw;
+  aliceSocket.carryOut(alice.connected(0), aliceSaw);
+  ASSERT_TRUE(aliceSocket.driveUntil<effect::OwnHostLearned>(alice, aliceSaw));
+  Client bobSocket(port());
+  LobbyClient bob = lobbyClient(Bob, "bob-pc");
+  std::vector<Effect> bobSaw;
+  bobSocket.carryOut(bob.connected(0), bobSaw);
+  ASSERT_TRUE(bobSocket.driveUntil<effect::OwnHostLearned>(bob, bobSaw));
+  ASSERT_TRUE(aliceSocket.driveUntil<effect::PlayerJoined>(alice, aliceSaw));
+  const std::vector<PlayerNick> aliceLobby = alice.session().members();
+  ASSERT_EQ(aliceLobby.size(), 2u);
+
+  // Alice first, alone: her names list is herself and the channel goes secret.
+  aliceSocket.carryOut(alice.joinTournament("17"), aliceSaw);
+  const auto aliceNames = aliceSocket.driveUntil<effect::TournamentNames>(alice, aliceSaw);
+  ASSERT_TRUE(aliceNames);
+  EXPECT_EQ(*aliceNames, (effect::TournamentNames{"17", {Alice}}));
+  EXPECT_EQ(alice.session().tournamentChannels(), std::set<std::string>{"17"});
+
+  bobSocket.carryOut(bob.joinTournament("17"), bobSaw);
+  const auto bobNames = bobSocket.driveUntil<effect::TournamentNames>(bob, bobSaw);
+  ASSERT_TRUE(bobNames);
+  EXPECT_EQ(bobNames->players.size(), 2u);
+  const auto joined = aliceSocket.driveUntil<effect::TournamentJoin>(alice, aliceSaw);
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(*joined, (effect::TournamentJoin{"17", Bob, false}));
+
+  bobSocket.carryOut(bob.sendTournamentChat("17", "good luck", 0), bobSaw);
+  const auto chat = aliceSocket.driveUntil<effect::TournamentChat>(alice, aliceSaw);
+  ASSERT_TRUE(chat);
+  EXPECT_EQ(*chat, (effect::TournamentChat{"17", Bob, "good luck"}));
+
+  bobSocket.carryOut(bob.leaveTournament("17"), bobSaw);
+  const auto left = aliceSocket.driveUntil<effect::TournamentPart>(alice, aliceSaw);
+  ASSERT_TRUE(left);
+  EXPECT_EQ(*left, (effect::TournamentPart{"17", Bob, false}));
+  ASSERT_TRUE(bobSocket.driveUntil<effect::TournamentPart>(bob, bobSaw));
+  EXPECT_TRUE(bob.session().tournamentChannels().empty());
+
+  // None of it touched the lobby: no lobby joins or leaves, the same list.
+  EXPECT_EQ(alice.session().members(), aliceLobby);
+  EXPECT_TRUE(all<effect::PlayerLeft>(aliceSaw).empty());
+  EXPECT_EQ(all<effect::PlayerJoined>(aliceSaw).size(), 1u);
+  EXPECT_EQ(bob.session().members().size(), 2u);
 }
 
 }  // namespace

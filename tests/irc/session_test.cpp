@@ -173,9 +173,10 @@ TEST(Session, NamesBatchesMergeMarksDuplicatesAndOrdinaryUsers) {
       // A secret channel is marked "@"; some servers leave the mark out.
       {std::string(Server) + "353 alice^1500fdsa @ #qvrtpl : carol^1490fdsa  ~dave^2999fdsa x^1500fdsa ", {}, {}},
       {std::string(Server) + "353 alice^1500fdsa #qvrtpl :alice^1500fdsa", {}, {}},
-      // Another channel's batch is not the lobby.
+      // A tournament channel's batch is not the lobby's: it goes to the tournament side.
       {std::string(Server) + "353 alice^1500fdsa = #qvrtpl-17 :erin^1700fdsa", {}, {}},
-      {std::string(Server) + "366 alice^1500fdsa #qvrtpl-17 :End of NAMES list", {}, {}},
+      {std::string(Server) + "366 alice^1500fdsa #qvrtpl-17 :End of NAMES list", {},
+       {TournamentNames{"17", {PlayerNick{"erin", 1700, false}}}}},
       {EndOfNames,
        {},
        {NamesComplete{{Carol, BobPlaying, PlayerNick{"dave", 2999, false}, Alice}}}},
@@ -234,7 +235,8 @@ TEST(Session, OthersJoinLeaveAreKickedAndChangeNicks) {
   play(session, {
       {from(dave) + "JOIN :#qvrtpl", {}, {PlayerJoined{dave}}},
       {from(dave) + "JOIN #qvrtpl", {}, {}},  // already listed
-      {from(dave) + "JOIN :#qvrtpl-17", {}, {}},  // a tournament channel is not the lobby
+      // A tournament channel is not the lobby.
+      {from(dave) + "JOIN :#qvrtpl-17", {}, {TournamentJoin{"17", dave, false}}},
       {":someone!~s@127.0.0.9 JOIN :#qvrtpl", {}, {Ignored{":someone!~s@127.0.0.9 JOIN :#qvrtpl", "not a player's nick"}}},
       {from(dave) + "NICK :dave^2112fdsa", {}, {NickChanged{dave, daveNew}}},
       {from(Bob) + "NICK :bob-b^1480_fdsa", {}, {NickChanged{Bob, BobPlaying}}},
@@ -372,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HostileCase{"QuitReasonWithKickAndNickInUse", from(Bob) + "QUIT :\"x" + Kick + "\"",
                     {PlayerLeft{Bob, Leave::Quit, "\"x" + Kick + "\"", ""}}, 2},
-        HostileCase{"PartReasonWithKick", from(Bob) + "PART #qvrtpl-17 :" + Kick, {}, 3},
+        HostileCase{"PartReasonWithKick", from(Bob) + "PART #qvrtpl-17 :" + Kick, {TournamentPart{"17", Bob, false}}, 3},
         HostileCase{"ChannelChatWithServerWords",
                     from(Bob) + "PRIVMSG #qvrtpl :kantekst:433 :Nickname is already in use Cannot join channel (+b)" + Kick,
                     {}, 3},
