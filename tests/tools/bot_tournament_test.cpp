@@ -1,0 +1,239 @@
+// Whole tournaments through the real service and a real ngircd: quorvanta-bot
+// processes register, play their rounds' pairings over IRC, report their
+// wins, and stop once the tournament is finished; the test is the organiser
+// (and, for the refused requests, the other players) over plain HTTP.
+#include <gtest/gtest.h>
+
+// The tournament headers come before Qt's: one of their members is named
+// "slots", which Qt's keywords would take.
+#include "tournaments/bracket_text.h"
+#include "tournaments/participation.h"
+#include "tournaments/tournament_record.h"
+#include "tournaments/tournament_requests.h"
+// Then Qt and the rest.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+#include "support/ngircd_server.h"
+#include "support/service_fixture.h"
+#include "support/tournament_service.h"
+#include "support/unique_names.h"
+#include "web/reply_text.h"
+
+namespace {
+
+using qv::test::TournamentService;
+using qv::test::uniqueLetters;
+
+constexpr int RunWaitMs = 175000;  // only reached when a bot hangs: their own --timeout ends them first
+
+class BotProcess {
+ public:
+  BotProcess(const std::filesystem::path& log, const QStringList& args) : log_(log) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUORVANTA_SERVICE_CLIENT", QString::fromStdString("trnbot-" + uniqueLetters(12)));
+    process_.setProcessEnvironment(env);
+    process_.setProgram(QV_BOT_EXE);
+    process_.setArguments(args + QStringList{"--log", QString::fromStdString(log.string())});
+    process_.start();
+  }
+  ~BotProcess() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+  bool running() const { return process_.state() != QProcess::NotRunning; }
+  // The exit status, or -1 when it did not end in time or crashed.
+  int waitForExit(int ms) {
+    if (!process_.waitForFinished(ms) || process_.exitStatus() != QProcess::NormalExit) return -1;
+    return process_.exitCode();
+  }
+  std::string errors() { return process_.readAllStandardError().toStdString(); }
+  std::vector<QJsonObject> events(const char* name) const {
+    std::vector<QJsonObject> out;
+    for (const QByteArray& line : QByteArray::fromStdString(qv::test::slurp(log_)).split('\n')) {
+      const QJsonObject object = QJsonDocument::fromJson(line).object();
+      if (object.value("event").toString() == name) out.push_back(object);
+    }
+    return out;
+  }
+
+ private:
+  std::filesystem::path log_;
+  QProcess process_;
+};
+
+// The status and the winner text of a tournament as the service has it now.
+struct Standing {
+  int status = 0;
+  std::string winner;
+};
+Standing standing(TournamentService& service, const std::string& id) {
+  const std::string reply = service.details(id);
+  Standing s;
+  s.status = qv::trn::TournamentRecord::parse(qv::web::fieldOf(reply, '|', 2)).status();
+  s.winner = qv::trn::winnerText(qv::trn::parseBracket(qv::web::fieldOf(reply, '|', 1)));
+  return s;
+}
+
+class TournamentRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(irc_.running()) << "ngircd did not start";
+    root_ = qv::test::fixtureServiceRoot();
+    ASSERT_FALSE(root_.empty()) << "the service fixture left no URL";
+    service_ = std::make_unique<TournamentService>(root_, qv::web::GameChoice::Pool);
+    organiser_ = "Org" + uniqueLetters(6);
+    ASSERT_TRUE(service_->addPlayer(organiser_, Password));
+  }
+  std::string newPlayer(const char* prefix) {
+    const std::string name = prefix + uniqueLetters(6);
+    EXPECT_TRUE(service_->addPlayer(name, Password)) << name;
+    return name;
+  }
+  std::unique_ptr<BotProcess> startBot(const std::string& name, const std::string& id, const char* timeout = "165") {
+    const QStringList args{"--game", "pool", "--name", QString::fromStdString(name), "--password", Password,
+                           "--service", QString::fromStdString(root_), "--irc",
+                           "127.0.0.1:" + QString::number(irc_.port()), "--bind", "127.0.0.1", "--timeout", timeout,
+                           "--tournament", QString::fromStdString(id), "--strength", "0", "--pause", "0"};
+    return std::make_unique<BotProcess>(dir_.path() / (name + ".log"), args);
+  }
+  // Waits until every bot logged `event` (or one of them ended).
+  static bool waitForAll(const std::vector<std::unique_ptr<BotProcess>>& bots, const char* event, int ms) {
+    return QTest::qWaitFor(
+        [&] {
+          return std::all_of(bots.begin(), bots.end(),
+                             [&](const auto& bot) { return !bot->running() || !bot->events(event).empty(); });
+        },
+        ms);
+  }
+  std::string start(const std::string& id) {
+    return service_->request(qv::trn::startQuery({organiser_, Password}, id));
+  }
+
+  static constexpr const char* Password = "pw1234";
+  qv::test::NgircdServer irc_;
+  qv::test::TempDir dir_{"qv-trn-bot"};
+  std::string root_;
+  std::unique_ptr<TournamentService> service_;
+  std::string organiser_;
+};
+
+// Four bots of an individual tournament: two semi-finals, then the final,
+// each game offered, played and reported through the lobby; all of them see
+// the same winner, which the bracket holds, and only the winner gets the
+// bonus (5 per registered team), once.
+TEST_F(TournamentRun, FourPlayersPlayItThroughAndTheWinnerGetsTheBonusOnce) {
+  const std::string id = service_->create(organiser_, Password, 4, 1, 1);
+  ASSERT_FALSE(id.empty());
+  std::vector<std::string> names;
+  std::vector<std::unique_ptr<BotProcess>> bots;
+  for (int k = 0; k < 4; ++k) {
+    names.push_back(newPlayer("Tb"));
+    bots.push_back(startBot(names.back(), id));
+  }
+  ASSERT_TRUE(waitForAll(bots, "tournament-registered", 60000));
+  ASSERT_EQ(start(id), "PR0");
+  for (std::size_t k = 0; k < bots.size(); ++k)
+    EXPECT_EQ(bots[k]->waitForExit(RunWaitMs), 0) << names[k] << ": " << bots[k]->errors();
+
+  const Standing end = standing(*service_, id);
+  EXPECT_EQ(end.status, 3);
+  ASSERT_FALSE(end.winner.empty());
+  int winners = 0, reports = 0;
+  for (std::size_t k = 0; k < bots.size(); ++k) {
+    SCOPED_TRACE(names[k]);
+    const auto finished = bots[k]->events("tournament-finished");
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].value("winner").toString().toStdString(), end.winner);
+    EXPECT_FALSE(bots[k]->events("tournament-round").empty());
+    EXPECT_TRUE(bots[k]->events("error").empty());
+    // Every game was a pairing, and every win went to the tournament.
+    for (const QJsonObject& report : bots[k]->events("tournament-report")) {
+      EXPECT_EQ(report.value("reply").toString(), "PR0");
+      ++reports;
+    }
+    const auto bonus = bots[k]->events("tournament-bonus");
+    if (qv::trn::ownNameInWinner(end.winner, names[k], true)) {
+      ++winners;
+      ASSERT_EQ(bonus.size(), 1u);
+      EXPECT_EQ(bonus[0].value("amount").toInt(), 20);
+      EXPECT_EQ(bonus[0].value("gain").toInt(), 8);
+      // Stored, and only once.
+      EXPECT_EQ(service_->rating(names[k]), bonus[0].value("rating").toInt());
+    } else {
+      EXPECT_TRUE(bonus.empty());
+    }
+  }
+  EXPECT_EQ(winners, 1);
+  EXPECT_EQ(reports, 3) << "two semi-finals and the final";
+}
+
+// A registered player that never comes: its opponent stays active, the
+// organiser ends the round early, and the present one wins the final and its
+// bonus. Meanwhile the requests nobody may make are refused and leave the
+// running tournament as it was.
+TEST_F(TournamentRun, AnAbsentPlayerLosesWhenTheRoundEndsAndForgedRequestsChangeNothing) {
+  const std::string id = service_->create(organiser_, Password, 4, 1, 1);
+  ASSERT_FALSE(id.empty());
+  const std::string present = newPlayer("Tp");
+  const std::string absent = newPlayer("Ta");
+  const std::string stranger = newPlayer("Ts");
+  const int ratingBefore = service_->rating(present);
+  std::vector<std::unique_ptr<BotProcess>> bots;
+  bots.push_back(startBot(present, id));
+  ASSERT_TRUE(waitForAll(bots, "tournament-registered", 60000));
+  const std::string absentNick = absent + "^1500";
+  ASSERT_EQ(service_->request(qv::trn::registerTeamQuery({absent, Password}, id, "a", absentNick, "kmd" + absentNick,
+                                                         "a")),
+            "PR0");
+  ASSERT_EQ(start(id), "PR0");
+  const std::string running = service_->details(id);
+  ASSERT_EQ(standing(*service_, id).status, 2);
+
+  // Only the winner itself (or the organiser) reports a win; only the player
+  // itself or the organiser deletes a player; the status is the service's.
+  const qv::trn::ActingPlayer asStranger{stranger, Password};
+  const qv::trn::ActingPlayer asAbsent{absent, Password};
+  EXPECT_EQ(service_->request(qv::trn::reportWinQuery(asStranger, id, present, absent)), "klaida:teises");
+  EXPECT_EQ(service_->request(qv::trn::reportWinQuery(asAbsent, id, present, absent)), "klaida:teises");
+  EXPECT_NE(service_->request(qv::trn::deletePlayerByNickQuery(asStranger, id, present)), "PR0");
+  EXPECT_EQ(service_->request(qv::trn::reportWinQuery({stranger, "wrong1"}, id, stranger, present)),
+            "klaida:slaptazodis");
+  qv::trn::TournamentRecord finishedRecord = qv::trn::TournamentRecord::parse(qv::web::fieldOf(running, '|', 2));
+  finishedRecord.setField(qv::trn::field::Status, "3");
+  finishedRecord.setField(qv::trn::field::Round, "9");
+  service_->request(qv::trn::writeRecordQuery({organiser_, Password}, id, finishedRecord.text()));
+  EXPECT_EQ(service_->details(id), running) << "nothing of the running tournament changed";
+
+  // The present bot's activity reaches the service, then the round ends.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (const QJsonObject& e : bots[0]->events("tournament-activity"))
+          if (e.value("reply").toString() == "PR0") return true;
+        return !bots[0]->running();
+      },
+      90000));
+  EXPECT_EQ(service_->request(qv::trn::setParameterQuery({organiser_, Password}, id, 16, "60")), "PR0");
+  EXPECT_EQ(bots[0]->waitForExit(RunWaitMs), 0) << bots[0]->errors();
+
+  const Standing end = standing(*service_, id);
+  EXPECT_EQ(end.status, 3);
+  EXPECT_TRUE(qv::trn::ownNameInWinner(end.winner, present, true)) << end.winner;
+  const auto bonus = bots[0]->events("tournament-bonus");
+  ASSERT_EQ(bonus.size(), 1u);
+  EXPECT_EQ(bonus[0].value("amount").toInt(), 10) << "two registered players";
+  EXPECT_EQ(service_->rating(present), ratingBefore + 4);
+  EXPECT_TRUE(bots[0]->events("tournament-report").empty()) << "no game was played";
+}
+
+}  // namespace
