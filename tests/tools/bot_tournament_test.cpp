@@ -58,6 +58,18 @@ class BotProcess {
     return process_.exitCode();
   }
   std::string errors() { return process_.readAllStandardError().toStdString(); }
+  // The log's tournament events and game ends, for a failure's message.
+  std::string story() const {
+    std::string out;
+    for (const QByteArray& line : QByteArray::fromStdString(qv::test::slurp(log_)).split('\n')) {
+      const QString event = QJsonDocument::fromJson(line).object().value("event").toString();
+      if (event.startsWith("tournament-") || event.startsWith("game-") || event == "error" || event == "refused" ||
+          event == "warning" || event == "challenge-refused" || event == "timeout" ||
+          event == "same-computer")
+        out += line.toStdString() + "\n";
+    }
+    return out;
+  }
   std::vector<QJsonObject> events(const char* name) const {
     std::vector<QJsonObject> out;
     for (const QByteArray& line : QByteArray::fromStdString(qv::test::slurp(log_)).split('\n')) {
@@ -103,10 +115,13 @@ class TournamentRun : public ::testing::Test {
   std::unique_ptr<BotProcess> startBot(const std::string& name, const std::string& id, const char* timeout = "165") {
     const QStringList args{"--game", "pool", "--name", QString::fromStdString(name), "--password", Password,
                            "--service", QString::fromStdString(root_), "--irc",
-                           "127.0.0.1:" + QString::number(irc_.port()), "--bind", "127.0.0.1", "--timeout", timeout,
+                           "127.0.0.1:" + QString::number(irc_.port()), "--bind", nextAddress(), "--timeout", timeout,
                            "--tournament", QString::fromStdString(id), "--strength", "0", "--pause", "0"};
     return std::make_unique<BotProcess>(dir_.path() / (name + ".log"), args);
   }
+  // Each bot comes from a loopback address of its own: the lobby drops a
+  // challenge from its own computer.
+  QString nextAddress() { return "127.0.0." + QString::number(10 + bound_++); }
   // Waits until every bot logged `event` (or one of them ended).
   static bool waitForAll(const std::vector<std::unique_ptr<BotProcess>>& bots, const char* event, int ms) {
     return QTest::qWaitFor(
@@ -126,6 +141,7 @@ class TournamentRun : public ::testing::Test {
   std::string root_;
   std::unique_ptr<TournamentService> service_;
   std::string organiser_;
+  int bound_ = 0;
 };
 
 // Four bots of an individual tournament: two semi-finals, then the final,
@@ -144,7 +160,7 @@ TEST_F(TournamentRun, FourPlayersPlayItThroughAndTheWinnerGetsTheBonusOnce) {
   ASSERT_TRUE(waitForAll(bots, "tournament-registered", 60000));
   ASSERT_EQ(start(id), "PR0");
   for (std::size_t k = 0; k < bots.size(); ++k)
-    EXPECT_EQ(bots[k]->waitForExit(RunWaitMs), 0) << names[k] << ": " << bots[k]->errors();
+    EXPECT_EQ(bots[k]->waitForExit(RunWaitMs), 0) << names[k] << ": " << bots[k]->errors() << bots[k]->story();
 
   const Standing end = standing(*service_, id);
   EXPECT_EQ(end.status, 3);
@@ -224,7 +240,7 @@ TEST_F(TournamentRun, AnAbsentPlayerLosesWhenTheRoundEndsAndForgedRequestsChange
       },
       90000));
   EXPECT_EQ(service_->request(qv::trn::setParameterQuery({organiser_, Password}, id, 16, "60")), "PR0");
-  EXPECT_EQ(bots[0]->waitForExit(RunWaitMs), 0) << bots[0]->errors();
+  EXPECT_EQ(bots[0]->waitForExit(RunWaitMs), 0) << bots[0]->errors() << bots[0]->story();
 
   const Standing end = standing(*service_, id);
   EXPECT_EQ(end.status, 3);

@@ -189,6 +189,7 @@ void TournamentPlayer::refresh(bool announced) {
     carryOut(participation_->refreshFailed());
     return;
   }
+  freshDataNeeded_ = false;
   carryOut(participation_->refreshed(connection_.client(), trimmedReply(*reply), announced, now()));
   afterData();
 }
@@ -215,7 +216,7 @@ void TournamentPlayer::afterData() {
 }
 
 void TournamentPlayer::considerGames() {
-  if (over_ || game_.inGame()) return;
+  if (over_ || game_.inGame() || freshDataNeeded_) return;
   irc::LobbyClient& client = connection_.client();
   if (client.gameRunning() || !client.session().inChannel()) return;
   if (!participation_->hasData() || participation_->record().status() != static_cast<int>(trn::Status::Started))
@@ -247,7 +248,15 @@ void TournamentPlayer::considerGames() {
 }
 
 void TournamentPlayer::gameOver() {
-  considerGames();
+  // The round's opponents as known before the game may be out of date: the
+  // game's report changes them. No game is offered or accepted before the
+  // data has been read again.
+  freshDataNeeded_ = true;
+  refreshWanted_ = true;
+  if (!requestsQueued_) {
+    requestsQueued_ = true;
+    QMetaObject::invokeMethod(this, &TournamentPlayer::runRequests, Qt::QueuedConnection);
+  }
   applyBonus();
 }
 

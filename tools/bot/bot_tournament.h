@@ -28,7 +28,6 @@ class LobbyConnection;
 namespace qv::trn {
 class Participation;
 struct Output;
-enum class Refresh;
 }  // namespace qv::trn
 namespace qv::web {
 class HttpClient;
@@ -105,6 +104,7 @@ class TournamentPlayer : public QObject {
   int pendingBonus_ = 0;
   int loggedRound_ = 0;
   bool finishedSeen_ = false;
+  bool freshDataNeeded_ = false;  // a game ended since the data was last read
   bool over_ = false;
   std::map<std::string, std::int64_t> offeredAtMs_;  // by opponent name
 };
