@@ -112,12 +112,13 @@ class TournamentRun : public ::testing::Test {
     EXPECT_TRUE(service_->addPlayer(name, Password)) << name;
     return name;
   }
-  std::unique_ptr<BotProcess> startBot(const std::string& name, const std::string& id, const char* timeout = "165") {
+  std::unique_ptr<BotProcess> startBot(const std::string& name, const std::string& id, const QStringList& extra = {},
+                                       const char* timeout = "165") {
     const QStringList args{"--game", "pool", "--name", QString::fromStdString(name), "--password", Password,
                            "--service", QString::fromStdString(root_), "--irc",
                            "127.0.0.1:" + QString::number(irc_.port()), "--bind", nextAddress(), "--timeout", timeout,
                            "--tournament", QString::fromStdString(id), "--strength", "0", "--pause", "0"};
-    return std::make_unique<BotProcess>(dir_.path() / (name + ".log"), args);
+    return std::make_unique<BotProcess>(dir_.path() / (name + ".log"), args + extra);
   }
   // Each bot comes from a loopback address of its own: the lobby drops a
   // challenge from its own computer.
@@ -135,6 +136,46 @@ class TournamentRun : public ::testing::Test {
     return service_->request(qv::trn::startQuery({organiser_, Password}, id));
   }
 
+  // After the start: every bot ends by itself once the tournament is
+  // finished, all saw the same winner, the one the bracket holds, every win
+  // it reported counted, and each player of the winning team (and nobody
+  // else) got the bonus of 5 per registered team, stored once.
+  void expectPlayedThrough(const std::vector<std::unique_ptr<BotProcess>>& bots, const std::vector<std::string>& names,
+                           const std::string& id, bool individual, int teams) {
+    for (std::size_t k = 0; k < bots.size(); ++k)
+      EXPECT_EQ(bots[k]->waitForExit(RunWaitMs), 0) << names[k] << ": " << bots[k]->errors() << bots[k]->story();
+    const Standing end = standing(*service_, id);
+    EXPECT_EQ(end.status, 3);
+    ASSERT_FALSE(end.winner.empty());
+    const int playersPerTeam = static_cast<int>(names.size()) / teams;
+    int winners = 0, reports = 0;
+    for (std::size_t k = 0; k < bots.size(); ++k) {
+      SCOPED_TRACE(names[k]);
+      const auto finished = bots[k]->events("tournament-finished");
+      ASSERT_EQ(finished.size(), 1u) << bots[k]->story();
+      EXPECT_EQ(finished[0].value("winner").toString().toStdString(), end.winner);
+      EXPECT_FALSE(bots[k]->events("tournament-round").empty());
+      EXPECT_TRUE(bots[k]->events("error").empty());
+      for (const QJsonObject& report : bots[k]->events("tournament-report")) {
+        EXPECT_EQ(report.value("reply").toString(), "PR0") << bots[k]->story();
+        ++reports;
+      }
+      const auto bonus = bots[k]->events("tournament-bonus");
+      if (qv::trn::ownNameInWinner(end.winner, names[k], individual)) {
+        ++winners;
+        ASSERT_EQ(bonus.size(), 1u);
+        EXPECT_EQ(bonus[0].value("amount").toInt(), 5 * teams);
+        EXPECT_EQ(bonus[0].value("gain").toInt(), 5 * teams * 2 / 5);
+        EXPECT_EQ(service_->rating(names[k]), bonus[0].value("rating").toInt());
+      } else {
+        EXPECT_TRUE(bonus.empty());
+      }
+    }
+    EXPECT_EQ(winners, playersPerTeam) << end.winner;
+    // At least one won game per pairing and player: teams - 1 pairings.
+    EXPECT_GE(reports, (teams - 1) * playersPerTeam);
+  }
+
   static constexpr const char* Password = "pw1234";
   qv::test::NgircdServer irc_;
   qv::test::TempDir dir_{"qv-trn-bot"};
@@ -144,54 +185,48 @@ class TournamentRun : public ::testing::Test {
   int bound_ = 0;
 };
 
-// Four bots of an individual tournament: two semi-finals, then the final,
-// each game offered, played and reported through the lobby; all of them see
-// the same winner, which the bracket holds, and only the winner gets the
-// bonus (5 per registered team), once.
-TEST_F(TournamentRun, FourPlayersPlayItThroughAndTheWinnerGetsTheBonusOnce) {
-  const std::string id = service_->create(organiser_, Password, 4, 1, 1);
+// Eight bots of an individual tournament: three rounds, each game offered,
+// played and reported through the lobby.
+TEST_F(TournamentRun, EightPlayersPlayItThroughAndTheWinnerGetsTheBonusOnce) {
+  const std::string id = service_->create(organiser_, Password, 8, 1, 1);
   ASSERT_FALSE(id.empty());
   std::vector<std::string> names;
   std::vector<std::unique_ptr<BotProcess>> bots;
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < 8; ++k) {
     names.push_back(newPlayer("Tb"));
     bots.push_back(startBot(names.back(), id));
   }
   ASSERT_TRUE(waitForAll(bots, "tournament-registered", 60000));
   ASSERT_EQ(start(id), "PR0");
-  for (std::size_t k = 0; k < bots.size(); ++k)
-    EXPECT_EQ(bots[k]->waitForExit(RunWaitMs), 0) << names[k] << ": " << bots[k]->errors() << bots[k]->story();
+  expectPlayedThrough(bots, names, id, true, 8);
+  int reports = 0;
+  for (const auto& bot : bots) reports += static_cast<int>(bot->events("tournament-report").size());
+  EXPECT_EQ(reports, 7) << "four quarter-finals, two semi-finals and the final";
+}
 
-  const Standing end = standing(*service_, id);
-  EXPECT_EQ(end.status, 3);
-  ASSERT_FALSE(end.winner.empty());
-  int winners = 0, reports = 0;
-  for (std::size_t k = 0; k < bots.size(); ++k) {
-    SCOPED_TRACE(names[k]);
-    const auto finished = bots[k]->events("tournament-finished");
-    ASSERT_EQ(finished.size(), 1u);
-    EXPECT_EQ(finished[0].value("winner").toString().toStdString(), end.winner);
-    EXPECT_FALSE(bots[k]->events("tournament-round").empty());
-    EXPECT_TRUE(bots[k]->events("error").empty());
-    // Every game was a pairing, and every win went to the tournament.
-    for (const QJsonObject& report : bots[k]->events("tournament-report")) {
-      EXPECT_EQ(report.value("reply").toString(), "PR0");
-      ++reports;
-    }
-    const auto bonus = bots[k]->events("tournament-bonus");
-    if (qv::trn::ownNameInWinner(end.winner, names[k], true)) {
-      ++winners;
-      ASSERT_EQ(bonus.size(), 1u);
-      EXPECT_EQ(bonus[0].value("amount").toInt(), 20);
-      EXPECT_EQ(bonus[0].value("gain").toInt(), 8);
-      // Stored, and only once.
-      EXPECT_EQ(service_->rating(names[k]), bonus[0].value("rating").toInt());
-    } else {
-      EXPECT_TRUE(bonus.empty());
-    }
+// Four teams of two: captains register their teams with a team password,
+// their partners join them; the parallel series (and a decider on a tie)
+// are played, and both winners get the bonus.
+TEST_F(TournamentRun, FourPairsPlayItThroughAndBothWinnersGetTheBonusOnce) {
+  const std::string id = service_->create(organiser_, Password, 4, 2, 1);
+  ASSERT_FALSE(id.empty());
+  std::vector<std::string> names;
+  std::vector<std::unique_ptr<BotProcess>> bots;
+  std::vector<QString> teams;
+  for (int t = 0; t < 4; ++t) {
+    teams.push_back(QString::fromStdString("Kom" + uniqueLetters(6)));
+    names.push_back(newPlayer("Tc"));
+    bots.push_back(startBot(names.back(), id, {"--team", teams.back(), "--team-password", "tp" + QString::number(t)}));
   }
-  EXPECT_EQ(winners, 1);
-  EXPECT_EQ(reports, 3) << "two semi-finals and the final";
+  ASSERT_TRUE(waitForAll(bots, "tournament-registered", 60000));
+  for (int t = 0; t < 4; ++t) {
+    names.push_back(newPlayer("Tj"));
+    bots.push_back(startBot(names.back(), id, {"--team", teams[t], "--join", "--team-password", "tp" + QString::number(t)}));
+  }
+  ASSERT_TRUE(waitForAll(bots, "tournament-registered", 60000));
+  for (const auto& bot : bots) ASSERT_EQ(bot->events("tournament-registered").size(), 1u) << bot->story();
+  ASSERT_EQ(start(id), "PR0");
+  expectPlayedThrough(bots, names, id, false, 4);
 }
 
 // A registered player that never comes: its opponent stays active, the
