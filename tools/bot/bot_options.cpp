@@ -146,9 +146,11 @@ ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args) {
       if (!irc::isTournamentId(v)) return UsageError{"--tournament: not a tournament id: " + v};
       o.tournament = v;
     } else if (option == "--team" || option == "--team-password" || option == "--tournament-password") {
-      // The service's forbidden characters of tournament texts (and the
-      // blank, which no name holds).
-      if (v.empty() || v.size() > 20 || v.find_first_of("*|`#+,;& ") != std::string::npos)
+      // The forbidden characters of tournament texts (and the blank, which
+      // no name holds); a team name refuses the marks of nicks too.
+      const bool badCharacter = v.find_first_of("*|`#+,; ") != std::string::npos ||
+                                (option == "--team" && v.find_first_of("():!$@") != std::string::npos);
+      if (v.empty() || v.size() > 20 || badCharacter)
         return UsageError{option + ": empty, too long or holds a character the service refuses"};
       if (option == "--team") o.team = v;
       else if (option == "--team-password") o.teamPassword = v;
@@ -160,6 +162,8 @@ ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args) {
   }
   for (const char* required : {"--game", "--name", "--password"})
     if (!seen.count(required)) return UsageError{std::string(required) + " is required"};
+  if (o.tournament && (o.challenge || o.accept || o.observe || seen.count("--games")))
+    return UsageError{"--tournament plays its own pairings: it excludes --challenge, --accept, --observe and --games"};
   if (o.challenge && o.accept) return UsageError{"--challenge and --accept exclude each other"};
   if (o.observe && (o.challenge || o.accept || seen.count("--games")))
     return UsageError{"--observe watches one game: it excludes --challenge, --accept and --games"};
@@ -169,8 +173,6 @@ ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args) {
   if (o.seed && !o.accept) return UsageError{"--seed is the seed sent when accepting: it needs --accept"};
   if (seen.count("--games") && !o.accept && !o.challenge)
     return UsageError{"--games needs --accept or --challenge"};
-  if (o.tournament && (o.challenge || o.accept || o.observe || seen.count("--games")))
-    return UsageError{"--tournament plays its own pairings: it excludes --challenge, --accept, --observe and --games"};
   if (!o.tournament && (o.team || o.teamPassword || o.tournamentPassword || o.joinTeam))
     return UsageError{"--team, --team-password, --tournament-password and --join need --tournament"};
   if (o.joinTeam && !o.team) return UsageError{"--join needs --team"};
