@@ -58,18 +58,21 @@ std::string TournamentService::request(const std::string& query, const std::stri
 std::string TournamentService::details(const std::string& id) { return request(trn::detailsQuery(id)); }
 
 std::string TournamentService::create(const std::string& organiser, const std::string& password, int teams,
-                                      int playersPerTeam, int winsNeeded, int roundSeconds) {
+                                      int playersPerTeam, int winsNeeded, const std::string& tournamentPassword) {
   const trn::ActingPlayer acting{organiser, password};
   for (int attempt = 0; attempt < 20; ++attempt) {
     // Another test may take the id between the two requests: then ask again.
     const web::HttpClient::Result id = http_.get(urls_.serviceBase + std::string(trn::NewIdScript));
     if (!id.succeeded) return {};
-    if (request(trn::createQuery(acting, id.body, "a")) != web::ReplySuccess) continue;
+    const std::string stored = tournamentPassword.empty() ? "a" : tournamentPassword;
+    if (request(trn::createQuery(acting, id.body, stored)) != web::ReplySuccess) continue;
     trn::TournamentRecord record;
     const std::string values[trn::field::Count] = {
-        "Taure", "-", std::to_string(teams), std::to_string(playersPerTeam), "a", "3", "1",
+        // Field 5 "#" keeps the password "a=n" stored.
+        "Taure", "-", std::to_string(teams), std::to_string(playersPerTeam), tournamentPassword.empty() ? "a" : "#",
+        "3", "1",
         "2030-1-1-0-0-0", "1", "1", "1000-3000", std::to_string(winsNeeded), "1", "4", "0",
-        std::to_string(roundSeconds), "2", organiser + "^1500", "0", "2026.12.18; 20:20:00"};
+        "720", "2", organiser + "^1500", "0", "2026.12.18; 20:20:00"};
     for (int k = 1; k <= trn::field::Count; ++k) record.setField(k, values[k - 1]);
     if (request(trn::writeRecordQuery(acting, id.body, record.text())) != web::ReplySuccess) return {};
     return id.body;

@@ -21,10 +21,10 @@ class TournamentService {
   int rating(const std::string& name);
 
   // Creates a tournament as the client does (new id, "a=n", "a=w"):
-  // registration order seeding, started by the organiser only. Its id, or
-  // empty.
+  // registration order seeding, started by the organiser only, with a
+  // tournament password unless it is empty. Its id, or empty.
   std::string create(const std::string& organiser, const std::string& password, int teams, int playersPerTeam,
-                     int winsNeeded, int roundSeconds = 720);
+                     int winsNeeded, const std::string& tournamentPassword = {});
 
   // A query of the tournament script as `user` (empty: a read without the
   // acting player); the reply, or "(no answer)".

@@ -287,4 +287,29 @@ TEST_F(TournamentRun, AnAbsentPlayerLosesWhenTheRoundEndsAndForgedRequestsChange
   EXPECT_TRUE(bots[0]->events("tournament-report").empty()) << "no game was played";
 }
 
+// A bot that may not register says why and ends with status 1; one that is
+// registered ends by itself when the organiser deletes the tournament.
+TEST_F(TournamentRun, ARefusedRegistrationAndADeletedTournamentEndTheBot) {
+  const std::string id = service_->create(organiser_, Password, 4, 1, 1, "sesame");
+  ASSERT_FALSE(id.empty());
+  const std::string outsider = newPlayer("Tw");
+  const std::string player = newPlayer("Tr");
+  const std::unique_ptr<BotProcess> refusedBot = startBot(outsider, id, {"--tournament-password", "wrong1"});
+  EXPECT_EQ(refusedBot->waitForExit(60000), 1);
+  const auto refused = refusedBot->events("refused");
+  ASSERT_EQ(refused.size(), 1u) << refusedBot->story();
+  EXPECT_EQ(refused[0].value("why").toString().toStdString(), qv::trn::RefusalTournamentPassword);
+  EXPECT_TRUE(refusedBot->events("tournament-registered").empty());
+  EXPECT_EQ(service_->details(id).find(outsider), std::string::npos);
+
+  std::vector<std::unique_ptr<BotProcess>> bots;
+  bots.push_back(startBot(player, id, {"--tournament-password", "sesame"}));
+  ASSERT_TRUE(waitForAll(bots, "tournament-registered", 60000));
+  EXPECT_NE(service_->details(id).find(player + "^"), std::string::npos);
+  EXPECT_EQ(service_->request(qv::trn::deleteTournamentQuery({organiser_, Password}, id)), "PR0");
+  EXPECT_EQ(bots[0]->waitForExit(60000), 0) << bots[0]->errors() << bots[0]->story();
+  EXPECT_FALSE(bots[0]->events("warning").empty());
+  EXPECT_TRUE(bots[0]->events("tournament-finished").empty());
+}
+
 }  // namespace

@@ -190,18 +190,19 @@ void TournamentPlayer::refresh(bool announced) {
     return;
   }
   freshDataNeeded_ = false;
-  carryOut(participation_->refreshed(connection_.client(), trimmedReply(*reply), announced, now()));
-  afterData();
-}
-
-void TournamentPlayer::afterData() {
-  if (!participation_->active() || !participation_->hasData()) {
-    // The tournament is gone: nothing more to play.
-    if (participation_->active() || finishedSeen_) return;
+  const std::string text = trimmedReply(*reply);
+  carryOut(participation_->refreshed(connection_.client(), text, announced, now()));
+  if (text == web::ReplyNoRecord && !finishedSeen_) {
+    // The organiser deleted it: nothing more to play.
     log_("warning", {{"what", std::string("the tournament does not exist any more")}});
     finishedSeen_ = true;
     return;
   }
+  afterData();
+}
+
+void TournamentPlayer::afterData() {
+  if (!participation_->hasData()) return;
   const trn::TournamentRecord& record = participation_->record();
   if (record.status() == static_cast<int>(trn::Status::Started) && record.round() != loggedRound_) {
     loggedRound_ = record.round();
