@@ -60,7 +60,8 @@ TEST(BotCommandLine, ReadsEveryOption) {
   EXPECT_EQ(std::get<BotOptions>(parseBotCommandLine(with({"--observe", "carol"}))).observe, "carol");
 
   const auto tournament = std::get<BotOptions>(parseBotCommandLine(
-      with({"--tournament", "17", "--team", "Vilkai", "--join", "--team-password", "tp1", "--tournament-password=t2"})));
+      with({"--tournament", "17", "--team", "Vilkai", "--join", "--team-password", "tp1",
+            "--tournament-password=t2"})));
   EXPECT_EQ(tournament.tournament, "17");
   EXPECT_EQ(tournament.team, "Vilkai");
   EXPECT_TRUE(tournament.joinTeam);

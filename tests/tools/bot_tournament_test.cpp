@@ -221,7 +221,8 @@ TEST_F(TournamentRun, FourPairsPlayItThroughAndBothWinnersGetTheBonusOnce) {
   ASSERT_TRUE(waitForAll(bots, "tournament-registered", 60000));
   for (int t = 0; t < 4; ++t) {
     names.push_back(newPlayer("Tj"));
-    bots.push_back(startBot(names.back(), id, {"--team", teams[t], "--join", "--team-password", "tp" + QString::number(t)}));
+    bots.push_back(
+        startBot(names.back(), id, {"--team", teams[t], "--join", "--team-password", "tp" + QString::number(t)}));
   }
   ASSERT_TRUE(waitForAll(bots, "tournament-registered", 60000));
   for (const auto& bot : bots) ASSERT_EQ(bot->events("tournament-registered").size(), 1u) << bot->story();

@@ -163,7 +163,8 @@ ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args) {
   for (const char* required : {"--game", "--name", "--password"})
     if (!seen.count(required)) return UsageError{std::string(required) + " is required"};
   if (o.tournament && (o.challenge || o.accept || o.observe || seen.count("--games")))
-    return UsageError{"--tournament plays its own pairings: it excludes --challenge, --accept, --observe and --games"};
+    return UsageError{
+        "--tournament plays its own pairings: it excludes --challenge, --accept, --observe and --games"};
   if (o.challenge && o.accept) return UsageError{"--challenge and --accept exclude each other"};
   if (o.observe && (o.challenge || o.accept || seen.count("--games")))
     return UsageError{"--observe watches one game: it excludes --challenge, --accept and --games"};

@@ -4,8 +4,7 @@
 // Then the rest.
 #include "bot_tournament.h"
 
-#include <QDateTime>
-#include <algorithm>
+#include <QRandomGenerator>
 #include <variant>
 
 #include "irc/net/lobby_connection.h"
@@ -225,8 +224,8 @@ void TournamentPlayer::considerGames() {
   // Theirs first: an offer of a current opponent is the pairing's game.
   for (const irc::PlayerNick& from : client.offersToMe()) {
     if (!participation_->isCurrentOpponent(from.name)) continue;
-    const int seed = static_cast<int>(now() % irc::LobbyClient::MaxSeed) + irc::LobbyClient::MinSeed;
-    carryOut(participation_->accept(client, from, std::min(seed, irc::LobbyClient::MaxSeed)));
+    const int seed = QRandomGenerator::global()->bounded(irc::LobbyClient::MinSeed, irc::LobbyClient::MaxSeed + 1);
+    carryOut(participation_->accept(client, from, seed));
     return;
   }
   // Of two bots paired, the one whose name comes first offers and the other
