@@ -72,7 +72,7 @@ ResultPlan planResult(const PlayerRecord& ownRecordAsRead, const FinishedGame& g
     return plan;
   }
   plan.announceWin = won;
-  plan.reportToTournament = won && game.tournamentPairing;
+  plan.reportToTournament = reportsTournamentWin(game);
 
   PlayerRecord record = ownRecordAsRead;
   const int readRating = static_cast<int>(parseSigned(record.at(field::Rating)));
@@ -157,6 +157,23 @@ BonusPlan planTournamentBonus(const PlayerRecord& ownRecordAsRead, int amount) {
   plan.recordToWrite.at(field::Rating) = std::to_string(plan.rating);
   std::string& tournamentsWon = plan.recordToWrite.at(field::TournamentsWon);
   tournamentsWon = std::to_string(parseSigned(tournamentsWon) + 1);
+  return plan;
+}
+
+bool reportsTournamentWin(const FinishedGame& game) {
+  return game.kind == ResultKind::Won && game.tournamentPairing && game.shotsWithPower >= MinRatedShots;
+}
+
+std::optional<BonusPlan> submitTournamentBonus(const ServiceGet& get, std::string_view playerScript,
+                                               std::string_view name, std::string_view password, int amount) {
+  const std::optional<std::string> reply = get(std::string(playerScript) + readQuery(name));
+  // A damaged reply is never edited and written back.
+  const std::optional<PlayerRecord> record = reply ? parsePlayerRecord(*reply).record : std::nullopt;
+  if (!record) return std::nullopt;
+  BonusPlan plan = planTournamentBonus(*record, amount);
+  const std::optional<std::string> written =
+      get(std::string(playerScript) + writeQuery(name, password, formatPlayerRecord(plan.recordToWrite)));
+  if (!written || *written != ReplySuccess) return std::nullopt;
   return plan;
 }
 

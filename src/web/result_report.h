@@ -86,6 +86,10 @@ struct BonusPlan {
 };
 BonusPlan planTournamentBonus(const PlayerRecord& ownRecordAsRead, int amount);
 
+// Whether a finished game's win is reported to its tournament ("a=report"):
+// a won tournament pairing with enough shots to be rated.
+bool reportsTournamentWin(const FinishedGame& game);
+
 // How the requests of a report ended.
 enum class ReportOutcome {
   Written,         // "a=w" answered "PR0"
@@ -114,6 +118,13 @@ struct SubmittedResult {
 // the service answers "PR0".
 SubmittedResult submitResult(const ServiceGet& get, std::string_view playerScript, std::string_view name,
                              std::string_view password, const FinishedGame& game);
+
+// The tournament bonus as the desktop and the bot apply it: "a=r" for the own
+// record, planTournamentBonus, "a=w". The plan once the service answered
+// "PR0"; nothing when the read or the write did not succeed, so a rise is
+// never told that did not happen.
+std::optional<BonusPlan> submitTournamentBonus(const ServiceGet& get, std::string_view playerScript,
+                                               std::string_view name, std::string_view password, int amount);
 
 // Whether the opponent's entry leaves the pending-loss file. A lost game stays
 // there until its loss is actually stored, so it is reported at the next login;

@@ -59,6 +59,18 @@ TEST(BotCommandLine, ReadsEveryOption) {
   EXPECT_EQ(std::get<BotOptions>(parseBotCommandLine(with({"--strength=0"}))).strength, 0);
   EXPECT_EQ(std::get<BotOptions>(parseBotCommandLine(with({"--observe", "carol"}))).observe, "carol");
 
+  const auto tournament = std::get<BotOptions>(parseBotCommandLine(
+      with({"--tournament", "17", "--team", "Vilkai", "--join", "--team-password", "tp1",
+            "--tournament-password=t2"})));
+  EXPECT_EQ(tournament.tournament, "17");
+  EXPECT_EQ(tournament.team, "Vilkai");
+  EXPECT_TRUE(tournament.joinTeam);
+  EXPECT_EQ(tournament.teamPassword, "tp1");
+  EXPECT_EQ(tournament.tournamentPassword, "t2");
+  const auto individual = std::get<BotOptions>(parseBotCommandLine(with({"--tournament", "3"})));
+  EXPECT_FALSE(individual.team);
+  EXPECT_FALSE(individual.joinTeam);
+
   const auto v6 = std::get<BotOptions>(parseBotCommandLine(with({"--irc", "[::1]:7000", "--bind", "::1"})));
   EXPECT_EQ(v6.ircHost, "::1");
   EXPECT_EQ(v6.ircPort, 7000);
@@ -124,6 +136,19 @@ TEST(BotCommandLine, RefusesABadCommandLineSayingWhy) {
       {with({"--strength", "-1"}), "--strength must be"},
       {with({"--strength", "01"}), "--strength must be"},
       {with({"--strength", ""}), "--strength must be"},
+      {with({"--tournament", "x1"}), "not a tournament id"},
+      {with({"--tournament", ""}), "not a tournament id"},
+      {with({"--tournament", "4", "--accept"}), "excludes --challenge"},
+      {with({"--tournament", "4", "--challenge", "bob"}), "excludes --challenge"},
+      {with({"--tournament", "4", "--games", "2"}), "excludes --challenge"},
+      {with({"--team", "Vilkai"}), "need --tournament"},
+      {with({"--tournament-password", "p"}), "need --tournament"},
+      {with({"--tournament", "4", "--join"}), "--join needs --team"},
+      {with({"--tournament", "4", "--team", "a,b"}), "--team: empty, too long"},
+      {with({"--tournament", "4", "--team", "v#"}), "--team: empty, too long"},
+      {with({"--tournament", "4", "--team-password", "a;b"}), "--team-password"},
+      {with({"--tournament", "4", "--team", "Vilkai(2)"}), "--team: empty, too long"},
+      {with({"--tournament", "4", "--team", "abcdefghijklmnopqrstu"}), "too long"},
   };
   for (const Case& c : cases) {
     std::string joined;

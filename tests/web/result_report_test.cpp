@@ -350,5 +350,57 @@ TEST(SubmitResult, ReadsPlansAndWritesOnlyWhatItShould) {
   EXPECT_EQ(stored.requests[1], script + writeQuery("Jonas", "slap", written));
 }
 
+TEST(SubmitTournamentBonus, StoredOnlyWhenReadAndWriteSucceed) {
+  const std::string script = "http://svc/php-pool/php/pool.php?";
+  const BonusPlan planned = planTournamentBonus(recordOf(Played), 20);
+  struct Case {
+    const char* what;
+    std::vector<std::optional<std::string>> replies;
+    std::size_t requests;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"stored", {std::string(Played), std::string("PR0")}, 2, true},
+      {"no answer to the read: nothing written", {std::nullopt}, 1, false},
+      {"a damaged record is never written back", {std::string("1500`12-7`")}, 1, false},
+      {"the write refused", {std::string(Played), std::string("klaida:crc")}, 2, false},
+      {"an unknown answer is no success", {std::string(Played), std::string("PR0 maybe")}, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedService service{c.replies, {}};
+    const std::optional<BonusPlan> plan = submitTournamentBonus(service.get(), script, "Jonas", "slap", 20);
+    EXPECT_EQ(plan.has_value(), c.stored);
+    ASSERT_EQ(service.requests.size(), c.requests);
+    EXPECT_EQ(service.requests[0], script + readQuery("Jonas"));
+    if (c.requests == 2) {
+      EXPECT_EQ(service.requests[1], script + writeQuery("Jonas", "slap", formatPlayerRecord(planned.recordToWrite)));
+    }
+    if (plan) {
+      EXPECT_EQ(plan->rating, planned.rating);
+    }
+  }
+}
+
+TEST(TournamentReport, OnlyARatedWonPairingIsReported) {
+  struct Case {
+    ResultKind kind;
+    bool pairing;
+    int shots;
+    bool reported;
+  };
+  const Case cases[] = {{ResultKind::Won, true, MinRatedShots, true},
+                        {ResultKind::Won, true, MinRatedShots - 1, false},
+                        {ResultKind::Won, false, 25, false},
+                        {ResultKind::Lost, true, 25, false},
+                        {ResultKind::Draw, true, 25, false}};
+  for (const Case& c : cases) {
+    FinishedGame game = gameOf(c.kind);
+    game.tournamentPairing = c.pairing;
+    game.shotsWithPower = c.shots;
+    EXPECT_EQ(reportsTournamentWin(game), c.reported) << static_cast<int>(c.kind) << " " << c.pairing << " " << c.shots;
+  }
+}
+
 }  // namespace
 }  // namespace qv::web

@@ -134,6 +134,22 @@ void Bot::start() {
                                     });
   connect(game_.get(), &GameShell::gameOver, this, &Bot::onGameOver);
   connect(game_.get(), &GameShell::observeOver, this, [this] { finish(ExitDone); });
+  if (options_.tournament) {
+    TournamentSettings t;
+    t.id = *options_.tournament;
+    t.name = options_.name;
+    t.password = options_.password;
+    t.team = options_.team;
+    t.teamPassword = options_.teamPassword.value_or("a");
+    t.tournamentPassword = options_.tournamentPassword.value_or("a");
+    t.joinTeam = options_.joinTeam;
+    t.urls = urls;
+    tournament_ = std::make_unique<TournamentPlayer>(
+        *connection_, http_, *game_, t,
+        [this](std::string_view event, const std::vector<JsonField>& fields) { log(event, fields); });
+    connect(game_.get(), &GameShell::tournamentReported, tournament_.get(), &TournamentPlayer::reported);
+    connect(tournament_.get(), &TournamentPlayer::over, this, [this] { finish(ExitDone); });
+  }
   if (options_.observe) {
     // A request that stays without an answer (a lost line, a player that
     // was not in its game yet) is asked again.
@@ -218,8 +234,20 @@ void Bot::onEffect(const irc::Effect& effect) {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, e::JoinedChannel>) {
           log("joined", {{"channel", x.channel}});
-          // Without a challenge to make or accept, being in the lobby is the whole job.
-          if (!options_.accept && !options_.challenge && !options_.observe) finish(ExitDone);
+          if (tournament_) {
+            // In the lobby: the tournament's part starts (its requests run
+            // from the event loop, not inside this line's handling).
+            if (!tournamentBegun_) {
+              tournamentBegun_ = true;
+              QMetaObject::invokeMethod(this, [this] {
+                if (finishing_ || !tournament_ || !connection_) return;
+                if (const auto why = tournament_->begin(connection_->client().session().ownNick())) fail(*why);
+              }, Qt::QueuedConnection);
+            }
+          } else if (!options_.accept && !options_.challenge && !options_.observe) {
+            // Without a challenge to make or accept, being in the lobby is the whole job.
+            finish(ExitDone);
+          }
         } else if constexpr (std::is_same_v<T, e::NamesComplete> || std::is_same_v<T, e::PlayerJoined> ||
                              std::is_same_v<T, e::NickChanged>) {
           maybeChallenge();
@@ -260,6 +288,8 @@ void Bot::onEffect(const irc::Effect& effect) {
         }
       },
       effect);
+  // The tournament marks its pairing's start before the game sees it.
+  if (tournament_ && !finishing_) tournament_->lobbyEffect(effect);
   // The game sees every effect too: its start, the opponent's lines, nick
   // changes, leaves and the connection's end.
   if (game_) game_->lobbyEffect(effect);
@@ -278,6 +308,11 @@ void Bot::maybeAccept() {
 void Bot::onGameOver(match::Result result) {
   ++gamesFinished_;
   log("game-end", {{"games", static_cast<long long>(gamesFinished_)}, {"result", std::string(resultName(result))}});
+  if (tournament_) {
+    // A tournament goes on until it is finished.
+    tournament_->gameOver();
+    return;
+  }
   if (gamesFinished_ >= options_.games) {
     finish(ExitDone);
     return;

@@ -13,6 +13,7 @@
 
 #include "bot_game.h"
 #include "bot_options.h"
+#include "bot_tournament.h"
 #include "irc/session.h"
 #include "json_log.h"
 #include "web/net/http_client.h"
@@ -61,6 +62,8 @@ class Bot : public QObject {
   web::HttpClient http_;
   std::unique_ptr<irc::LobbyConnection> connection_;
   std::unique_ptr<GameShell> game_;
+  std::unique_ptr<TournamentPlayer> tournament_;
+  bool tournamentBegun_ = false;
   bool challengeSent_ = false;
   bool observeAsked_ = false;
   int gamesStarted_ = 0;

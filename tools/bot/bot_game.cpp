@@ -13,6 +13,7 @@
 #include "sim/physics.h"
 #include "text/messages.h"
 #include "web/net/http_client.h"
+#include "web/request_forms.h"
 #include "web/result_report.h"
 
 namespace qv::bot {
@@ -150,6 +151,14 @@ void GameShell::lobbyEffect(const irc::Effect& effect) {
   });
 }
 
+void GameShell::setNextGameTournament(std::string id) {
+  post([this, id = std::move(id)] { tournamentId_ = id; });
+}
+
+void GameShell::setRating(int rating) {
+  post([this, rating] { settings_.rating = rating; });
+}
+
 void GameShell::observe(const irc::PlayerNick& player) {
   post([this, player] {
     if (inGame_ || observer_.observing() || observedOnce_) return;
@@ -278,6 +287,19 @@ void GameShell::reportResult(const match::effect::ReportResult& report) {
   game.ownBallsPotted = report.ownBallsPotted;
   game.ownShots = report.ownShots;
   game.balanceChange = report.balanceChange;
+  game.tournamentPairing = !tournamentId_.empty();
+  // The winner of a tournament pairing tells the tournament, before its
+  // rating report, as the desktop does.
+  if (web::reportsTournamentWin(game)) {
+    const web::HttpClient::Result sent =
+        http_.get(settings_.urls.tournamentScript + web::tournamentReportQuery(tournamentId_, settings_.name,
+                                                                               opponentName_, settings_.name,
+                                                                               settings_.password));
+    log_("tournament-report", {{"tournament", tournamentId_},
+                               {"opponent", opponentName_},
+                               {"reply", sent.succeeded ? sent.body : std::string("(no answer)")}});
+    QMetaObject::invokeMethod(this, [this] { emit tournamentReported(); }, Qt::QueuedConnection);
+  }
   const web::SubmittedResult submitted =
       web::reportGameResult(http_, settings_.urls, settings_.name, settings_.password, game);
   // Like the desktop after a failed request: no upload follows.

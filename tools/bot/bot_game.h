@@ -67,6 +67,11 @@ class GameShell : public QObject {
 
   // A game started and its end has not been handled yet.
   bool inGame() const { return inGame_; }
+  // The game that starts next is tournament `id`'s pairing (empty: none).
+  // Called before its GameStarted is handed on.
+  void setNextGameTournament(std::string id);
+  // The own rating changed outside a game (the tournament win bonus).
+  void setRating(int rating);
   // Asks `player` (a playing nick) for its game's table, to watch it.
   void observe(const irc::PlayerNick& player);
   // Asked or watching.
@@ -83,6 +88,8 @@ class GameShell : public QObject {
   void gameOver(match::Result result);
   // Watching a game ended (emitted from the event loop).
   void observeOver(match::ObserveEnd reason);
+  // A won tournament pairing was reported to the tournament.
+  void tournamentReported();
 
  private:
   // Work is done one task at a time: the HTTP requests at a game's end run
@@ -124,6 +131,7 @@ class GameShell : public QObject {
   bool inGame_ = false;
   std::optional<match::Result> ended_;
   std::string opponentName_;  // of the current or last game
+  std::string tournamentId_;  // the current game's tournament, when a pairing
   bool reportFailedToReachService_ = false;
   int gameNumber_ = 0;
   int shotNumber_ = 0;

@@ -9,6 +9,7 @@
 
 #include "irc/message.h"
 #include "irc/nick.h"
+#include "irc/session.h"
 #include "web/player_record.h"
 
 namespace qv::bot {
@@ -60,8 +61,9 @@ std::optional<std::string> readIrcServer(const std::string& text, BotOptions& o)
 ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args) {
   static const std::set<std::string, std::less<>> valued = {
       "--game", "--name", "--password", "--service", "--irc",  "--home", "--challenge",
-      "--games", "--seed", "--bind",    "--log",     "--timeout", "--pause", "--strength", "--observe"};
-  static const std::set<std::string, std::less<>> flags = {"--register", "--accept", "--help"};
+      "--games", "--seed", "--bind",    "--log",     "--timeout", "--pause", "--strength", "--observe",
+      "--tournament", "--team", "--team-password", "--tournament-password"};
+  static const std::set<std::string, std::less<>> flags = {"--register", "--accept", "--help", "--join"};
 
   BotOptions o;
   std::set<std::string, std::less<>> seen;
@@ -82,6 +84,7 @@ ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args) {
       if (value) return UsageError{option + " takes no value"};
       if (option == "--register") o.registerFirst = true;
       if (option == "--accept") o.accept = true;
+      if (option == "--join") o.joinTeam = true;
       continue;
     }
     if (!value) {
@@ -139,6 +142,19 @@ ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args) {
           seconds > 86400 * 7)
         return UsageError{"--timeout must be a positive number of seconds, got " + v};
       o.timeoutSeconds = seconds;
+    } else if (option == "--tournament") {
+      if (!irc::isTournamentId(v)) return UsageError{"--tournament: not a tournament id: " + v};
+      o.tournament = v;
+    } else if (option == "--team" || option == "--team-password" || option == "--tournament-password") {
+      // The forbidden characters of tournament texts (and the blank, which
+      // no name holds); a team name refuses the marks of nicks too.
+      const bool badCharacter = v.find_first_of("*|`#+,; ") != std::string::npos ||
+                                (option == "--team" && v.find_first_of("():!$@") != std::string::npos);
+      if (v.empty() || v.size() > 20 || badCharacter)
+        return UsageError{option + ": empty, too long or holds a character the service refuses"};
+      if (option == "--team") o.team = v;
+      else if (option == "--team-password") o.teamPassword = v;
+      else o.tournamentPassword = v;
     } else if (option == "--strength") {
       if (v != "0" && v != "1" && v != "2") return UsageError{"--strength must be 0, 1 or 2, got " + v};
       o.strength = v[0] - '0';
@@ -146,6 +162,9 @@ ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args) {
   }
   for (const char* required : {"--game", "--name", "--password"})
     if (!seen.count(required)) return UsageError{std::string(required) + " is required"};
+  if (o.tournament && (o.challenge || o.accept || o.observe || seen.count("--games")))
+    return UsageError{
+        "--tournament plays its own pairings: it excludes --challenge, --accept, --observe and --games"};
   if (o.challenge && o.accept) return UsageError{"--challenge and --accept exclude each other"};
   if (o.observe && (o.challenge || o.accept || seen.count("--games")))
     return UsageError{"--observe watches one game: it excludes --challenge, --accept and --games"};
@@ -155,6 +174,9 @@ ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args) {
   if (o.seed && !o.accept) return UsageError{"--seed is the seed sent when accepting: it needs --accept"};
   if (seen.count("--games") && !o.accept && !o.challenge)
     return UsageError{"--games needs --accept or --challenge"};
+  if (!o.tournament && (o.team || o.teamPassword || o.tournamentPassword || o.joinTeam))
+    return UsageError{"--team, --team-password, --tournament-password and --join need --tournament"};
+  if (o.joinTeam && !o.team) return UsageError{"--join needs --team"};
   return o;
 }
 
@@ -165,6 +187,8 @@ std::string botUsage() {
          "                     [--games N] [--seed N]\n"
          "                     [--bind ADDRESS] [--log FILE] [--timeout SECONDS]\n"
          "                     [--pause MS] [--strength 0|1|2]\n"
+         "                     [--tournament ID [--team NAME [--join]] [--team-password P]\n"
+         "                      [--tournament-password P]]\n"
          "\n"
          "A headless player: logs in to the web service (--register registers the\n"
          "name first), joins the game's lobby on IRC and, with --accept, accepts the\n"
@@ -177,6 +201,10 @@ std::string botUsage() {
          "table, runs every shot of both players, confirms each and compares its\n"
          "table with theirs, and stops when the game ends, the players kick it or\n"
          "leave (a player that does not answer leaves it waiting for --timeout).\n"
+         "With --tournament it registers for that tournament (its team --team, or\n"
+         "joins it with --join; an individual tournament registers the own name)\n"
+         "unless registered already, follows its rounds, offers and accepts the games\n"
+         "of its round opponents, reports its wins and stops once it is finished.\n"
          "\n"
          "  --service URL      the web service (default $QUORVANTA_SERVICE_URL, else\n"
          "                     http://127.0.0.1:8080/)\n"

@@ -30,7 +30,12 @@ struct BotOptions {
   std::optional<std::string> logFile;
   std::optional<double> timeoutSeconds;
   int strength = 1;  // of the shot choice: 0, 1 or 2
-
+  // Takes part in this tournament of the game until it is finished.
+  std::optional<std::string> tournament;
+  std::optional<std::string> team;              // the team to register or join; individual: own name
+  std::optional<std::string> teamPassword;      // "a" (none) when absent
+  std::optional<std::string> tournamentPassword;  // "a" (none) when absent
+  bool joinTeam = false;                        // join --team instead of registering it
 
   bool operator==(const BotOptions&) const = default;
 };

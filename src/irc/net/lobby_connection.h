@@ -53,6 +53,9 @@ class LobbyConnection : public QObject {
   // Writes lines made elsewhere (the match flow's), in order; each ends in
   // its CR. Lines the socket refuses (too long, not connected) are dropped.
   void sendLines(const std::vector<std::string>& lines);
+  // Carries out what a call on client() made elsewhere returned (the
+  // tournament participation's): its lines written, its effects handed on.
+  void carryOut(Output out);
   // Sends the quit, then closes once it is written. disconnected() follows.
   void quit(QuitReason reason, std::string_view text = {});
 
@@ -71,7 +74,6 @@ class LobbyConnection : public QObject {
   void disconnected();
 
  private:
-  void carryOut(Output out);
   void onSocketGone();
 
   LobbyClient client_;

@@ -51,12 +51,6 @@ std::filesystem::path Account::pendingLossFile() const {
   return files::pendingLossPath(files::userTempDir(), session_.name, static_cast<int>(link_.gameChoice()));
 }
 
-std::optional<PlayerRecord> Account::readOwnRecord() { return readPlayerRecord(link_, session_.name); }
-
-bool Account::writeOwnRecord(const PlayerRecord& record) {
-  return writePlayerRecord(link_, session_.name, session_.password, record);
-}
-
 void Account::setOwnRating(int rating) {
   const std::string oldNick = session_.ownNick;
   session_.rating = rating;
@@ -125,8 +119,7 @@ ReportOutcome Account::reportResult(ResultKind kind, const GameInProgress& game)
   finished.balanceChange = game.balanceChange;
   finished.tournamentPairing = game.tournamentPairing;
 
-  if (kind == ResultKind::Won && game.tournamentPairing && !game.tournamentNumber.empty() &&
-      game.shotsWithPower >= MinRatedShots) {
+  if (reportsTournamentWin(finished) && !game.tournamentNumber.empty()) {
     link_.serviceGet(link_.urls().tournamentScript +
                      tournamentReportQuery(game.tournamentNumber, session_.name, opponentName, session_.name,
                                            session_.password));
@@ -170,13 +163,17 @@ void Account::tournamentBonus(int amount, bool duringGame) {
 }
 
 void Account::applyBonusNow(int amount) {
-  const std::optional<PlayerRecord> record = readOwnRecord();
-  if (!record) return;
-  const BonusPlan plan = planTournamentBonus(*record, amount);
+  const std::optional<BonusPlan> plan = submitTournamentBonus(
+      [this](const std::string& url) -> std::optional<std::string> {
+        std::string reply = link_.serviceGet(url);
+        if (link_.serviceFailed()) return std::nullopt;
+        return reply;
+      },
+      link_.urls().playerScript, session_.name, session_.password, amount);
   // Announced only once stored, so the chat never shows a rise that did not happen.
-  if (!writeOwnRecord(plan.recordToWrite)) return;
-  host_.appendLobbyChat(ui::messageText(MsgRatingRises) + QString::number(plan.gain), Qt::darkGreen);
-  setOwnRating(plan.rating);
+  if (!plan) return;
+  host_.appendLobbyChat(ui::messageText(MsgRatingRises) + QString::number(plan->gain), Qt::darkGreen);
+  setOwnRating(plan->rating);
 }
 
 std::string Account::archiveNamePair(std::string_view ownName, std::string_view opponentName) {

@@ -124,8 +124,6 @@ class Account : public files::RecordUploader {
   static std::string archiveNamePair(std::string_view ownName, std::string_view opponentName);
 
  private:
-  std::optional<PlayerRecord> readOwnRecord();
-  bool writeOwnRecord(const PlayerRecord& record);
   void setOwnRating(int rating);
   void applyBonusNow(int amount);
 
