@@ -20,6 +20,7 @@
 #include "lobby/ui/match_link.h"
 #include "lobby/ui/web_session.h"
 #include "render/ui/table_window.h"
+#include "web/ui/player_info_window.h"
 #include "text/ui/qt_text.h"
 #include "web/service_urls.h"
 #include "web/ui/service_link.h"
@@ -93,6 +94,14 @@ void LobbyLink::appendGameChat(const QString& line, const QColor& colour) {
 
 void LobbyLink::closeProgram() { lobby_.close(); }
 
+void LobbyLink::showPlayerInformation(const std::string& name) {
+  lobby_.web().playerInformation().showInformation(name, &lobby_);
+}
+
+void LobbyLink::observe(const irc::PlayerNick& player) {
+  if (player.playing && match_ && connection_) match_->observe(player, connection_->client().session().ownNick());
+}
+
 LobbyLink::~LobbyLink() {
   // The connection's last events (its socket closing) must not reach a
   // lobby that is going.
@@ -123,6 +132,7 @@ irc::LobbyOptions LobbyLink::currentOptions() const {
   o.joinLeaveNotices = s.notifyJoins != 0;
   o.offerNotices = s.notifyOffers != 0;
   o.eventNotices = s.notifyGames != 0;
+  o.tournamentNotices = s.tournamentNotices != 0;
   o.diagnostics.version = web::OwnVersion;
   o.diagnostics.openGl = s.useOpenGL != 0;
   o.diagnostics.pauseMs = s.pauseMsSetting;
@@ -136,6 +146,7 @@ irc::LobbyOptions LobbyLink::currentOptions() const {
 
 void LobbyLink::refreshOptions() {
   if (connection_) connection_->client().setOptions(currentOptions());
+  tournaments_->settingsChanged();
 }
 
 void LobbyLink::connectTo(const web::IrcServer& server, const std::string& ownNickText) {
