@@ -274,9 +274,11 @@ void TournamentLink::acceptOffer(const irc::PlayerNick &player) {
     host_.markTournamentPairing(participation_.id());
 }
 
-void TournamentLink::refreshParticipation() {
+void TournamentLink::refreshParticipation(bool announce) {
   if (participation_.active())
-    startJob(detailsQuery(participation_.id()), web::job::MyTournamentAnnounce);
+    startJob(detailsQuery(participation_.id()),
+             announce ? web::job::MyTournamentAnnounce
+                      : web::job::MyTournamentQuiet);
 }
 
 void TournamentLink::setPlayerOrder(bool byRating) {
@@ -334,6 +336,8 @@ void TournamentLink::lobbyEffect(const irc::Effect &effect) {
 }
 
 void TournamentLink::secondTick() {
+  if (list_ && list_->isVisible())
+    list_->showServerTime();
   TickFacts facts = host_.gameFacts();
   facts.connected = host_.connected();
   // The participation counts only while its window is shown.

@@ -4,8 +4,15 @@
 // windows themselves. The lobby hands it its connection's effects and its
 // one-second timer; the windows go through it for every request.
 //
-// The organising window (another folder's) connects to openOrganiser() and
-// jobReplied(); everything it needs is public here.
+// For the organising window (built elsewhere on top of this):
+// - connect openOrganiser(): "Rengti..." passed its checks, serverSeconds() is
+// set;
+// - get()/startJob() with the queries of tournament_requests.h and acting()
+//   for the writes; own-list replies (job 101) come back as jobReplied();
+// - participation() for the organiser tabs (openTab, closeTab, chatInput with
+//   a tab id), then carry() its Output; tab lines arrive as organiserChat();
+// - listWindow()->replaceEntry() and refreshParticipation(false) after a
+//   change, host() for the parent window, the connection and the settings.
 #pragma once
 
 #include <QElapsedTimer>
@@ -115,7 +122,8 @@ public:
   void takeBack(const irc::PlayerNick &player);
   void acceptOffer(const irc::PlayerNick &player);
   void refuse(const irc::PlayerNick &player);
-  void refreshParticipation();
+  // A participation refresh (job 301 with announcement, else 302).
+  void refreshParticipation(bool announce = true);
   // By rating (true) or by name; stored as the tournament list order.
   void setPlayerOrder(bool byRating);
   // The participation window was closed by the user: the channel is left.
