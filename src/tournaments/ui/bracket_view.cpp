@@ -121,7 +121,7 @@ void BracketView::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.fillRect(rect(), palette().window());
   if (image_.isNull()) {
-    p.setPen(QPen(Qt::red, 3));
+    p.setPen(QPen(Qt::red, 5));
     p.drawLine(rect().topLeft(), rect().bottomRight());
     p.drawLine(rect().topRight(), rect().bottomLeft());
     return;
