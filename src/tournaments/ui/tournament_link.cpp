@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QTimeZone>
 #include <QWidget>
 
@@ -316,11 +317,18 @@ void TournamentLink::carry(Output out) {
   if (out.refresh != Refresh::None && participation_.active())
     startJob(detailsQuery(participation_.id()),
              out.refresh == Refresh::Announce ? web::job::MyTournamentAnnounce : web::job::MyTournamentQuiet);
-  if (out.fetchServerTime) fetchServerTime();
+  // Synchronous requests wait for the event loop: this may run inside the
+  // handling of a received line.
+  if (out.fetchServerTime) QTimer::singleShot(0, this, [this] { fetchServerTime(); });
   if (out.activity)
     startJob(activityQuery(acting(), out.activity->id, out.activity->nick, out.activity->points),
              web::job::ActivityReport);
-  if (out.bonus > 0) host_.account().tournamentBonus(out.bonus, host_.gameFacts().gameInProgress);
+  if (out.bonus > 0) {
+    const bool duringGame = host_.gameFacts().gameInProgress;
+    QTimer::singleShot(0, this, [this, bonus = out.bonus, duringGame] {
+      host_.account().tournamentBonus(bonus, duringGame);
+    });
+  }
   if (out.showTable) host_.showTable();
   if (out.closeProgram) host_.closeProgram();
 }
