@@ -19,6 +19,8 @@
 #include "lobby/ui/lobby_window.h"
 #include "lobby/ui/match_link.h"
 #include "lobby/ui/web_session.h"
+#include "render/ui/table_window.h"
+#include "web/ui/player_info_window.h"
 #include "text/ui/qt_text.h"
 #include "web/service_urls.h"
 #include "web/ui/service_link.h"
@@ -50,7 +52,55 @@ std::string osVersionText() {
 
 }  // namespace
 
-LobbyLink::LobbyLink(LobbyWindow& lobby) : QObject(&lobby), lobby_(lobby) {}
+LobbyLink::LobbyLink(LobbyWindow& lobby) : QObject(&lobby), lobby_(lobby) {
+  tournaments_ = new trn::TournamentLink(*this, this);
+}
+
+QWidget* LobbyLink::hostWindow() { return &lobby_; }
+web::ServiceLink& LobbyLink::service() { return lobby_.web().link(); }
+web::Account& LobbyLink::account() { return lobby_.web().account(); }
+files::Settings& LobbyLink::settings() { return lobby_.settings(); }
+bool LobbyLink::saveSettings() { return lobby_.saveSettings(); }
+
+trn::TickFacts LobbyLink::gameFacts() const {
+  trn::TickFacts facts;
+  facts.connected = connected_;
+  const render::TableWindow* table = lobby_.tableWindow();
+  facts.tableShown = table && table->isVisible();
+  if (connection_) {
+    const irc::LobbyClient& client = connection_->client();
+    facts.gameInProgress = client.gameRunning();
+    if (!client.myOffers().empty()) facts.firstOwnOffer = client.myOffers().front().name;
+  }
+  if (match_) match_->fillTickFacts(facts);
+  return facts;
+}
+
+void LobbyLink::markTournamentPairing(const std::string& id) {
+  if (match_) match_->markTournamentPairing(id);
+}
+
+void LobbyLink::showTable() {
+  if (render::TableWindow* table = lobby_.tableWindow()) {
+    table->show();
+    table->raise();
+    table->activateWindow();
+  }
+}
+
+void LobbyLink::appendGameChat(const QString& line, const QColor& colour) {
+  lobby_.showChatLine(irc::ChatTarget::Game, {}, line, colour);
+}
+
+void LobbyLink::closeProgram() { lobby_.close(); }
+
+void LobbyLink::showPlayerInformation(const std::string& name) {
+  lobby_.web().playerInformation().showInformation(name, &lobby_);
+}
+
+void LobbyLink::observe(const irc::PlayerNick& player) {
+  if (player.playing && match_ && connection_) match_->observe(player, connection_->client().session().ownNick());
+}
 
 LobbyLink::~LobbyLink() {
   // The connection's last events (its socket closing) must not reach a
@@ -82,6 +132,7 @@ irc::LobbyOptions LobbyLink::currentOptions() const {
   o.joinLeaveNotices = s.notifyJoins != 0;
   o.offerNotices = s.notifyOffers != 0;
   o.eventNotices = s.notifyGames != 0;
+  o.tournamentNotices = s.tournamentNotices != 0;
   o.diagnostics.version = web::OwnVersion;
   o.diagnostics.openGl = s.useOpenGL != 0;
   o.diagnostics.pauseMs = s.pauseMsSetting;
@@ -95,6 +146,7 @@ irc::LobbyOptions LobbyLink::currentOptions() const {
 
 void LobbyLink::refreshOptions() {
   if (connection_) connection_->client().setOptions(currentOptions());
+  tournaments_->settingsChanged();
 }
 
 void LobbyLink::connectTo(const web::IrcServer& server, const std::string& ownNickText) {
@@ -169,14 +221,26 @@ std::optional<irc::PlayerNick> LobbyLink::playerOfItem(std::string_view item) co
   return irc::parseNickText(nickForItem(item));
 }
 
+// Offers to a current tournament opponent go through the tournament side:
+// they count for its activity, and an accepted one is the round's pairing.
 void LobbyLink::challenge(std::string_view item) {
-  if (const auto p = playerOfItem(item); p && connection_) connection_->challenge(*p);
+  const auto p = playerOfItem(item);
+  if (!p || !connection_) return;
+  if (tournaments_->participation().isCurrentOpponent(p->name))
+    tournaments_->offer(*p);
+  else
+    connection_->challenge(*p);
 }
 void LobbyLink::takeBack(std::string_view item) {
   if (const auto p = playerOfItem(item); p && connection_) connection_->takeBack(*p);
 }
 void LobbyLink::accept(std::string_view item) {
-  if (const auto p = playerOfItem(item); p && connection_) connection_->accept(*p);
+  const auto p = playerOfItem(item);
+  if (!p || !connection_) return;
+  if (tournaments_->participation().isCurrentOpponent(p->name))
+    tournaments_->acceptOffer(*p);
+  else
+    connection_->accept(*p);
 }
 void LobbyLink::observe(std::string_view item) {
   const auto p = playerOfItem(item);
@@ -254,6 +318,7 @@ void LobbyLink::quit(irc::QuitReason reason, std::string_view text) {
 }
 
 void LobbyLink::secondTick() {
+  tournaments_->secondTick();
   if (!connected_) return;
   if (match_) match_->tick();
   const render::TableWindow* table = lobby_.tableWindow();
@@ -355,6 +420,7 @@ void LobbyLink::handle(const irc::Effect& effect) {
   // The game's part: start, peer lines, the opponent's nick, leaves, kicks
   // and the connection's end.
   if (match_ && connection_) match_->lobbyEffect(effect, connection_->client().session().ownNick());
+  tournaments_->lobbyEffect(effect);
 }
 
 }  // namespace qv::lobby
