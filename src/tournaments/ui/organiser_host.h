@@ -43,6 +43,16 @@ class OrganiserHost {
                                    const std::string& /*record*/) {}
   // The participation window shows tournament `id` with data: it refreshes quietly.
   virtual void refreshParticipation(const std::string& /*id*/) {}
+
+  // The organiser's chat tabs, kept by the participation core: the window
+  // shows them and hands the user's actions on.
+  virtual std::vector<OrganiserTab> chatTabs() const { return {}; }
+  virtual std::string currentChatTab() const { return {}; }
+  virtual std::vector<std::string> chatTabItems(const std::string& /*id*/) const { return {}; }
+  virtual void openChatTab(const std::string& /*id*/) {}
+  virtual void closeChatTab(const std::string& /*id*/) {}
+  virtual void selectChatTab(const std::string& /*id*/) {}
+  virtual void sendChatTabLine(const std::string& /*id*/, const std::string& /*text*/) {}
 };
 
 // The acting player of a write, valid while `name` and `password` live.
