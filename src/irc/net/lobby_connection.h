@@ -55,6 +55,9 @@ class LobbyConnection : public QObject {
   void sendLines(const std::vector<std::string>& lines);
   // Sends the quit, then closes once it is written. disconnected() follows.
   void quit(QuitReason reason, std::string_view text = {});
+  // Writes the lines of a call made on client() directly (the tournament
+  // participation's) and hands its effects to the handler.
+  void carryOut(Output out);
 
   LobbyClient& client() { return client_; }
   const LobbyClient& client() const { return client_; }
@@ -71,7 +74,6 @@ class LobbyConnection : public QObject {
   void disconnected();
 
  private:
-  void carryOut(Output out);
   void onSocketGone();
 
   LobbyClient client_;

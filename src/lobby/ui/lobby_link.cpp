@@ -19,6 +19,7 @@
 #include "lobby/ui/lobby_window.h"
 #include "lobby/ui/match_link.h"
 #include "lobby/ui/web_session.h"
+#include "render/ui/table_window.h"
 #include "text/ui/qt_text.h"
 #include "web/service_urls.h"
 #include "web/ui/service_link.h"
@@ -50,7 +51,47 @@ std::string osVersionText() {
 
 }  // namespace
 
-LobbyLink::LobbyLink(LobbyWindow& lobby) : QObject(&lobby), lobby_(lobby) {}
+LobbyLink::LobbyLink(LobbyWindow& lobby) : QObject(&lobby), lobby_(lobby) {
+  tournaments_ = new trn::TournamentLink(*this, this);
+}
+
+QWidget* LobbyLink::hostWindow() { return &lobby_; }
+web::ServiceLink& LobbyLink::service() { return lobby_.web().link(); }
+web::Account& LobbyLink::account() { return lobby_.web().account(); }
+files::Settings& LobbyLink::settings() { return lobby_.settings(); }
+bool LobbyLink::saveSettings() { return lobby_.saveSettings(); }
+
+trn::TickFacts LobbyLink::gameFacts() const {
+  trn::TickFacts facts;
+  facts.connected = connected_;
+  const render::TableWindow* table = lobby_.tableWindow();
+  facts.tableShown = table && table->isVisible();
+  if (connection_) {
+    const irc::LobbyClient& client = connection_->client();
+    facts.gameInProgress = client.gameRunning();
+    if (!client.myOffers().empty()) facts.firstOwnOffer = client.myOffers().front().name;
+  }
+  if (match_) match_->fillTickFacts(facts);
+  return facts;
+}
+
+void LobbyLink::markTournamentPairing(const std::string& id) {
+  if (match_) match_->markTournamentPairing(id);
+}
+
+void LobbyLink::showTable() {
+  if (render::TableWindow* table = lobby_.tableWindow()) {
+    table->show();
+    table->raise();
+    table->activateWindow();
+  }
+}
+
+void LobbyLink::appendGameChat(const QString& line, const QColor& colour) {
+  lobby_.showChatLine(irc::ChatTarget::Game, {}, line, colour);
+}
+
+void LobbyLink::closeProgram() { lobby_.close(); }
 
 LobbyLink::~LobbyLink() {
   // The connection's last events (its socket closing) must not reach a
@@ -254,6 +295,7 @@ void LobbyLink::quit(irc::QuitReason reason, std::string_view text) {
 }
 
 void LobbyLink::secondTick() {
+  tournaments_->secondTick();
   if (!connected_) return;
   if (match_) match_->tick();
   const render::TableWindow* table = lobby_.tableWindow();
@@ -355,6 +397,7 @@ void LobbyLink::handle(const irc::Effect& effect) {
   // The game's part: start, peer lines, the opponent's nick, leaves, kicks
   // and the connection's end.
   if (match_ && connection_) match_->lobbyEffect(effect, connection_->client().session().ownNick());
+  tournaments_->lobbyEffect(effect);
 }
 
 }  // namespace qv::lobby

@@ -13,6 +13,7 @@
 
 #include "irc/session.h"
 #include "lobby/connection_rules.h"
+#include "tournaments/ui/tournament_link.h"
 #include "web/server_settings.h"
 
 namespace qv::render {
@@ -29,11 +30,29 @@ namespace qv::lobby {
 class LobbyWindow;
 class MatchLink;
 
-class LobbyLink : public QObject {
+class LobbyLink : public QObject, public trn::TournamentHost {
   Q_OBJECT
  public:
   explicit LobbyLink(LobbyWindow& lobby);
   ~LobbyLink() override;
+
+  // The tournament side: its windows, participation and jobs.
+  trn::TournamentLink& tournaments() { return *tournaments_; }
+  MatchLink* match() const { return match_.get(); }
+
+  // trn::TournamentHost
+  QWidget* hostWindow() override;
+  irc::LobbyConnection* connection() override { return connection_.get(); }
+  bool connected() const override { return connected_; }
+  web::ServiceLink& service() override;
+  web::Account& account() override;
+  files::Settings& settings() override;
+  bool saveSettings() override;
+  trn::TickFacts gameFacts() const override;
+  void markTournamentPairing(const std::string& id) override;
+  void showTable() override;
+  void appendGameChat(const QString& line, const QColor& colour) override;
+  void closeProgram() override;
 
   // After a login: connects to `server` under the own nick text
   // ("name^1500") and joins the lobby channel of the game choice. A
@@ -109,6 +128,7 @@ class LobbyLink : public QObject {
   LobbyWindow& lobby_;
   std::unique_ptr<irc::LobbyConnection> connection_;
   std::unique_ptr<MatchLink> match_;
+  trn::TournamentLink* tournaments_ = nullptr;
   bool connected_ = false;
   web::IrcServer server_;
   IdleClock idle_;

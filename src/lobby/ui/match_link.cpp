@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "files/local_lists.h"
@@ -169,6 +170,18 @@ void MatchLink::carryEffect(const match::Effect& effect) {
       effect);
 }
 
+void MatchLink::fillTickFacts(trn::TickFacts& facts) const {
+  if (!flow_.running()) return;
+  facts.gameInProgress = true;
+  facts.ownTurn = flow_.mayShoot();
+  facts.peersReady = !flow_.shotInProgress();
+  if (flow_.opponent()) facts.gameOpponent = flow_.opponent()->name;
+}
+
+void MatchLink::markTournamentPairing(const std::string& id) {
+  if (flow_.running() || flow_.hasOpponent()) tournamentPairing_ = id;
+}
+
 void MatchLink::reportResult(const match::effect::ReportResult& report) {
   web::GameInProgress game;
   game.opponentNick = report.opponentNick;
@@ -177,7 +190,11 @@ void MatchLink::reportResult(const match::effect::ReportResult& report) {
   game.ownBallsPotted = report.ownBallsPotted;
   game.ownShots = report.ownShots;
   game.balanceChange = report.balanceChange;
+  const bool pairing = !tournamentPairing_.empty();
+  game.tournamentPairing = pairing;
+  game.tournamentNumber = std::exchange(tournamentPairing_, {});
   lobby_.web().account().reportResult(kindOf(report.result), game);
+  if (pairing) link_.tournaments().gameReported();
   link_.gameEnded();
   table_.refreshStatus();
   lobby_.refreshLobbyButtons();

@@ -14,6 +14,7 @@
 #include "render/ui/table_window.h"
 #include "rules/match_flow.h"
 #include "rules/observer_flow.h"
+#include "tournaments/participation.h"
 
 class QMessageBox;
 
@@ -37,6 +38,11 @@ class MatchLink : public QObject, public render::MatchControl {
   // The lobby's observe button: asks `player` (a playing nick) for its table.
   void observe(const irc::PlayerNick& player, const irc::PlayerNick& ownNick);
   bool observing() const { return observer_.observing(); }
+  // The running game as the tournament side's tick needs it.
+  void fillTickFacts(trn::TickFacts& facts) const;
+  // The running game is the pairing of tournament `id`: its result goes out
+  // as the tournament's report as well. Forgotten once reported.
+  void markTournamentPairing(const std::string& id);
 
   // render::MatchControl
   bool matchActive() const override { return flow_.hasOpponent() || observer_.observing(); }
@@ -73,6 +79,7 @@ class MatchLink : public QObject, public render::MatchControl {
   match::ObserverFlow observer_;
   QElapsedTimer clock_;
   QPointer<QMessageBox> questionBox_;
+  std::string tournamentPairing_;  // the tournament id of the running pairing
 };
 
 }  // namespace qv::lobby

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tournaments/ui/tournament_core.h"
+#include "tournaments/tournament_forms.h"
+#include "tournaments/tournament_requests.h"
 
 namespace qv::web {
 class ServiceLink;

@@ -16,7 +16,7 @@
 #include "text/ui/captioned.h"
 #include "text/ui/message_dialog.h"
 #include "text/ui/qt_text.h"
-#include "tournaments/ui/tournament_core.h"
+#include "tournaments/tournament_requests.h"
 #include "tournaments/ui/organiser_host.h"
 #include "web/ui/service_link.h"
 #include "web/ui/wait_box.h"

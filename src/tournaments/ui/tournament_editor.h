@@ -9,7 +9,7 @@
 #include <string>
 
 #include "text/ui/caption_binder.h"
-#include "tournaments/ui/tournament_core.h"
+#include "tournaments/tournament_forms.h"
 
 class QCheckBox;
 class QComboBox;

@@ -25,14 +25,12 @@
 #include "text/ui/captioned.h"
 #include "text/ui/message_dialog.h"
 #include "text/ui/qt_text.h"
+#include "tournaments/bracket_layout.h"
 #include "tournaments/ui/organiser_host.h"
 #include "tournaments/ui/tournament_editor.h"
 #include "tournaments/ui/tournament_score_dialog.h"
 #include "web/ui/service_link.h"
 #include "web/ui/wait_box.h"
-
-// This file reads the bracket's slots and declares no Qt slots.
-#undef slots
 
 namespace qv::trn {
 namespace {

@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "text/ui/caption_binder.h"
-#include "tournaments/ui/tournament_core.h"
+#include "tournaments/bracket_text.h"
+#include "tournaments/participation.h"
+#include "tournaments/tournament_forms.h"
+#include "tournaments/tournament_record.h"
+#include "tournaments/tournament_requests.h"
 
 class QLabel;
 class QLineEdit;

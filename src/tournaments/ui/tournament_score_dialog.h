@@ -7,7 +7,8 @@
 #include <string>
 
 #include "text/ui/caption_binder.h"
-#include "tournaments/ui/tournament_core.h"
+#include "tournaments/bracket_text.h"
+#include "tournaments/tournament_record.h"
 
 class QLabel;
 class QListWidget;

@@ -1,0 +1,139 @@
+// The client's tournament side: made by the lobby and living as long as it,
+// it owns the participation in a tournament (trn::Participation), the
+// service's clock, the background jobs of the tournament windows and the
+// windows themselves. The lobby hands it its connection's effects and its
+// one-second timer; the windows go through it for every request.
+//
+// The organising window (another folder's) connects to openOrganiser() and
+// jobReplied(); everything it needs is public here.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "irc/lobby_effects.h"
+#include "tournaments/participation.h"
+#include "tournaments/tournament_requests.h"
+
+class QWidget;
+class QColor;
+
+namespace qv::files {
+struct Settings;
+}
+namespace qv::irc {
+class LobbyConnection;
+}
+namespace qv::web {
+class Account;
+class ServiceLink;
+}  // namespace qv::web
+
+namespace qv::trn {
+
+class TournamentListWindow;
+class TournamentParticipationWindow;
+
+// What the lobby lends the tournament side.
+class TournamentHost {
+ public:
+  virtual ~TournamentHost() = default;
+  // The parent of the tournament windows (the lobby window).
+  virtual QWidget* hostWindow() = 0;
+  // The lobby connection; null before the first login.
+  virtual irc::LobbyConnection* connection() = 0;
+  virtual bool connected() const = 0;
+  virtual web::ServiceLink& service() = 0;
+  virtual web::Account& account() = 0;
+  virtual files::Settings& settings() = 0;
+  virtual bool saveSettings() = 0;
+  // The running game as the tick needs it (connected is filled by the link).
+  virtual TickFacts gameFacts() const = 0;
+  // The running online game becomes the pairing of tournament `id`.
+  virtual void markTournamentPairing(const std::string& id) = 0;
+  virtual void showTable() = 0;
+  virtual void appendGameChat(const QString& line, const QColor& colour) = 0;
+  virtual void closeProgram() = 0;
+};
+
+class TournamentLink : public QObject {
+  Q_OBJECT
+ public:
+  explicit TournamentLink(TournamentHost& host, QObject* parent = nullptr);
+  ~TournamentLink() override;
+
+  TournamentHost& host() { return host_; }
+  Participation& participation() { return participation_; }
+  const Participation& participation() const { return participation_; }
+  // Milliseconds of the monotonic clock the participation is fed with.
+  std::int64_t nowMs() const { return clock_.elapsed(); }
+
+  // The logged-in player, for the writes.
+  ActingPlayer acting() const;
+  std::string ownName() const;
+  // "serviceBase + php/trn.php?" + query.
+  std::string scriptUrl(std::string_view query) const;
+
+  // Synchronous service GET (message 48 on failure, then nullopt).
+  std::optional<std::string> get(std::string_view query);
+  // "a=laikas", stored in the participation's clock; false when it failed.
+  bool fetchServerTime();
+  // The service's time now (seconds since 1970, its local time), when known.
+  std::optional<std::int64_t> serverSeconds() const { return participation_.serverSeconds(nowMs()); }
+
+  // A background job of the tournament windows (kinds of web::job); its
+  // reply comes as jobReplied, participation's kinds are handled here.
+  void startJob(std::string_view query, int kind);
+
+  // The lobby's menu and toolbar: "Dalyvauti/stebėti..." and "Rengti...",
+  // with the checks before them. openOrganising() emits openOrganiser().
+  void openList();
+  void openOrganising();
+  // Opens the participation window on tournament `id` (from the list).
+  void participate(const std::string& id, const std::string& bracket, const std::string& record);
+
+  // The lobby core's effects and the lobby's one-second timer.
+  void lobbyEffect(const irc::Effect& effect);
+  void secondTick();
+  // A tournament game's result went out: the refresh 5 s later.
+  void gameReported();
+  // The settings changed (language, orders, refresh period).
+  void settingsChanged();
+
+  // Carries out what the participation answered (lines, chat, jobs, bonus).
+  void carry(Output out);
+
+  // The windows while open (null otherwise).
+  TournamentListWindow* listWindow() const;
+  TournamentParticipationWindow* participationWindow() const;
+
+ signals:
+  // "Rengti..." passed its checks and the server time is known.
+  void openOrganiser();
+  // A job's reply (failed: message 48 was shown, reply empty).
+  void jobReplied(int kind, const std::string& reply, bool failed);
+  // The participation's data or player list changed.
+  void participationChanged();
+  // The lobby connection ended: every tournament window closes.
+  void closeAll();
+
+ private:
+  void onJob(int kind, const std::string& reply, bool failed);
+  ParticipationSettings participationSettings() const;
+  void ensureParticipationWindow();
+
+  TournamentHost& host_;
+  Participation participation_;
+  QElapsedTimer clock_;
+  QPointer<TournamentListWindow> list_;
+  QPointer<TournamentParticipationWindow> participationWindow_;
+  bool connectedBefore_ = false;
+};
+
+}  // namespace qv::trn
