@@ -20,6 +20,7 @@
 #include "lobby/ui/match_link.h"
 #include "lobby/ui/web_session.h"
 #include "render/ui/table_window.h"
+#include "tournaments/ui/organiser_link.h"
 #include "text/ui/qt_text.h"
 #include "web/service_urls.h"
 #include "web/ui/service_link.h"
@@ -53,6 +54,7 @@ std::string osVersionText() {
 
 LobbyLink::LobbyLink(LobbyWindow& lobby) : QObject(&lobby), lobby_(lobby) {
   tournaments_ = new trn::TournamentLink(*this, this);
+  new trn::OrganiserLink(*tournaments_, tournaments_);
 }
 
 QWidget* LobbyLink::hostWindow() { return &lobby_; }

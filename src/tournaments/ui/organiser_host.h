@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tournaments/participation.h"
 #include "tournaments/tournament_forms.h"
 #include "tournaments/tournament_requests.h"
 

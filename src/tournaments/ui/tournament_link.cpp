@@ -115,6 +115,10 @@ void TournamentLink::carry(Output out) {
   if (irc::LobbyConnection* connection = host_.connection()) connection->carryOut(std::move(out.irc));
   for (const ChatLine& line : out.chat) {
     if (line.place == ChatPlace::Game) host_.appendGameChat(ui::toQString(line.text), irc::ui::chatColour(line.colour));
+    if (line.place == ChatPlace::OrganiserTab) {
+      emit organiserChatLine(QString::fromStdString(line.tab), ui::toQString(line.text),
+                             irc::ui::chatColour(line.colour));
+    }
   }
   if (out.refresh != Refresh::None && participation_.active())
     startJob(detailsQuery(participation_.id()),

@@ -122,6 +122,8 @@ class TournamentLink : public QObject {
   void participationChanged();
   // The lobby connection ended: every tournament window closes.
   void closeAll();
+  // A line for the organiser's chat tab of tournament `tab`.
+  void organiserChatLine(const QString& tab, const QString& line, const QColor& colour);
 
  private:
   void onJob(int kind, const std::string& reply, bool failed);
