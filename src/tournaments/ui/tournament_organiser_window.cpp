@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -25,7 +24,7 @@
 #include "text/ui/captioned.h"
 #include "text/ui/message_dialog.h"
 #include "text/ui/qt_text.h"
-#include "tournaments/bracket_layout.h"
+#include "tournaments/ui/bracket_view.h"
 #include "tournaments/ui/organiser_host.h"
 #include "tournaments/ui/tournament_editor.h"
 #include "tournaments/ui/tournament_score_dialog.h"
@@ -46,8 +45,6 @@ constexpr int MsgRoundFinished = 256;
 constexpr int MsgChangesNotSaved = 240;
 constexpr int RoundEndSeconds = 60;
 
-QColor fromBgr(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
 // A white image crossed by two red lines: no scheme to show.
 QPixmap crossed(QSize size) {
   if (size.width() < 1 || size.height() < 1) size = QSize(1, 1);
@@ -58,45 +55,6 @@ QPixmap crossed(QSize size) {
   painter.drawLine(0, 0, size.width() - 1, size.height() - 1);
   painter.drawLine(size.width() - 1, 0, 0, size.height() - 1);
   return p;
-}
-
-// The scheme of a started tournament, as large as it needs.
-QImage schemeImage(const std::string& bracketText, const TournamentRecord& record) {
-  QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(16);
-  QFont bold = font;
-  bold.setBold(true);
-  const QFontMetrics metrics(font), boldMetrics(bold);
-  const TextWidth width = [&](std::string_view text, bool isBold) {
-    const QString shown = ui::toQString(text);
-    return isBold ? boldMetrics.horizontalAdvance(shown) : metrics.horizontalAdvance(shown);
-  };
-  BracketInput input;
-  input.teams = record.teams();
-  input.pairing = record.pairing();
-  input.winsNeeded = record.winsNeeded();
-  input.round = record.round();
-  const BracketLayout layout =
-      layoutBracket(parseBracket(bracketText), input, width, metrics.boundingRect(QStringLiteral("asdf")).height() + 1);
-  QImage image(std::max(1, layout.right + 1), std::max(1, layout.bottom + 1), QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  for (const LayoutBox& box : layout.boxes) {
-    painter.setPen(QPen(Qt::black, box.penWidth));
-    painter.setBrush(fromBgr(box.fill));
-    painter.drawRect(QRect(QPoint(box.left, box.top), QPoint(box.right, box.bottom)));
-  }
-  for (const LayoutLine& line : layout.lines) {
-    painter.setPen(QPen(Qt::black, line.penWidth));
-    painter.drawLine(line.x1, line.y1, line.x2, line.y2);
-  }
-  painter.setPen(Qt::black);
-  for (const LayoutText& text : layout.texts) {
-    painter.setFont(text.bold ? bold : font);
-    const QFontMetrics& m = text.bold ? boldMetrics : metrics;
-    painter.drawText(text.x, text.y + m.ascent(), ui::toQString(text.text));
-  }
-  return image;
 }
 
 // Clicking the thumbnail opens the scheme page.
@@ -219,14 +177,9 @@ TournamentOrganiserWindow::TournamentOrganiserWindow(OrganiserHost& host, QWidge
   // The scheme page: the bracket at full size in a scroll box.
   schemePage_ = new QWidget(pages_);
   auto* schemeLayout = new QVBoxLayout(schemePage_);
-  schemeScroll_ = new QScrollArea(schemePage_);
-  schemeScroll_->setObjectName("schemeScroll");
-  schemeScroll_->setAlignment(Qt::AlignCenter);
-  schemeImage_ = new QLabel;
-  schemeImage_->setObjectName("schemeImage");
-  schemeImage_->setCursor(Qt::SizeAllCursor);
-  schemeScroll_->setWidget(schemeImage_);
-  schemeLayout->addWidget(schemeScroll_);
+  schemeView_ = new BracketView(schemePage_);
+  schemeView_->setFont(QFont(QStringLiteral("Arial"), 12));
+  schemeLayout->addWidget(schemeView_);
   pages_->addTab(schemePage_, QString());
   captions_.tab(pages_, 1, "Schema");
 
@@ -400,18 +353,22 @@ void TournamentOrganiserWindow::rebuildViews() {
 
 void TournamentOrganiserWindow::crossSchemes() {
   thumbnail_->setPixmap(crossed(thumbnail_->size()));
-  const QSize size = schemeImage_->size().isValid() && schemeImage_->width() > 1 ? schemeImage_->size()
-                                                                                   : schemeScroll_->viewport()->size();
-  schemeImage_->setPixmap(crossed(size));
-  schemeImage_->resize(size);
+  schemeView_->clear();
 }
 
 void TournamentOrganiserWindow::drawSchemes() {
-  const QImage image = schemeImage(bracketText_, record_);
-  schemeImage_->setPixmap(QPixmap::fromImage(image));
-  schemeImage_->resize(image.size());
+  BracketInput input;
+  input.teams = record_.teams();
+  input.pairing = record_.pairing();
+  input.winsNeeded = record_.winsNeeded();
+  input.round = record_.round();
+  schemeView_->showBracket(parseBracket(bracketText_), input);
+  if (schemeView_->showsCross()) {
+    thumbnail_->setPixmap(crossed(thumbnail_->size()));
+    return;
+  }
   thumbnail_->setPixmap(QPixmap::fromImage(
-      image.scaled(thumbnail_->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+      schemeView_->image().scaled(thumbnail_->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
 const ParticipantLine* TournamentOrganiserWindow::chosenLine() const {

@@ -22,7 +22,6 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
-class QScrollArea;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
@@ -34,6 +33,7 @@ class ChatView;
 
 namespace qv::trn {
 
+class BracketView;
 class OrganiserHost;
 class TournamentEditor;
 class TournamentScoreDialog;
@@ -135,8 +135,7 @@ class TournamentOrganiserWindow : public QWidget {
   QPushButton* refreshButton_ = nullptr;
   QPlainTextEdit* opponentsBox_ = nullptr;
   QLabel* thumbnail_ = nullptr;
-  QScrollArea* schemeScroll_ = nullptr;
-  QLabel* schemeImage_ = nullptr;
+  BracketView* schemeView_ = nullptr;
   QTabWidget* chatTabs_ = nullptr;
   QToolButton* closeTabButton_ = nullptr;
   irc::ui::ChatInput* chatInput_ = nullptr;
