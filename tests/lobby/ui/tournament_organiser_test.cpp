@@ -232,6 +232,21 @@ TEST_F(TournamentOrganiserTest, TheEditorCreatesTheTournamentItShows) {
   EXPECT_TRUE(window_->findChild<QPushButton*>("announceButton")->isEnabled());
   EXPECT_EQ(window_->findChild<QTableWidget*>("infoGrid")->item(1, 1)->text().toStdString(), "Vasaros taure");
 
+  // A record the service refuses takes the half-made tournament with it:
+  // the own list does not grow and no success is shown.
+  window_->createNew();
+  v.title = "a\tb";
+  window_->editor().setValues(v);
+  requests_.clear();
+  host_->events.clear();
+  const int listsBefore = ownLists_;
+  EXPECT_FALSE(window_->editor().createTournament());
+  ASSERT_TRUE(waitUntil([&] { return ownLists_ > listsBefore; }));
+  EXPECT_EQ(shownMessages(), std::vector<int>{240});
+  EXPECT_TRUE(host_->events.empty());
+  EXPECT_EQ(window_->ownEntries().size(), 1u);
+  window_->editor().reject();
+
   // Forbidden characters stop the dialog before any request.
   window_->createNew();
   v.title = "a,b";
@@ -447,6 +462,12 @@ TEST_F(TournamentOrganiserTest, AFourPlayerTournamentRunsToItsWinner) {
   const std::string winner = trn::winnerText(bracket);
   EXPECT_FALSE(winner.empty());
   EXPECT_EQ(window_->findChild<QTableWidget*>("infoGrid")->item(20, 1)->text().toStdString(), winner);
+  // A finished tournament cannot be edited.
+  ASSERT_TRUE(window_->editTournament());
+  requests_.clear();
+  EXPECT_FALSE(window_->editor().saveChanges());
+  EXPECT_EQ(shownMessages(), std::vector<int>{238});
+  window_->editor().reject();
 
   // The scheme holds every result: the laid-out texts of the final bracket,
   // and an image as large as that layout.
