@@ -26,9 +26,14 @@ inline constexpr int Place = 9;
 inline constexpr int Comment = 10;
 inline constexpr int PhotoFlag = 11;
 inline constexpr int Balance = 12;
+// Whether the player may organise tournaments whatever its games played:
+// "1" allows, "2" refuses, anything else leaves it to the games threshold.
+inline constexpr int OrganiserPermission = 13;
 inline constexpr int TournamentWonLost = 19;
 inline constexpr int TournamentsWon = 20;
 }  // namespace field
+inline constexpr std::string_view OrganiserAllowed = "1";
+inline constexpr std::string_view OrganiserRefused = "2";
 
 // Written where the service is to put today's date.
 inline constexpr std::string_view DatePlaceholder = "data_cia";

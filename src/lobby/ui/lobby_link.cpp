@@ -21,6 +21,7 @@
 #include "lobby/ui/web_session.h"
 #include "render/ui/table_window.h"
 #include "tournaments/ui/organiser_link.h"
+#include "web/ui/player_info_window.h"
 #include "text/ui/qt_text.h"
 #include "web/service_urls.h"
 #include "web/ui/service_link.h"
@@ -95,6 +96,14 @@ void LobbyLink::appendGameChat(const QString& line, const QColor& colour) {
 
 void LobbyLink::closeProgram() { lobby_.close(); }
 
+void LobbyLink::showPlayerInformation(const std::string& name) {
+  lobby_.web().playerInformation().showInformation(name, &lobby_);
+}
+
+void LobbyLink::observe(const irc::PlayerNick& player) {
+  if (player.playing && match_ && connection_) match_->observe(player, connection_->client().session().ownNick());
+}
+
 LobbyLink::~LobbyLink() {
   // The connection's last events (its socket closing) must not reach a
   // lobby that is going.
@@ -125,6 +134,7 @@ irc::LobbyOptions LobbyLink::currentOptions() const {
   o.joinLeaveNotices = s.notifyJoins != 0;
   o.offerNotices = s.notifyOffers != 0;
   o.eventNotices = s.notifyGames != 0;
+  o.tournamentNotices = s.tournamentNotices != 0;
   o.diagnostics.version = web::OwnVersion;
   o.diagnostics.openGl = s.useOpenGL != 0;
   o.diagnostics.pauseMs = s.pauseMsSetting;
@@ -138,6 +148,7 @@ irc::LobbyOptions LobbyLink::currentOptions() const {
 
 void LobbyLink::refreshOptions() {
   if (connection_) connection_->client().setOptions(currentOptions());
+  tournaments_->settingsChanged();
 }
 
 void LobbyLink::connectTo(const web::IrcServer& server, const std::string& ownNickText) {

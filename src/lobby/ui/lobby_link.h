@@ -53,6 +53,8 @@ class LobbyLink : public QObject, public trn::TournamentHost {
   void showTable() override;
   void appendGameChat(const QString& line, const QColor& colour) override;
   void closeProgram() override;
+  void showPlayerInformation(const std::string& name) override;
+  void observe(const irc::PlayerNick& player) override;
 
   // After a login: connects to `server` under the own nick text
   // ("name^1500") and joins the lobby channel of the game choice. A

@@ -165,9 +165,8 @@ void LobbyWindow::buildMenus() {
   connect(menus_.practiceComputer, &QAction::triggered, this, &LobbyWindow::playComputer);
   connect(menus_.watchGames, &QAction::triggered, this, &LobbyWindow::openSavedGames);
   connect(menus_.exit, &QAction::triggered, this, &QWidget::close);
-  // Tournament entries stay disabled: there are no tournament windows.
-  menus_.participate->setEnabled(false);
-  menus_.organise->setEnabled(false);
+  connect(menus_.participate, &QAction::triggered, this, [this] { link_->tournaments().openList(); });
+  connect(menus_.organise, &QAction::triggered, this, [this] { link_->tournaments().openOrganising(); });
   connect(menus_.settings, &QAction::triggered, this, [this] {
     if (settingsDialog_) settingsDialog_->openDialog();
   });
@@ -201,7 +200,7 @@ void LobbyWindow::buildToolbar() {
   connect(toolbar_.practiceComputer, &QAction::triggered, this, &LobbyWindow::playComputer);
   connect(toolbar_.practiceSnooker, &QAction::triggered, this,
           [this] { startPracticeGame(sim::GameKind::Snooker); });
-  toolbar_.tournament->setEnabled(false);
+  connect(toolbar_.tournament, &QAction::triggered, this, [this] { link_->tournaments().openList(); });
   connect(toolbar_.watchGames, &QAction::triggered, this, &LobbyWindow::openSavedGames);
   connect(toolbar_.settings, &QAction::triggered, this, [this] {
     if (settingsDialog_) settingsDialog_->openDialog();
@@ -431,6 +430,7 @@ void LobbyWindow::applyLanguageEverywhere() {
   if (aboutBox_) aboutBox_->applyLanguage();
   if (ignoreListDialog_) ignoreListDialog_->applyLanguage();
   web_->applyLanguage();
+  if (link_) link_->tournaments().settingsChanged();
 }
 
 void LobbyWindow::startPracticeGame(sim::GameKind kind) {

@@ -5,6 +5,7 @@
 #include "irc/net/lobby_connection.h"
 #include "tournaments/ui/tournament_editor.h"
 #include "tournaments/ui/tournament_link.h"
+#include "tournaments/ui/tournament_list_window.h"
 #include "tournaments/ui/tournament_organiser_window.h"
 #include "web/ui/account.h"
 #include "web/ui/service_link.h"
@@ -19,10 +20,10 @@ OrganiserLink::OrganiserLink(TournamentLink& link, QObject* parent) : QObject(pa
   connect(&link_, &TournamentLink::participationChanged, this, [this] {
     if (window_) window_->syncChatTabs();
   });
-  connect(&link_, &TournamentLink::organiserChatLine, this,
-          [this](const QString& tab, const QString& line, const QColor& colour) {
+  connect(&link_, &TournamentLink::organiserChat, this,
+          [this](const std::string& tab, const QString& line, const QColor& colour) {
             if (!window_) return;
-            window_->showChatLine(tab.toStdString(), line, colour);
+            window_->showChatLine(tab, line, colour);
             window_->syncChatTabs();
           });
   connect(&link_, &TournamentLink::closeAll, this, [this] {
@@ -72,7 +73,14 @@ void OrganiserLink::announceChange(const std::string& id, long checksum) {
 
 void OrganiserLink::tournamentRefreshed(const std::string& id, const std::string& bracket,
                                         const std::string& record) {
-  // The participation window showing the same tournament takes the fresh data.
+  // The list and the participation window showing the same tournament take the fresh data.
+  if (TournamentListWindow* list = link_.listWindow()) {
+    ListEntry entry;
+    entry.id = id;
+    entry.bracket = bracket;
+    entry.record = TournamentRecord::parse(record);
+    list->replaceEntry(entry);
+  }
   Participation& participation = link_.participation();
   irc::LobbyConnection* connection = link_.host().connection();
   if (!connection || !participation.active() || participation.id() != id) return;

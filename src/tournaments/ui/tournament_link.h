@@ -10,7 +10,6 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -60,7 +59,14 @@ class TournamentHost {
   virtual void showTable() = 0;
   virtual void appendGameChat(const QString& line, const QColor& colour) = 0;
   virtual void closeProgram() = 0;
+  // The player information window for `name`.
+  virtual void showPlayerInformation(const std::string& name) = 0;
+  // Asks a playing player for its table.
+  virtual void observe(const irc::PlayerNick& player) = 0;
 };
+
+// The service's clock as the windows show it: "yyyy.mm.dd; hh:mm:ss".
+QString serverTimeText(std::int64_t seconds);
 
 class TournamentLink : public QObject {
   Q_OBJECT
@@ -77,6 +83,8 @@ class TournamentLink : public QObject {
   // The logged-in player, for the writes.
   ActingPlayer acting() const;
   std::string ownName() const;
+  // The own nick as the tournaments know it: name "^" rating, no playing mark.
+  std::string ownNick() const;
   // "serviceBase + php/trn.php?" + query.
   std::string scriptUrl(std::string_view query) const;
 
@@ -97,6 +105,18 @@ class TournamentLink : public QObject {
   void openOrganising();
   // Opens the participation window on tournament `id` (from the list).
   void participate(const std::string& id, const std::string& bracket, const std::string& record);
+
+  // The participation window's actions.
+  void chatInput(std::string_view text);
+  void offer(const irc::PlayerNick& player);
+  void takeBack(const irc::PlayerNick& player);
+  void acceptOffer(const irc::PlayerNick& player);
+  void refuse(const irc::PlayerNick& player);
+  void refreshParticipation();
+  // By rating (true) or by name; stored as the tournament list order.
+  void setPlayerOrder(bool byRating);
+  // The participation window was closed by the user: the channel is left.
+  void participationClosed();
 
   // The lobby core's effects and the lobby's one-second timer.
   void lobbyEffect(const irc::Effect& effect);
@@ -122,19 +142,22 @@ class TournamentLink : public QObject {
   void participationChanged();
   // The lobby connection ended: every tournament window closes.
   void closeAll();
-  // A line for the organiser's chat tab of tournament `tab`.
-  void organiserChatLine(const QString& tab, const QString& line, const QColor& colour);
+  // A line for the organiser's chat tab `tab` (a tournament id).
+  void organiserChat(const std::string& tab, const QString& line, const QColor& colour);
 
  private:
   void onJob(int kind, const std::string& reply, bool failed);
   ParticipationSettings participationSettings() const;
   void ensureParticipationWindow();
+  bool checkAccess(bool organising);
+  void connectionEnded();
 
   TournamentHost& host_;
   Participation participation_;
   QElapsedTimer clock_;
-  QPointer<TournamentListWindow> list_;
-  QPointer<TournamentParticipationWindow> participationWindow_;
+  // Set to null when the window is destroyed.
+  TournamentListWindow* list_ = nullptr;
+  TournamentParticipationWindow* participationWindow_ = nullptr;
   bool connectedBefore_ = false;
 };
 
