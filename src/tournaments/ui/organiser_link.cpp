@@ -1,5 +1,6 @@
 #include "tournaments/ui/organiser_link.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include "irc/net/lobby_connection.h"
@@ -26,6 +27,14 @@ OrganiserLink::OrganiserLink(TournamentLink& link, QObject* parent) : QObject(pa
             window_->showChatLine(tab, line, colour);
             window_->syncChatTabs();
           });
+  // The tabs' player lists follow the channels' joins and leaves, which
+  // reach the participation core without a signal of their own.
+  auto* listTimer = new QTimer(this);
+  listTimer->setInterval(1000);
+  connect(listTimer, &QTimer::timeout, this, [this] {
+    if (window_ && window_->isVisible() && !link_.participation().tabs().empty()) window_->syncChatTabs();
+  });
+  listTimer->start();
   connect(&link_, &TournamentLink::closeAll, this, [this] {
     if (window_) window_->close();
   });

@@ -196,6 +196,8 @@ TournamentOrganiserWindow::TournamentOrganiserWindow(OrganiserHost& host, QWidge
   chatInput_ = new irc::ui::ChatInput(chatPage_);
   chatInput_->setObjectName("chatInput");
   chatLayout->addWidget(chatInput_);
+  // Not a page until a tab opens.
+  chatPage_->hide();
   connect(closeTabButton_, &QToolButton::clicked, this, [this] { closeCurrentChatTab(); });
   connect(chatTabs_, &QTabWidget::currentChanged, this, [this](int index) {
     if (index >= 0 && static_cast<std::size_t>(index) < tabIds_.size()) {
@@ -265,7 +267,7 @@ void TournamentOrganiserWindow::openWindow() {
   show();
   raise();
   pages_->setCurrentWidget(firstPage_);
-  if (const auto now = host_.serverTime()) serverTimeLabel_->setText(ui::toQString(recordTimeText(*now)));
+  if (const auto now = host_.serverTime()) serverTimeLabel_->setText(ui::toQString(displayDate(recordTimeText(*now))));
   id_.clear();
   bracketText_.clear();
   record_ = TournamentRecord();
@@ -638,8 +640,15 @@ void TournamentOrganiserWindow::syncChatTabs() {
     chatTabs_->tabBar()->setTabTextColor(static_cast<int>(i),
                                          unread ? QColor(255, 0, 0) : palette().color(QPalette::WindowText));
     auto* players = chatTabs_->widget(static_cast<int>(i))->findChild<QListWidget*>("tabPlayers");
-    players->clear();
-    for (const std::string& item : host_.chatTabItems(tabIds_[i])) players->addItem(ui::toQString(item));
+    QStringList items;
+    for (const std::string& item : host_.chatTabItems(tabIds_[i])) items << ui::toQString(item);
+    QStringList shown;
+    for (int row = 0; row < players->count(); ++row) shown << players->item(row)->text();
+    // Refilled only when it changed, so that a chosen player stays chosen.
+    if (items != shown) {
+      players->clear();
+      players->addItems(items);
+    }
     if (tabIds_[i] == current && chatTabs_->currentIndex() != static_cast<int>(i)) {
       const QSignalBlocker block(chatTabs_);
       chatTabs_->setCurrentIndex(static_cast<int>(i));
@@ -648,6 +657,7 @@ void TournamentOrganiserWindow::syncChatTabs() {
   const int chatIndex = pages_->indexOf(chatPage_);
   if (tabIds_.empty() && chatIndex >= 0) {
     pages_->removeTab(chatIndex);
+    chatPage_->hide();
   } else if (!tabIds_.empty() && chatIndex < 0) {
     pages_->addTab(chatPage_, QString());
     captions_.tab(pages_, pages_->indexOf(chatPage_), "Pokalbiai");
