@@ -32,7 +32,7 @@ OrganiserLink::OrganiserLink(TournamentLink& link, QObject* parent) : QObject(pa
   auto* listTimer = new QTimer(this);
   listTimer->setInterval(1000);
   connect(listTimer, &QTimer::timeout, this, [this] {
-    if (window_ && window_->isVisible() && !link_.participation().tabs().empty()) window_->syncChatTabs();
+    if (window_ && !link_.participation().tabs().empty()) window_->syncChatTabs();
   });
   listTimer->start();
   connect(&link_, &TournamentLink::closeAll, this, [this] {
