@@ -327,9 +327,14 @@ void TournamentOrganiserWindow::rebuildViews() {
   }
   lines_ = id_.empty() ? std::vector<ParticipantLine>() : participantLines(bracket, record_);
   {
+    // The chosen participant stays chosen while it is listed.
+    const QListWidgetItem* chosen = participantsList_->currentItem();
+    const QString chosenText = chosen ? chosen->text() : QString();
     const QSignalBlocker block(participantsList_);
     participantsList_->clear();
     for (const ParticipantLine& line : lines_) participantsList_->addItem(ui::toQString(line.text));
+    const auto found = participantsList_->findItems(chosenText, Qt::MatchExactly);
+    if (!chosenText.isEmpty() && !found.isEmpty()) participantsList_->setCurrentItem(found.front());
   }
   opponentsBox_->clear();
   if (!id_.empty() && record_.status() == static_cast<int>(Status::Started)) {

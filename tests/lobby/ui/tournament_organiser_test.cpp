@@ -406,6 +406,7 @@ TEST_F(TournamentOrganiserTest, ScoreChangeAndManualReportChangeTheBracket) {
   const trn::PlayerEntry* entry = trn::findPlayer(changed, a);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->results, std::vector<std::string>{"2-1"});
+  EXPECT_TRUE(window_->findChild<QPushButton*>("scoreButton")->isEnabled()) << "the player stays chosen";
 
   list->setCurrentRow(rowOf("   " + b + "^1500"));
   requests_.clear();
