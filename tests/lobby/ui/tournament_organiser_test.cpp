@@ -484,5 +484,64 @@ TEST_F(TournamentOrganiserTest, AFourPlayerTournamentRunsToItsWinner) {
   EXPECT_GT(scheme->image().width(), 200);
 }
 
+
+TEST_F(TournamentOrganiserTest, ParticipantsGoLeadAndTheTournamentIsAnnouncedAndDeleted) {
+  window_->openWindow();
+  ASSERT_TRUE(waitUntil([&] { return ownLists_ == 1; }));
+  const trn::DialogValues v = individualValues(4);
+  const std::string id = createFromEditor(v);
+  ASSERT_FALSE(id.empty());
+  std::vector<std::string> players;
+  for (const char* prefix : {"pa", "pb", "pc", "pd", "pe"}) {
+    players.push_back(registerPlayer(prefix));
+    ASSERT_EQ(enter(players.back(), id), "PR0");
+  }
+  ASSERT_TRUE(window_->refreshDetails(false));
+  window_->selectTournament(id);
+  auto* list = window_->findChild<QListWidget*>("participantsList");
+
+  // Registration: the organiser removes a player.
+  list->setCurrentRow(rowOf("   " + players[4] + "^1500"));
+  ASSERT_TRUE(window_->findChild<QPushButton*>("deleteParticipantButton")->isEnabled());
+  requests_.clear();
+  window_->deleteParticipant();
+  EXPECT_EQ(shownMessages(), (std::vector<int>{242, 224}));
+  EXPECT_EQ(trn::findPlayer(trn::parseBracket(window_->bracketText()), players[4]), nullptr);
+  EXPECT_EQ(list->count(), 4);
+
+  // "Skelbti viešai": event 5 with the registered teams and the typed text.
+  host_->events.clear();
+  window_->findChild<QLineEdit*>("announceEdit")->setText("ateikite");
+  window_->findChild<QPushButton*>("announceButton")->click();
+  ASSERT_EQ(host_->events.size(), 1u);
+  EXPECT_EQ(host_->events[0].first, 5);
+  EXPECT_EQ(host_->events[0].second, (std::vector<std::string>{"4", "1", v.title, id, "4", "ateikite"}));
+
+  // Running: a player led to the next round; its pairing is then decided.
+  window_->startTournament();
+  ASSERT_EQ(window_->record().status(), 2);
+  const auto bracket = trn::parseBracket(window_->bracketText());
+  const std::string led = bracket.slots.at(0).players.at(0).name();
+  list->setCurrentRow(rowOf("   " + led + "^1500"));
+  requests_.clear();
+  window_->leadTeam();
+  EXPECT_EQ(shownMessages(), (std::vector<int>{246, 248}));
+  const auto after = trn::parseBracket(window_->bracketText());
+  EXPECT_EQ(trn::slotOfPlayerInRound(after, 4, 2, led + "^1500"), 5) << window_->bracketText();
+  requests_.clear();
+  window_->leadTeam();
+  EXPECT_EQ(shownMessages(), (std::vector<int>{246, 249}));
+
+  // The tournament goes, and with it the own list's entry.
+  requests_.clear();
+  const int before = ownLists_;
+  window_->deleteTournament();
+  ASSERT_TRUE(waitUntil([&] { return ownLists_ > before; }));
+  EXPECT_EQ(shownMessages(), (std::vector<int>{245, 224}));
+  EXPECT_TRUE(window_->ownEntries().empty());
+  EXPECT_TRUE(window_->tournamentId().empty());
+  EXPECT_EQ(trn(trn::detailsQuery(id)), "PR1");
+}
+
 }  // namespace
 }  // namespace qv::lobby::testing
