@@ -72,7 +72,6 @@ DateTime civilFromSeconds(long long s) {
   return t;
 }
 
-template <std::size_t N>
 QComboBox* choiceBox(QWidget* parent, qv::ui::CaptionBinder& captions, const char* name,
                      std::initializer_list<const char*> designed) {
   auto* box = new QComboBox(parent);
@@ -170,9 +169,11 @@ TournamentEditor::TournamentEditor(OrganiserHost& host, QWidget* parent) : QDial
   winsSpin_ = spin(this, "winsSpin", 1, 9, 1);
   form->addRow(ui::captioned<QLabel>(this, captions_, nullptr, "Iki kiek pergalių raundas:"), winsSpin_);
 
-  seedingBox_ = choiceBox<3>(this, captions_, "seedingBox", {"Pagal reitingą", "Atsitiktinis", "Pagal reg. eiliškumą"});
+  seedingBox_ =
+      choiceBox(this, captions_, "seedingBox", {"Pagal reitingą", "Atsitiktinis", "Pagal reg. eiliškumą"});
   form->addRow(ui::captioned<QLabel>(this, captions_, nullptr, "Komandų porų sudarymas 1-am raunde:"), seedingBox_);
-  pairingBox_ = choiceBox<2>(this, captions_, "pairingBox", {"Žaidžiama lygiagrečiai", "Kiekvienas žaidžia su kiekvienu"});
+  pairingBox_ =
+      choiceBox(this, captions_, "pairingBox", {"Žaidžiama lygiagrečiai", "Kiekvienas žaidžia su kiekvienu"});
   form->addRow(ui::captioned<QLabel>(this, captions_, nullptr, "Priešininkų parinkimas tarp komandų:"), pairingBox_);
 
   ratingLowSpin_ = spin(this, "ratingLowSpin", 1000, 3000, 1000, 20);
@@ -185,9 +186,9 @@ TournamentEditor::TournamentEditor(OrganiserHost& host, QWidget* parent) : QDial
   form->addRow(ui::captioned<QLabel>(this, captions_, nullptr, "Reitingų filtras:"), ratingRow);
 
   selectionBox_ =
-      choiceBox<2>(this, captions_, "selectionBox", {"Tarp pirmų spėjusių užsireg.", "Tarp visų užsireg. komandų"});
+      choiceBox(this, captions_, "selectionBox", {"Tarp pirmų spėjusių užsireg.", "Tarp visų užsireg. komandų"});
   form->addRow(ui::captioned<QLabel>(this, captions_, nullptr, "Komandų atranka į turnyrą:"), selectionBox_);
-  deciderBox_ = choiceBox<3>(this, captions_, "deciderBox",
+  deciderBox_ = choiceBox(this, captions_, "deciderBox",
                              {"Komandos kapitonas(1-as žaidėjas)", "Atsitiktinis komandos žaidėjas",
                               "Geriausias raundo žaidėjas"});
   form->addRow(ui::captioned<QLabel>(this, captions_, nullptr, "Lygiųjų tarp komandų atveju, lemiamą žaidžia:"),
@@ -200,7 +201,8 @@ TournamentEditor::TournamentEditor(OrganiserHost& host, QWidget* parent) : QDial
   auto* conditionsLayout = new QHBoxLayout(conditions);
   startOnTeamsCheck_ =
       ui::captioned<QCheckBox>(conditions, captions_, "startOnTeamsCheck", "Susirinkus reikiamam komandų skaičiui");
-  startOnTimeCheck_ = ui::captioned<QCheckBox>(conditions, captions_, "startOnTimeCheck", "Atėjus turnyro starto laikui");
+  startOnTimeCheck_ =
+      ui::captioned<QCheckBox>(conditions, captions_, "startOnTimeCheck", "Atėjus turnyro starto laikui");
   startOnTeamsCheck_->setChecked(true);
   startOnTimeCheck_->setChecked(true);
   conditionsLayout->addWidget(startOnTeamsCheck_);

@@ -232,7 +232,9 @@ void TournamentOrganiserWindow::applyLanguage() {
   captions_.apply(text::language());
   if (editor_) editor_->applyLanguage();
   if (scoreDialog_) scoreDialog_->applyLanguage();
-  for (int row = 0; row < InformationRows; ++row) infoGrid_->item(row, 0)->setText(ui::toQString(informationLabel(row)));
+  for (int row = 0; row < InformationRows; ++row) {
+    infoGrid_->item(row, 0)->setText(ui::toQString(informationLabel(row)));
+  }
 }
 
 TournamentEditor& TournamentOrganiserWindow::editor() {
