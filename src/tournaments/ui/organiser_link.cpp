@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "files/local_lists.h"
 #include "irc/net/lobby_connection.h"
 #include "tournaments/ui/tournament_editor.h"
 #include "tournaments/ui/tournament_link.h"
@@ -58,6 +59,12 @@ std::string OrganiserLink::loginPassword() const { return std::string(link_.acti
 std::string OrganiserLink::ownNick() const {
   const std::string& nick = link_.host().account().session().ownNick;
   return nick.empty() ? loginName() : nick;
+}
+
+// The local flag only widens what the window lists; the service still lets
+// only a tournament's organiser change it.
+bool OrganiserLink::everyTournamentIsOwn() const {
+  return files::readDeveloperFlags(files::developerFlagsPath()).organiseAll;
 }
 
 std::optional<DateTime> OrganiserLink::serverTime() const {

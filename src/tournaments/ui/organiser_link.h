@@ -30,6 +30,7 @@ class OrganiserLink : public QObject, public OrganiserHost {
   std::string loginName() const override;
   std::string loginPassword() const override;
   std::string ownNick() const override;
+  bool everyTournamentIsOwn() const override;
   std::optional<DateTime> serverTime() const override;
   bool ircConnected() const override;
   void announceEvent(int code, const std::vector<std::string>& fields) override;

@@ -266,6 +266,8 @@ TournamentScoreDialog& TournamentOrganiserWindow::scoreDialog() {
 }
 
 void TournamentOrganiserWindow::openWindow() {
+  // The language may have changed since the window was last open.
+  applyLanguage();
   show();
   raise();
   pages_->setCurrentWidget(firstPage_);
