@@ -31,6 +31,8 @@ constexpr int MsgCreated = 235;
 constexpr int MsgCreateRefused = 236;
 constexpr int MsgEditNotSaved = 240;
 constexpr int MsgReceiving = 24;
+constexpr int MaxIdAttempts = 5;
+constexpr std::string_view IdTaken = "PR2";
 constexpr int TeamChoices[] = {4, 8, 16, 32};
 constexpr int SeedingCodes[] = {1, 2, 3};
 constexpr int PairingCodes[] = {1, 2};
@@ -377,20 +379,28 @@ bool TournamentEditor::createTournament() {
     }
   }
   web::ServiceLink& link = host_.serviceLink();
-  const auto idReply = get(link, link.urls().serviceBase + std::string(NewIdScript));
-  if (!idReply) return false;
-  const std::string id = trimmed(*idReply);
-  if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) {
-    ui::showMessage(MsgCreateRefused, ui::DialogIcon::Warning);
-    return false;
-  }
   const std::string name = host_.loginName(), password = host_.loginPassword();
   const ActingPlayer acting = actingPlayer(name, password);
-  const auto created = get(link, link.urls().tournamentScript + createQuery(acting, id, v.password));
-  if (!created) return false;
-  const ReplyMeaning createMeaning = interpretReply(Operation::Create, *created);
-  if (createMeaning.kind != ReplyKind::Done) {
-    ui::showMessage(createMeaning.message.value_or(MsgCreateRefused), ui::DialogIcon::Warning);
+  std::string id;
+  // The new id is only the highest stored + 1, reserved by nobody: another
+  // organiser may take it first ("PR2"), and then the next one is asked for.
+  for (int attempt = 0; attempt < MaxIdAttempts && id.empty(); ++attempt) {
+    const auto idReply = get(link, link.urls().serviceBase + std::string(NewIdScript));
+    if (!idReply) return false;
+    const std::string candidate = trimmed(*idReply);
+    if (candidate.empty() || candidate.find_first_not_of("0123456789") != std::string::npos) break;
+    const auto created = get(link, link.urls().tournamentScript + createQuery(acting, candidate, v.password));
+    if (!created) return false;
+    const ReplyMeaning createMeaning = interpretReply(Operation::Create, *created);
+    if (createMeaning.kind == ReplyKind::Done) {
+      id = candidate;
+    } else if (trimmed(*created) != IdTaken) {
+      ui::showMessage(createMeaning.message.value_or(MsgCreateRefused), ui::DialogIcon::Warning);
+      return false;
+    }
+  }
+  if (id.empty()) {
+    ui::showMessage(MsgCreateRefused, ui::DialogIcon::Warning);
     return false;
   }
   const DateTime now = host_.serverTime().value_or(v.start);
