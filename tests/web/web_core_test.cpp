@@ -8,6 +8,7 @@
 #include "text/cp1257.h"
 #include "web/percent_codec.h"
 #include "web/player_record.h"
+#include "web/tournament_access.h"
 #include "web/reply_text.h"
 #include "web/request_check.h"
 #include "web/request_forms.h"
@@ -394,6 +395,42 @@ TEST(AlternativeServer, HostAndPort) {
       {"a b c", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parseAlternativeServer(c.text), c.server) << c.text;
+}
+
+}  // namespace
+}  // namespace qv::web
+
+namespace qv::web {
+namespace {
+
+// Games played against the thresholds (5 to take part, 20 to organise) and
+// the keeper's permission field.
+TEST(TournamentAccess, GamesPlayedAndThePermissionDecide) {
+  ServerSettings settings;
+  settings.tournamentJoinGames = 5;
+  settings.tournamentOrganiseGames = 20;
+  struct Case {
+    const char* wonLost;
+    const char* permission;
+    bool organising;
+    int message;  // 0: allowed
+    int gamesNeeded;
+  };
+  const Case cases[] = {
+      {"3-1", "", false, MsgGamesToTakePart, 5},  {"3-2", "", false, 0, 0},
+      {"4-15", "", true, MsgGamesToOrganise, 20}, {"5-15", "", true, 0, 0},
+      {"0-0", "1", true, 0, 0},                   {"90-90", "2", true, MsgMayNotOrganise, 0},
+      {"0-0", "1", false, MsgGamesToTakePart, 5}, {"rubbish", "", false, MsgGamesToTakePart, 5},
+      {"10-10", "3", true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    PlayerRecord record = *parsePlayerRecord(playerRecordTemplate()).record;
+    record.at(field::WonLost) = c.wonLost;
+    record.at(field::OrganiserPermission) = c.permission;
+    const auto refusal = tournamentAccessRefusal(record, settings, c.organising);
+    EXPECT_EQ(refusal ? refusal->message : 0, c.message) << c.wonLost << " " << c.permission;
+    EXPECT_EQ(refusal ? refusal->gamesNeeded : 0, c.gamesNeeded) << c.wonLost << " " << c.permission;
+  }
 }
 
 }  // namespace

@@ -223,14 +223,26 @@ std::optional<irc::PlayerNick> LobbyLink::playerOfItem(std::string_view item) co
   return irc::parseNickText(nickForItem(item));
 }
 
+// Offers to a current tournament opponent go through the tournament side:
+// they count for its activity, and an accepted one is the round's pairing.
 void LobbyLink::challenge(std::string_view item) {
-  if (const auto p = playerOfItem(item); p && connection_) connection_->challenge(*p);
+  const auto p = playerOfItem(item);
+  if (!p || !connection_) return;
+  if (tournaments_->participation().isCurrentOpponent(p->name))
+    tournaments_->offer(*p);
+  else
+    connection_->challenge(*p);
 }
 void LobbyLink::takeBack(std::string_view item) {
   if (const auto p = playerOfItem(item); p && connection_) connection_->takeBack(*p);
 }
 void LobbyLink::accept(std::string_view item) {
-  if (const auto p = playerOfItem(item); p && connection_) connection_->accept(*p);
+  const auto p = playerOfItem(item);
+  if (!p || !connection_) return;
+  if (tournaments_->participation().isCurrentOpponent(p->name))
+    tournaments_->acceptOffer(*p);
+  else
+    connection_->accept(*p);
 }
 void LobbyLink::observe(std::string_view item) {
   const auto p = playerOfItem(item);
