@@ -107,7 +107,7 @@ void OrganiserLink::tournamentRefreshed(const std::string& id, const std::string
 void OrganiserLink::refreshParticipation(const std::string& id) {
   const Participation& participation = link_.participation();
   if (participation.active() && participation.hasData() && participation.id() == id) {
-    link_.startJob(detailsQuery(id), web::job::MyTournamentQuiet);
+    link_.refreshParticipation(false);
   }
 }
 
