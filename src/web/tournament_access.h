@@ -11,19 +11,18 @@
 
 namespace qv::web {
 
-inline constexpr int MsgGamesToTakePart = 163; // %s: the games needed
-inline constexpr int MsgGamesToOrganise = 165; // %s: the games needed
+inline constexpr int MsgGamesToTakePart = 163;  // %s: the games needed
+inline constexpr int MsgGamesToOrganise = 165;  // %s: the games needed
 inline constexpr int MsgMayNotOrganise = 166;
 
 struct AccessRefusal {
   int message = 0;
-  int gamesNeeded = 0; // the "%s" of 163 and 165
+  int gamesNeeded = 0;  // the "%s" of 163 and 165
 };
 
 // Nothing when allowed. Permission "2" refuses organising whatever the
 // games; "1" allows it whatever the games; taking part always needs them.
-std::optional<AccessRefusal>
-tournamentAccessRefusal(const PlayerRecord &record,
-                        const ServerSettings &settings, bool organising);
+std::optional<AccessRefusal> tournamentAccessRefusal(const PlayerRecord& record, const ServerSettings& settings,
+                                                     bool organising);
 
-} // namespace qv::web
+}  // namespace qv::web

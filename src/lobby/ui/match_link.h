@@ -43,6 +43,8 @@ class MatchLink : public QObject, public render::MatchControl {
   // The running game is the pairing of tournament `id`: its result goes out
   // as the tournament's report as well. Forgotten once reported.
   void markTournamentPairing(const std::string& id);
+  // The tournament of the running pairing; empty for any other game.
+  const std::string& tournamentPairing() const { return tournamentPairing_; }
 
   // render::MatchControl
   bool matchActive() const override { return flow_.hasOpponent() || observer_.observing(); }

@@ -13,8 +13,7 @@ namespace {
 
 // Layout colours are 0x00BBGGRR.
 QColor colourOf(std::uint32_t bgr) {
-  return QColor(static_cast<int>(bgr & 0xFF),
-                static_cast<int>((bgr >> 8) & 0xFF),
+  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
                 static_cast<int>((bgr >> 16) & 0xFF));
 }
 
@@ -22,35 +21,32 @@ QColor colourOf(std::uint32_t bgr) {
 // below it; anything above is a broken layout and shows as nothing.
 constexpr int MaxSide = 16000;
 
-} // namespace
+}  // namespace
 
-BracketView::BracketView(QWidget *parent) : QWidget(parent) {
+BracketView::BracketView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("bracketView"));
   setAutoFillBackground(false);
   setMinimumSize(40, 40);
 }
 
-QImage BracketView::paintLayout(const BracketLayout &layout, const QFont &font,
-                                const QFont &bold) {
-  if (layout.right == NothingDrawn || layout.bottom == NothingDrawn ||
-      layout.right < 0 || layout.bottom < 0 || layout.right > MaxSide ||
-      layout.bottom > MaxSide)
+QImage BracketView::paintLayout(const BracketLayout& layout, const QFont& font, const QFont& bold) {
+  if (layout.right == NothingDrawn || layout.bottom == NothingDrawn || layout.right < 0 || layout.bottom < 0 ||
+      layout.right > MaxSide || layout.bottom > MaxSide)
     return {};
-  QImage image(layout.right + BracketMargin + 1,
-               layout.bottom + BracketMargin + 1, QImage::Format_RGB32);
+  QImage image(layout.right + BracketMargin + 1, layout.bottom + BracketMargin + 1, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter p(&image);
-  for (const LayoutBox &b : layout.boxes) {
+  for (const LayoutBox& b : layout.boxes) {
     p.setPen(QPen(Qt::black, b.penWidth));
     p.setBrush(colourOf(b.fill));
     p.drawRect(QRect(QPoint(b.left, b.top), QPoint(b.right - 1, b.bottom - 1)));
   }
-  for (const LayoutLine &l : layout.lines) {
+  for (const LayoutLine& l : layout.lines) {
     p.setPen(QPen(Qt::black, l.penWidth));
     p.drawLine(l.x1, l.y1, l.x2, l.y2);
   }
   p.setPen(Qt::black);
-  for (const LayoutText &t : layout.texts) {
+  for (const LayoutText& t : layout.texts) {
     p.setFont(t.bold ? bold : font);
     const QFontMetrics fm(p.font());
     const QString text = ui::toQString(t.text);
@@ -61,16 +57,14 @@ QImage BracketView::paintLayout(const BracketLayout &layout, const QFont &font,
   return image;
 }
 
-void BracketView::showBracket(const Bracket &bracket,
-                              const BracketInput &input) {
+void BracketView::showBracket(const Bracket& bracket, const BracketInput& input) {
   QFont boldFont = font();
   boldFont.setBold(true);
   const QFontMetrics plain(font()), strong(boldFont);
   const TextWidth width = [&](std::string_view text, bool bold) {
     return (bold ? strong : plain).horizontalAdvance(ui::toQString(text));
   };
-  const BracketLayout layout =
-      layoutBracket(bracket, input, width, plain.height() + 1);
+  const BracketLayout layout = layoutBracket(bracket, input, width, plain.height() + 1);
   image_ = paintLayout(layout, font(), boldFont);
   offset_ = {};
   place();
@@ -93,8 +87,7 @@ void BracketView::setScaled(bool scaled) {
 }
 
 bool BracketView::pannable() const {
-  return !image_.isNull() && !scaled_ &&
-         (image_.width() > width() || image_.height() > height());
+  return !image_.isNull() && !scaled_ && (image_.width() > width() || image_.height() > height());
 }
 
 // A side smaller than the box is centred; a larger one keeps its offset
@@ -105,19 +98,17 @@ void BracketView::place() {
     return;
   }
   auto axis = [](int offset, int image, int client) {
-    if (image <= client)
-      return centredOffset(image, client);
+    if (image <= client) return centredOffset(image, client);
     return std::clamp(offset, client - image, 0);
   };
-  offset_ = {axis(offset_.x(), image_.width(), width()),
-             axis(offset_.y(), image_.height(), height())};
+  offset_ = {axis(offset_.x(), image_.width(), width()), axis(offset_.y(), image_.height(), height())};
   if (pannable())
     setCursor(Qt::SizeAllCursor);
   else
     unsetCursor();
 }
 
-void BracketView::paintEvent(QPaintEvent *) {
+void BracketView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().window());
   if (image_.isNull()) {
@@ -128,9 +119,7 @@ void BracketView::paintEvent(QPaintEvent *) {
   }
   if (scaled_) {
     const QSize fit = image_.size().scaled(size(), Qt::KeepAspectRatio);
-    const QRect target(
-        QPoint((width() - fit.width()) / 2, (height() - fit.height()) / 2),
-        fit);
+    const QRect target(QPoint((width() - fit.width()) / 2, (height() - fit.height()) / 2), fit);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(target, image_);
     return;
@@ -138,25 +127,21 @@ void BracketView::paintEvent(QPaintEvent *) {
   p.drawImage(offset_, image_);
 }
 
-void BracketView::resizeEvent(QResizeEvent *) { place(); }
+void BracketView::resizeEvent(QResizeEvent*) { place(); }
 
-void BracketView::mousePressEvent(QMouseEvent *event) {
-  if (event->button() != Qt::LeftButton || !pannable())
-    return;
+void BracketView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !pannable()) return;
   dragging_ = true;
   pressPoint_ = event->position().toPoint();
   pressOffset_ = offset_;
 }
 
-void BracketView::mouseMoveEvent(QMouseEvent *event) {
-  if (!dragging_)
-    return;
+void BracketView::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_) return;
   const QPoint at = event->position().toPoint();
   const QPoint delta = at - pressPoint_;
-  const PanStep x =
-      panAxis(pressOffset_.x(), image_.width(), width(), delta.x());
-  const PanStep y =
-      panAxis(pressOffset_.y(), image_.height(), height(), delta.y());
+  const PanStep x = panAxis(pressOffset_.x(), image_.width(), width(), delta.x());
+  const PanStep y = panAxis(pressOffset_.y(), image_.height(), height(), delta.y());
   offset_ = {x.offset, y.offset};
   // At an edge the drag starts over from here, so turning back moves at once.
   if (x.resetPressPoint || y.resetPressPoint) {
@@ -166,6 +151,6 @@ void BracketView::mouseMoveEvent(QMouseEvent *event) {
   update();
 }
 
-void BracketView::mouseReleaseEvent(QMouseEvent *) { dragging_ = false; }
+void BracketView::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
 
-} // namespace qv::trn
+}  // namespace qv::trn

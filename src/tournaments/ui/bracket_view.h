@@ -16,12 +16,12 @@ namespace qv::trn {
 
 class BracketView : public QWidget {
   Q_OBJECT
-public:
-  explicit BracketView(QWidget *parent = nullptr);
+ public:
+  explicit BracketView(QWidget* parent = nullptr);
 
   // Lays the bracket out and paints it; the image starts at its top-left
   // corner (or centred when it fits).
-  void showBracket(const Bracket &bracket, const BracketInput &input);
+  void showBracket(const Bracket& bracket, const BracketInput& input);
   // Nothing to show: the red cross.
   void clear();
   // Scaled to fit the box (no panning) or at full size.
@@ -29,22 +29,21 @@ public:
   bool scaled() const { return scaled_; }
 
   // The image as painted (empty after clear()), its offset in the box.
-  const QImage &image() const { return image_; }
+  const QImage& image() const { return image_; }
   QPoint offset() const { return offset_; }
   bool showsCross() const { return image_.isNull(); }
 
   // The image painted from a layout (the same the view shows).
-  static QImage paintLayout(const BracketLayout &layout, const QFont &font,
-                            const QFont &bold);
+  static QImage paintLayout(const BracketLayout& layout, const QFont& font, const QFont& bold);
 
-protected:
-  void paintEvent(QPaintEvent *event) override;
-  void resizeEvent(QResizeEvent *event) override;
-  void mousePressEvent(QMouseEvent *event) override;
-  void mouseMoveEvent(QMouseEvent *event) override;
-  void mouseReleaseEvent(QMouseEvent *event) override;
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+ private:
   void place();
   bool pannable() const;
 
@@ -56,4 +55,4 @@ private:
   bool scaled_ = false;
 };
 
-} // namespace qv::trn
+}  // namespace qv::trn

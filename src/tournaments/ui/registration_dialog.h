@@ -18,23 +18,22 @@ namespace qv::trn {
 
 class RegistrationDialog : public QDialog {
   Q_OBJECT
-public:
+ public:
   // `joining`: a player joins a team of `entry` (player mode); otherwise a
   // team is created, or the player registers in an individual tournament.
-  RegistrationDialog(const ListEntry &entry, bool joining,
-                     QWidget *parent = nullptr);
+  RegistrationDialog(const ListEntry& entry, bool joining, QWidget* parent = nullptr);
 
   RegistrationInput input() const;
   bool individual() const { return individual_; }
 
-private:
+ private:
   ui::CaptionBinder captions_{"TForm15"};
   bool joining_ = false;
   bool individual_ = false;
-  QLineEdit *tournamentPassword_ = nullptr;
-  QLineEdit *teamName_ = nullptr;
-  QComboBox *team_ = nullptr;
-  QLineEdit *teamPassword_ = nullptr;
+  QLineEdit* tournamentPassword_ = nullptr;
+  QLineEdit* teamName_ = nullptr;
+  QComboBox* team_ = nullptr;
+  QLineEdit* teamPassword_ = nullptr;
 };
 
-} // namespace qv::trn
+}  // namespace qv::trn

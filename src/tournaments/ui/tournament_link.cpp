@@ -27,26 +27,21 @@ namespace {
 constexpr int MsgReceivingData = 24;
 constexpr int MsgConnectToTakePart = 162;
 constexpr int MsgConnectToOrganise = 164;
-} // namespace
+}  // namespace
 
 QString serverTimeText(std::int64_t seconds) {
   // The service's local time travels as plain numbers: shown as they are.
-  return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc())
-      .toString(QStringLiteral("yyyy.MM.dd; HH:mm:ss"));
+  return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()).toString(QStringLiteral("yyyy.MM.dd; HH:mm:ss"));
 }
 
-TournamentLink::TournamentLink(TournamentHost &host, QObject *parent)
+TournamentLink::TournamentLink(TournamentHost& host, QObject* parent)
     : QObject(parent), host_(host), participation_(ParticipationSettings{}) {
   clock_.start();
   // The tournament windows are the only users of the background jobs.
-  host_.service().setJobHandler([this](int kind, const std::string &reply) {
-    onJob(kind, reply, false);
+  host_.service().setJobHandler([this](int kind, const std::string& reply) { onJob(kind, reply, false); });
+  connect(&host_.service(), &web::ServiceLink::jobDelivered, this, [this](int kind, bool failed) {
+    if (failed) onJob(kind, {}, true);
   });
-  connect(&host_.service(), &web::ServiceLink::jobDelivered, this,
-          [this](int kind, bool failed) {
-            if (failed)
-              onJob(kind, {}, true);
-          });
 }
 
 TournamentLink::~TournamentLink() {
@@ -54,18 +49,15 @@ TournamentLink::~TournamentLink() {
   delete list_;
 }
 
-TournamentListWindow *TournamentLink::listWindow() const { return list_; }
-TournamentParticipationWindow *TournamentLink::participationWindow() const {
-  return participationWindow_;
-}
+TournamentListWindow* TournamentLink::listWindow() const { return list_; }
+TournamentParticipationWindow* TournamentLink::participationWindow() const { return participationWindow_; }
 
 ParticipationSettings TournamentLink::participationSettings() const {
   ParticipationSettings s;
-  const files::Settings &settings = host_.settings();
+  const files::Settings& settings = host_.settings();
   s.language = text::language();
   s.ownName = ownName();
-  s.participationOrder =
-      lobby::sortModeFromCode(settings.tournamentWindowListOrder);
+  s.participationOrder = lobby::sortModeFromCode(settings.tournamentWindowListOrder);
   s.organiserOrder = s.participationOrder;
   s.refreshSeconds = settings.tournamentRefreshSeconds;
   return s;
@@ -74,26 +66,21 @@ ParticipationSettings TournamentLink::participationSettings() const {
 void TournamentLink::settingsChanged() {
   participation_.setSettings(participationSettings());
   const text::Language lang = text::language();
-  if (list_)
-    list_->applyLanguage(lang);
-  if (participationWindow_)
-    participationWindow_->applyLanguage(lang);
+  if (list_) list_->applyLanguage(lang);
+  if (participationWindow_) participationWindow_->applyLanguage(lang);
 }
 
 ActingPlayer TournamentLink::acting() const {
-  const auto &session = host_.account().session();
+  const auto& session = host_.account().session();
   return {session.name, session.password};
 }
 
-std::string TournamentLink::ownName() const {
-  return host_.account().session().name;
-}
+std::string TournamentLink::ownName() const { return host_.account().session().name; }
 
 std::string TournamentLink::ownNick() const {
-  const std::string &text = host_.account().session().ownNick;
+  const std::string& text = host_.account().session().ownNick;
   std::optional<irc::PlayerNick> nick = irc::parseNickText(text);
-  if (!nick)
-    return text;
+  if (!nick) return text;
   nick->playing = false;
   return nick->text();
 }
@@ -103,10 +90,9 @@ std::string TournamentLink::scriptUrl(std::string_view query) const {
 }
 
 std::optional<std::string> TournamentLink::get(std::string_view query) {
-  web::ServiceLink &service = host_.service();
+  web::ServiceLink& service = host_.service();
   std::string reply = service.serviceGet(scriptUrl(query));
-  if (service.serviceFailed())
-    return std::nullopt;
+  if (service.serviceFailed()) return std::nullopt;
   return reply;
 }
 
@@ -114,37 +100,27 @@ bool TournamentLink::fetchServerTime() {
   web::showWaitBoxMessage(MsgReceivingData);
   const auto reply = get(serverTimeQuery());
   web::closeWaitBox();
-  if (!reply || !parseServiceTime(*reply))
-    return false;
+  if (!reply || !parseServiceTime(*reply)) return false;
   participation_.serverTime(*reply, nowMs());
-  if (list_)
-    list_->showServerTime();
-  if (participationWindow_)
-    participationWindow_->tick();
+  if (list_) list_->showServerTime();
+  if (participationWindow_) participationWindow_->tick();
   return true;
 }
 
-void TournamentLink::startJob(std::string_view query, int kind) {
-  host_.service().startJob(scriptUrl(query), kind);
-}
+void TournamentLink::startJob(std::string_view query, int kind) { host_.service().startJob(scriptUrl(query), kind); }
 
-void TournamentLink::onJob(int kind, const std::string &reply, bool failed) {
-  irc::LobbyConnection *connection = host_.connection();
-  if (kind == web::job::MyTournamentAnnounce ||
-      kind == web::job::MyTournamentQuiet) {
+void TournamentLink::onJob(int kind, const std::string& reply, bool failed) {
+  irc::LobbyConnection* connection = host_.connection();
+  if (kind == web::job::MyTournamentAnnounce || kind == web::job::MyTournamentQuiet) {
     if (failed || !connection) {
       carry(participation_.refreshFailed());
     } else {
-      carry(participation_.refreshed(connection->client(), reply,
-                                     kind == web::job::MyTournamentAnnounce,
-                                     nowMs()));
+      carry(participation_.refreshed(connection->client(), reply, kind == web::job::MyTournamentAnnounce, nowMs()));
       // The list shows the same tournament with the fresh data.
       if (list_ && participation_.active() && participation_.hasData())
-        list_->replaceEntry({participation_.id(), participation_.bracketText(),
-                             participation_.record()});
+        list_->replaceEntry({participation_.id(), participation_.bracketText(), participation_.record()});
     }
-    if (participationWindow_)
-      participationWindow_->rebuild();
+    if (participationWindow_) participationWindow_->rebuild();
     emit participationChanged();
   } else if (kind == web::job::TournamentList && list_) {
     list_->listArrived(reply, failed);
@@ -156,23 +132,19 @@ void TournamentLink::onJob(int kind, const std::string &reply, bool failed) {
 // played (or the organiser permission), then the service's clock.
 bool TournamentLink::checkAccess(bool organising) {
   if (!host_.connected()) {
-    ui::showMessage(organising ? MsgConnectToOrganise : MsgConnectToTakePart,
-                    ui::DialogIcon::Warning);
+    ui::showMessage(organising ? MsgConnectToOrganise : MsgConnectToTakePart, ui::DialogIcon::Warning);
     return false;
   }
   web::showWaitBoxMessage(MsgReceivingData);
-  const std::optional<web::PlayerRecord> record =
-      web::readPlayerRecord(host_.service(), ownName());
+  const std::optional<web::PlayerRecord> record = web::readPlayerRecord(host_.service(), ownName());
   web::closeWaitBox();
-  if (!record)
-    return false;
-  if (const auto refusal = web::tournamentAccessRefusal(
-          *record, host_.account().session().serverSettings, organising)) {
+  if (!record) return false;
+  if (const auto refusal =
+          web::tournamentAccessRefusal(*record, host_.account().session().serverSettings, organising)) {
     if (refusal->message == web::MsgMayNotOrganise)
       ui::showMessage(refusal->message, ui::DialogIcon::Warning);
     else
-      ui::showMessage(refusal->message, ui::DialogIcon::Warning,
-                      ui::DialogButtons::Ok,
+      ui::showMessage(refusal->message, ui::DialogIcon::Warning, ui::DialogButtons::Ok,
                       {std::to_string(refusal->gamesNeeded)});
     return false;
   }
@@ -185,8 +157,7 @@ void TournamentLink::openList() {
     list_->activateWindow();
     return;
   }
-  if (!checkAccess(false))
-    return;
+  if (!checkAccess(false)) return;
   if (!list_) {
     list_ = new TournamentListWindow(*this, host_.hostWindow());
     connect(list_, &QObject::destroyed, this, [this] { list_ = nullptr; });
@@ -198,100 +169,80 @@ void TournamentLink::openList() {
 }
 
 void TournamentLink::openOrganising() {
-  if (!checkAccess(true))
-    return;
+  if (!checkAccess(true)) return;
   emit openOrganiser();
 }
 
 void TournamentLink::ensureParticipationWindow() {
-  if (participationWindow_)
-    return;
-  participationWindow_ =
-      new TournamentParticipationWindow(*this, host_.hostWindow());
+  if (participationWindow_) return;
+  participationWindow_ = new TournamentParticipationWindow(*this, host_.hostWindow());
   participationWindow_->setAttribute(Qt::WA_DeleteOnClose);
-  connect(participationWindow_, &QObject::destroyed, this,
-          [this] { participationWindow_ = nullptr; });
+  connect(participationWindow_, &QObject::destroyed, this, [this] { participationWindow_ = nullptr; });
 }
 
-void TournamentLink::participate(const std::string &id,
-                                 const std::string &bracket,
-                                 const std::string &record) {
-  irc::LobbyConnection *connection = host_.connection();
-  if (!connection || !host_.connected())
-    return;
+void TournamentLink::participate(const std::string& id, const std::string& bracket, const std::string& record) {
+  irc::LobbyConnection* connection = host_.connection();
+  if (!connection || !host_.connected()) return;
   ensureParticipationWindow();
   // The window shows the tournament it was opened for; another one's
   // participation ends first (one channel at a time).
-  if (participation_.active() && participation_.id() != id)
-    carry(participation_.close(connection->client()));
-  if (participationWindow_->isHidden())
-    participationWindow_->clearChat();
-  carry(
-      participation_.open(connection->client(), id, bracket, record, nowMs()));
+  if (participation_.active() && participation_.id() != id) carry(participation_.close(connection->client()));
+  if (participationWindow_->isHidden()) participationWindow_->clearChat();
+  carry(participation_.open(connection->client(), id, bracket, record, nowMs()));
   participationWindow_->rebuild();
   participationWindow_->showChatPage();
   emit participationChanged();
 }
 
 void TournamentLink::participationClosed() {
-  if (irc::LobbyConnection *connection = host_.connection())
-    carry(participation_.close(connection->client()));
+  if (irc::LobbyConnection* connection = host_.connection()) carry(participation_.close(connection->client()));
   emit participationChanged();
 }
 
 void TournamentLink::chatInput(std::string_view text) {
-  irc::LobbyConnection *connection = host_.connection();
-  if (!connection)
-    return;
+  irc::LobbyConnection* connection = host_.connection();
+  if (!connection) return;
   carry(participation_.chatInput(connection->client(), text, nowMs()));
 }
 
-void TournamentLink::offer(const irc::PlayerNick &player) {
-  if (irc::LobbyConnection *connection = host_.connection())
-    carry(participation_.offer(connection->client(), player));
+void TournamentLink::offer(const irc::PlayerNick& player) {
+  if (irc::LobbyConnection* connection = host_.connection()) carry(participation_.offer(connection->client(), player));
 }
 
-void TournamentLink::takeBack(const irc::PlayerNick &player) {
-  if (irc::LobbyConnection *connection = host_.connection())
+void TournamentLink::takeBack(const irc::PlayerNick& player) {
+  if (irc::LobbyConnection* connection = host_.connection())
     carry(participation_.takeBack(connection->client(), player));
 }
 
-void TournamentLink::refuse(const irc::PlayerNick &player) {
-  if (irc::LobbyConnection *connection = host_.connection())
-    carry(participation_.refuse(connection->client(), player));
+void TournamentLink::refuse(const irc::PlayerNick& player) {
+  if (irc::LobbyConnection* connection = host_.connection()) carry(participation_.refuse(connection->client(), player));
 }
 
-void TournamentLink::acceptOffer(const irc::PlayerNick &player) {
-  irc::LobbyConnection *connection = host_.connection();
-  if (!connection)
-    return;
+void TournamentLink::acceptOffer(const irc::PlayerNick& player) {
+  irc::LobbyConnection* connection = host_.connection();
+  if (!connection) return;
   const bool pairing = participation_.isCurrentOpponent(player.name);
-  const int seed = QRandomGenerator::global()->bounded(
-      irc::LobbyClient::MinSeed, irc::LobbyClient::MaxSeed + 1);
+  const int seed = QRandomGenerator::global()->bounded(irc::LobbyClient::MinSeed, irc::LobbyClient::MaxSeed + 1);
   carry(participation_.accept(connection->client(), player, seed));
   // The game started with the accept: its result is the tournament's.
-  if (pairing && connection->client().gameRunning())
-    host_.markTournamentPairing(participation_.id());
+  if (pairing && connection->client().gameRunning()) host_.markTournamentPairing(participation_.id());
 }
 
 void TournamentLink::refreshParticipation(bool announce) {
   if (participation_.active())
     startJob(detailsQuery(participation_.id()),
-             announce ? web::job::MyTournamentAnnounce
-                      : web::job::MyTournamentQuiet);
+             announce ? web::job::MyTournamentAnnounce : web::job::MyTournamentQuiet);
 }
 
 void TournamentLink::setPlayerOrder(bool byRating) {
-  host_.settings().tournamentWindowListOrder = static_cast<int>(
-      byRating ? lobby::SortMode::ByRating : lobby::SortMode::ByName);
+  host_.settings().tournamentWindowListOrder =
+      static_cast<int>(byRating ? lobby::SortMode::ByRating : lobby::SortMode::ByName);
   participation_.setSettings(participationSettings());
-  if (participationWindow_)
-    participationWindow_->refreshLists();
+  if (participationWindow_) participationWindow_->refreshLists();
 }
 
 void TournamentLink::connectionEnded() {
-  if (participationWindow_)
-    participationWindow_->closeQuietly();
+  if (participationWindow_) participationWindow_->closeQuietly();
   if (list_) {
     list_->clearAll();
     list_->close();
@@ -299,16 +250,15 @@ void TournamentLink::connectionEnded() {
   emit closeAll();
 }
 
-void TournamentLink::lobbyEffect(const irc::Effect &effect) {
-  irc::LobbyConnection *connection = host_.connection();
-  if (!connection)
-    return;
+void TournamentLink::lobbyEffect(const irc::Effect& effect) {
+  irc::LobbyConnection* connection = host_.connection();
+  if (!connection) return;
   if (std::holds_alternative<irc::effect::Disconnected>(effect)) {
     carry(participation_.handle(connection->client(), effect, nowMs()));
     connectionEnded();
     return;
   }
-  const auto *game = std::get_if<irc::effect::TournamentGame>(&effect);
+  const auto* game = std::get_if<irc::effect::TournamentGame>(&effect);
   // A pairing line may open the participation: its window is there for the
   // lines the opening brings.
   const bool opening = game && !participation_.active();
@@ -317,10 +267,9 @@ void TournamentLink::lobbyEffect(const irc::Effect &effect) {
     participationWindow_->clearChat();
   }
   carry(participation_.handle(connection->client(), effect, nowMs()));
-  if (const auto *started = std::get_if<irc::effect::GameStarted>(&effect)) {
+  if (const auto* started = std::get_if<irc::effect::GameStarted>(&effect)) {
     // The challenger's side of a pairing.
-    if (started->ownBreaks &&
-        participation_.isCurrentOpponent(started->opponent.name))
+    if (started->ownBreaks && participation_.isCurrentOpponent(started->opponent.name))
       host_.markTournamentPairing(participation_.id());
   } else if (game && participation_.id() == game->id) {
     // The lobby core took the line only from the running game's opponent.
@@ -331,64 +280,49 @@ void TournamentLink::lobbyEffect(const irc::Effect &effect) {
       host_.showTable();
     }
   }
-  if (participationWindow_ && participationWindow_->isVisible())
-    participationWindow_->refreshLists();
+  if (participationWindow_ && participationWindow_->isVisible()) participationWindow_->refreshLists();
 }
 
 void TournamentLink::secondTick() {
-  if (list_ && list_->isVisible())
-    list_->showServerTime();
+  if (list_ && list_->isVisible()) list_->showServerTime();
   TickFacts facts = host_.gameFacts();
   facts.connected = host_.connected();
   // The participation counts only while its window is shown.
-  if (!participationWindow_ || !participationWindow_->isVisible() ||
-      !participation_.active())
-    return;
+  if (!participationWindow_ || !participationWindow_->isVisible() || !participation_.active()) return;
   carry(participation_.tick(nowMs(), facts));
-  if (participationWindow_)
-    participationWindow_->tick();
+  if (participationWindow_) participationWindow_->tick();
 }
 
 void TournamentLink::gameReported() { participation_.gameReported(nowMs()); }
 
 void TournamentLink::carry(Output out) {
-  if (irc::LobbyConnection *connection = host_.connection())
-    connection->carryOut(std::move(out.irc));
-  if (out.clearChat && participationWindow_)
-    participationWindow_->clearChat();
-  for (const ChatLine &line : out.chat) {
+  if (irc::LobbyConnection* connection = host_.connection()) connection->carryOut(std::move(out.irc));
+  if (out.clearChat && participationWindow_) participationWindow_->clearChat();
+  for (const ChatLine& line : out.chat) {
     const QString text = ui::toQString(line.text);
     const QColor colour = irc::ui::chatColour(line.colour);
     switch (line.place) {
-    case ChatPlace::Game:
-      host_.appendGameChat(text, colour);
-      break;
-    case ChatPlace::OrganiserTab:
-      emit organiserChat(line.tab, text, colour);
-      break;
-    case ChatPlace::Participation:
-      if (participationWindow_)
-        participationWindow_->appendChat(text, colour);
-      break;
+      case ChatPlace::Game:
+        host_.appendGameChat(text, colour);
+        break;
+      case ChatPlace::OrganiserTab:
+        emit organiserChat(line.tab, text, colour);
+        break;
+      case ChatPlace::Participation:
+        if (participationWindow_) participationWindow_->appendChat(text, colour);
+        break;
     }
   }
   if (out.refresh != Refresh::None && participation_.active())
     startJob(detailsQuery(participation_.id()),
-             out.refresh == Refresh::Announce ? web::job::MyTournamentAnnounce
-                                              : web::job::MyTournamentQuiet);
-  if (out.fetchServerTime)
-    fetchServerTime();
+             out.refresh == Refresh::Announce ? web::job::MyTournamentAnnounce : web::job::MyTournamentQuiet);
+  if (out.fetchServerTime) fetchServerTime();
   if (out.activity)
-    startJob(activityQuery(acting(), out.activity->id, out.activity->nick,
-                           out.activity->points),
+    startJob(activityQuery(acting(), out.activity->id, out.activity->nick, out.activity->points),
              web::job::ActivityReport);
-  if (out.bonus > 0)
-    host_.account().tournamentBonus(out.bonus,
-                                    host_.gameFacts().gameInProgress);
-  if (out.showTable)
-    host_.showTable();
-  if (out.closeProgram)
-    host_.closeProgram();
+  if (out.bonus > 0) host_.account().tournamentBonus(out.bonus, host_.gameFacts().gameInProgress);
+  if (out.showTable) host_.showTable();
+  if (out.closeProgram) host_.closeProgram();
 }
 
-} // namespace qv::trn
+}  // namespace qv::trn

@@ -39,7 +39,7 @@ class LobbyConnection;
 namespace qv::web {
 class Account;
 class ServiceLink;
-} // namespace qv::web
+}  // namespace qv::web
 
 namespace qv::trn {
 
@@ -48,28 +48,28 @@ class TournamentParticipationWindow;
 
 // What the lobby lends the tournament side.
 class TournamentHost {
-public:
+ public:
   virtual ~TournamentHost() = default;
   // The parent of the tournament windows (the lobby window).
-  virtual QWidget *hostWindow() = 0;
+  virtual QWidget* hostWindow() = 0;
   // The lobby connection; null before the first login.
-  virtual irc::LobbyConnection *connection() = 0;
+  virtual irc::LobbyConnection* connection() = 0;
   virtual bool connected() const = 0;
-  virtual web::ServiceLink &service() = 0;
-  virtual web::Account &account() = 0;
-  virtual files::Settings &settings() = 0;
+  virtual web::ServiceLink& service() = 0;
+  virtual web::Account& account() = 0;
+  virtual files::Settings& settings() = 0;
   virtual bool saveSettings() = 0;
   // The running game as the tick needs it (connected is filled by the link).
   virtual TickFacts gameFacts() const = 0;
   // The running online game becomes the pairing of tournament `id`.
-  virtual void markTournamentPairing(const std::string &id) = 0;
+  virtual void markTournamentPairing(const std::string& id) = 0;
   virtual void showTable() = 0;
-  virtual void appendGameChat(const QString &line, const QColor &colour) = 0;
+  virtual void appendGameChat(const QString& line, const QColor& colour) = 0;
   virtual void closeProgram() = 0;
   // The player information window for `name`.
-  virtual void showPlayerInformation(const std::string &name) = 0;
+  virtual void showPlayerInformation(const std::string& name) = 0;
   // Asks a playing player for its table.
-  virtual void observe(const irc::PlayerNick &player) = 0;
+  virtual void observe(const irc::PlayerNick& player) = 0;
 };
 
 // The service's clock as the windows show it: "yyyy.mm.dd; hh:mm:ss".
@@ -77,13 +77,13 @@ QString serverTimeText(std::int64_t seconds);
 
 class TournamentLink : public QObject {
   Q_OBJECT
-public:
-  explicit TournamentLink(TournamentHost &host, QObject *parent = nullptr);
+ public:
+  explicit TournamentLink(TournamentHost& host, QObject* parent = nullptr);
   ~TournamentLink() override;
 
-  TournamentHost &host() { return host_; }
-  Participation &participation() { return participation_; }
-  const Participation &participation() const { return participation_; }
+  TournamentHost& host() { return host_; }
+  Participation& participation() { return participation_; }
+  const Participation& participation() const { return participation_; }
   // Milliseconds of the monotonic clock the participation is fed with.
   std::int64_t nowMs() const { return clock_.elapsed(); }
 
@@ -100,9 +100,7 @@ public:
   // "a=laikas", stored in the participation's clock; false when it failed.
   bool fetchServerTime();
   // The service's time now (seconds since 1970, its local time), when known.
-  std::optional<std::int64_t> serverSeconds() const {
-    return participation_.serverSeconds(nowMs());
-  }
+  std::optional<std::int64_t> serverSeconds() const { return participation_.serverSeconds(nowMs()); }
 
   // A background job of the tournament windows (kinds of web::job); its
   // reply comes as jobReplied, participation's kinds are handled here.
@@ -113,15 +111,14 @@ public:
   void openList();
   void openOrganising();
   // Opens the participation window on tournament `id` (from the list).
-  void participate(const std::string &id, const std::string &bracket,
-                   const std::string &record);
+  void participate(const std::string& id, const std::string& bracket, const std::string& record);
 
   // The participation window's actions.
   void chatInput(std::string_view text);
-  void offer(const irc::PlayerNick &player);
-  void takeBack(const irc::PlayerNick &player);
-  void acceptOffer(const irc::PlayerNick &player);
-  void refuse(const irc::PlayerNick &player);
+  void offer(const irc::PlayerNick& player);
+  void takeBack(const irc::PlayerNick& player);
+  void acceptOffer(const irc::PlayerNick& player);
+  void refuse(const irc::PlayerNick& player);
   // A participation refresh (job 301 with announcement, else 302).
   void refreshParticipation(bool announce = true);
   // By rating (true) or by name; stored as the tournament list order.
@@ -130,7 +127,7 @@ public:
   void participationClosed();
 
   // The lobby core's effects and the lobby's one-second timer.
-  void lobbyEffect(const irc::Effect &effect);
+  void lobbyEffect(const irc::Effect& effect);
   void secondTick();
   // A tournament game's result went out: the refresh 5 s later.
   void gameReported();
@@ -141,36 +138,35 @@ public:
   void carry(Output out);
 
   // The windows while open (null otherwise).
-  TournamentListWindow *listWindow() const;
-  TournamentParticipationWindow *participationWindow() const;
+  TournamentListWindow* listWindow() const;
+  TournamentParticipationWindow* participationWindow() const;
 
-signals:
+ signals:
   // "Rengti..." passed its checks and the server time is known.
   void openOrganiser();
   // A job's reply (failed: message 48 was shown, reply empty).
-  void jobReplied(int kind, const std::string &reply, bool failed);
+  void jobReplied(int kind, const std::string& reply, bool failed);
   // The participation's data or player list changed.
   void participationChanged();
   // The lobby connection ended: every tournament window closes.
   void closeAll();
   // A line for the organiser's chat tab `tab` (a tournament id).
-  void organiserChat(const std::string &tab, const QString &line,
-                     const QColor &colour);
+  void organiserChat(const std::string& tab, const QString& line, const QColor& colour);
 
-private:
-  void onJob(int kind, const std::string &reply, bool failed);
+ private:
+  void onJob(int kind, const std::string& reply, bool failed);
   ParticipationSettings participationSettings() const;
   void ensureParticipationWindow();
   bool checkAccess(bool organising);
   void connectionEnded();
 
-  TournamentHost &host_;
+  TournamentHost& host_;
   Participation participation_;
   QElapsedTimer clock_;
   // Set to null when the window is destroyed.
-  TournamentListWindow *list_ = nullptr;
-  TournamentParticipationWindow *participationWindow_ = nullptr;
+  TournamentListWindow* list_ = nullptr;
+  TournamentParticipationWindow* participationWindow_ = nullptr;
   bool connectedBefore_ = false;
 };
 
-} // namespace qv::trn
+}  // namespace qv::trn

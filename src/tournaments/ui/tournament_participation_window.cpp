@@ -30,12 +30,11 @@ namespace qv::trn {
 namespace {
 constexpr int MsgCloseChat = 231;
 constexpr int MsgOpponentsOf = 145;
-constexpr int GridRows = 20; // rows 0-19 of the information grid
+constexpr int GridRows = 20;  // rows 0-19 of the information grid
 constexpr int SchemePage = 0, ChatPage = 1;
-} // namespace
+}  // namespace
 
-TournamentParticipationWindow::TournamentParticipationWindow(
-    TournamentLink &link, QWidget *parent)
+TournamentParticipationWindow::TournamentParticipationWindow(TournamentLink& link, QWidget* parent)
     : QWidget(parent, Qt::Window), link_(link) {
   setObjectName(QStringLiteral("TForm12"));
   build();
@@ -47,7 +46,7 @@ TournamentParticipationWindow::~TournamentParticipationWindow() = default;
 
 void TournamentParticipationWindow::build() {
   captions_.windowTitle(this, "Dalyvavimas");
-  auto *layout = new QVBoxLayout(this);
+  auto* layout = new QVBoxLayout(this);
   pages_ = new QTabWidget(this);
   pages_->setObjectName(QStringLiteral("pages"));
   layout->addWidget(pages_);
@@ -58,9 +57,9 @@ void TournamentParticipationWindow::build() {
   captions_.tab(pages_, SchemePage, "Schema");
 
   // Pokalbiai
-  auto *chatPage = new QWidget;
-  auto *chatLayout = new QHBoxLayout(chatPage);
-  auto *talk = new QVBoxLayout;
+  auto* chatPage = new QWidget;
+  auto* chatLayout = new QHBoxLayout(chatPage);
+  auto* talk = new QVBoxLayout;
   chat_ = new irc::ui::ChatView(chatPage);
   chat_->setObjectName(QStringLiteral("tournamentChatView"));
   input_ = new irc::ui::ChatInput(chatPage);
@@ -68,34 +67,30 @@ void TournamentParticipationWindow::build() {
   talk->addWidget(chat_, 1);
   talk->addWidget(input_);
   chatLayout->addLayout(talk, 3);
-  connect(
-      input_, &irc::ui::ChatInput::lineEntered, this,
-      [this](const QString &line) { link_.chatInput(ui::fromQString(line)); });
-  connect(chat_, &irc::ui::ChatView::released, this,
-          [this] { input_->setFocus(); });
+  connect(input_, &irc::ui::ChatInput::lineEntered, this,
+          [this](const QString& line) { link_.chatInput(ui::fromQString(line)); });
+  connect(chat_, &irc::ui::ChatView::released, this, [this] { input_->setFocus(); });
 
-  auto *side = new QVBoxLayout;
+  auto* side = new QVBoxLayout;
   players_ = new QListWidget(chatPage);
   players_->setObjectName(QStringLiteral("tournamentPlayers"));
   side->addWidget(players_, 2);
-  auto *sortRow = new QHBoxLayout;
-  auto *byName = new QPushButton(chatPage);
+  auto* sortRow = new QHBoxLayout;
+  auto* byName = new QPushButton(chatPage);
   byName->setObjectName(QStringLiteral("sortByName"));
   captions_.toolTip(byName, "Rikiuoti žaidėjus pagal vardą");
   byName->setText(QStringLiteral("A-Z"));
-  auto *byRating = new QPushButton(chatPage);
+  auto* byRating = new QPushButton(chatPage);
   byRating->setObjectName(QStringLiteral("sortByRating"));
   captions_.toolTip(byRating, "Rikiuoti žaidėjus pagal reitingą");
   byRating->setText(QStringLiteral("1-9"));
   sortRow->addWidget(byName);
   sortRow->addWidget(byRating);
   side->addLayout(sortRow);
-  connect(byName, &QPushButton::clicked, this,
-          [this] { link_.setPlayerOrder(false); });
-  connect(byRating, &QPushButton::clicked, this,
-          [this] { link_.setPlayerOrder(true); });
+  connect(byName, &QPushButton::clicked, this, [this] { link_.setPlayerOrder(false); });
+  connect(byRating, &QPushButton::clicked, this, [this] { link_.setPlayerOrder(true); });
 
-  auto *offerTabs = new QTabWidget(chatPage);
+  auto* offerTabs = new QTabWidget(chatPage);
   offersToMe_ = new QListWidget;
   offersToMe_->setObjectName(QStringLiteral("offersToMe"));
   myOffers_ = new QListWidget;
@@ -106,55 +101,42 @@ void TournamentParticipationWindow::build() {
   captions_.tab(offerTabs, 1, "Siūlau aš");
   side->addWidget(offerTabs, 1);
   connect(offersToMe_, &QListWidget::itemDoubleClicked, this, [this] {
-    if (const auto p = chosenPlayer(offersToMe_))
-      link_.acceptOffer(*p);
+    if (const auto p = chosenPlayer(offersToMe_)) link_.acceptOffer(*p);
   });
 
-  auto button = [&](const char *name, std::string_view caption) {
-    auto *b = new QPushButton(chatPage);
+  auto button = [&](const char* name, std::string_view caption) {
+    auto* b = new QPushButton(chatPage);
     b->setObjectName(QString::fromLatin1(name));
     captions_.text(b, caption);
     side->addWidget(b);
     return b;
   };
-  connect(button("offer", "Siūlyti žaisti"), &QPushButton::clicked, this,
-          [this] {
-            if (const auto p = chosenPlayer(players_))
-              link_.offer(*p);
-          });
-  connect(button("takeBack", "Atsiimti pasiūlymą"), &QPushButton::clicked, this,
-          [this] {
-            if (const auto p = chosenPlayer(myOffers_))
-              link_.takeBack(*p);
-          });
-  connect(button("accept", "Priimti pasiūlymą"), &QPushButton::clicked, this,
-          [this] {
-            if (const auto p = chosenPlayer(offersToMe_))
-              link_.acceptOffer(*p);
-          });
-  connect(button("refuse", "Atmesti pasiūlymą"), &QPushButton::clicked, this,
-          [this] {
-            if (const auto p = chosenPlayer(offersToMe_))
-              link_.refuse(*p);
-          });
-  connect(button("playerInfo", "Informacija apie žaidėją"),
-          &QPushButton::clicked, this, [this] {
-            if (const auto p = chosenPlayer(players_))
-              link_.host().showPlayerInformation(p->name);
-          });
-  connect(button("observe", "Stebėti kaip žaidžia"), &QPushButton::clicked,
-          this, [this] {
-            if (const auto p = chosenPlayer(players_); p && p->playing)
-              link_.host().observe(*p);
-          });
+  connect(button("offer", "Siūlyti žaisti"), &QPushButton::clicked, this, [this] {
+    if (const auto p = chosenPlayer(players_)) link_.offer(*p);
+  });
+  connect(button("takeBack", "Atsiimti pasiūlymą"), &QPushButton::clicked, this, [this] {
+    if (const auto p = chosenPlayer(myOffers_)) link_.takeBack(*p);
+  });
+  connect(button("accept", "Priimti pasiūlymą"), &QPushButton::clicked, this, [this] {
+    if (const auto p = chosenPlayer(offersToMe_)) link_.acceptOffer(*p);
+  });
+  connect(button("refuse", "Atmesti pasiūlymą"), &QPushButton::clicked, this, [this] {
+    if (const auto p = chosenPlayer(offersToMe_)) link_.refuse(*p);
+  });
+  connect(button("playerInfo", "Informacija apie žaidėją"), &QPushButton::clicked, this, [this] {
+    if (const auto p = chosenPlayer(players_)) link_.host().showPlayerInformation(p->name);
+  });
+  connect(button("observe", "Stebėti kaip žaidžia"), &QPushButton::clicked, this, [this] {
+    if (const auto p = chosenPlayer(players_); p && p->playing) link_.host().observe(*p);
+  });
   chatLayout->addLayout(side, 1);
   pages_->addTab(chatPage, QString());
   captions_.tab(pages_, ChatPage, "Pokalbiai");
 
   // Parametrai
-  auto *params = new QWidget;
-  auto *paramsLayout = new QGridLayout(params);
-  auto *infoLabel = new QLabel(params);
+  auto* params = new QWidget;
+  auto* paramsLayout = new QGridLayout(params);
+  auto* infoLabel = new QLabel(params);
   captions_.text(infoLabel, "Turnyro informacija");
   grid_ = new QTableWidget(GridRows, 2, params);
   grid_->setObjectName(QStringLiteral("participationGrid"));
@@ -163,27 +145,25 @@ void TournamentParticipationWindow::build() {
   grid_->horizontalHeader()->setStretchLastSection(true);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   for (int r = 0; r < GridRows; ++r) {
-    grid_->setItem(r, 0,
-                   new QTableWidgetItem(ui::toQString(informationLabel(r))));
+    grid_->setItem(r, 0, new QTableWidgetItem(ui::toQString(informationLabel(r))));
     grid_->setItem(r, 1, new QTableWidgetItem);
   }
-  auto *timeRow = new QHBoxLayout;
-  auto *timeLabel = new QLabel(params);
+  auto* timeRow = new QHBoxLayout;
+  auto* timeLabel = new QLabel(params);
   captions_.text(timeLabel, "Serverio laikas:");
   serverTime_ = new QLabel(params);
   serverTime_->setObjectName(QStringLiteral("serverTime"));
   timeRow->addWidget(timeLabel);
   timeRow->addWidget(serverTime_, 1);
-  auto *playersLabel = new QLabel(params);
+  auto* playersLabel = new QLabel(params);
   captions_.text(playersLabel, "Turnyro dalyviai");
   participants_ = new QListWidget(params);
   participants_->setObjectName(QStringLiteral("participants"));
-  auto *refresh = new QPushButton(params);
+  auto* refresh = new QPushButton(params);
   refresh->setObjectName(QStringLiteral("refresh"));
   captions_.text(refresh, "Atnaujinti");
-  connect(refresh, &QPushButton::clicked, this,
-          [this] { link_.refreshParticipation(); });
-  auto *opponentsLabel = new QLabel(params);
+  connect(refresh, &QPushButton::clicked, this, [this] { link_.refreshParticipation(); });
+  auto* opponentsLabel = new QLabel(params);
   captions_.text(opponentsLabel, "Oponentai:");
   onlyMine_ = new QCheckBox(params);
   onlyMine_->setObjectName(QStringLiteral("onlyMine"));
@@ -199,7 +179,7 @@ void TournamentParticipationWindow::build() {
   paramsLayout->addWidget(playersLabel, 0, 1);
   paramsLayout->addWidget(participants_, 1, 1);
   paramsLayout->addWidget(refresh, 2, 1);
-  auto *opponentsHeader = new QHBoxLayout;
+  auto* opponentsHeader = new QHBoxLayout;
   opponentsHeader->addWidget(opponentsLabel);
   opponentsHeader->addWidget(onlyMine_);
   paramsLayout->addLayout(opponentsHeader, 0, 2);
@@ -210,66 +190,54 @@ void TournamentParticipationWindow::build() {
 
 void TournamentParticipationWindow::applyLanguage(text::Language lang) {
   captions_.apply(lang);
-  for (int r = 0; r < GridRows; ++r)
-    grid_->item(r, 0)->setText(ui::toQString(informationLabel(r)));
+  for (int r = 0; r < GridRows; ++r) grid_->item(r, 0)->setText(ui::toQString(informationLabel(r)));
   rebuild();
 }
 
-std::optional<irc::PlayerNick>
-TournamentParticipationWindow::chosenPlayer(QListWidget *list) const {
-  const QListWidgetItem *item = list->currentItem();
-  if (!item)
-    return std::nullopt;
+std::optional<irc::PlayerNick> TournamentParticipationWindow::chosenPlayer(QListWidget* list) const {
+  const QListWidgetItem* item = list->currentItem();
+  if (!item) return std::nullopt;
   return irc::parseListItem(ui::fromQString(item->text()));
 }
 
 void TournamentParticipationWindow::refreshLists() {
-  const Participation &p = link_.participation();
-  auto fill = [](QListWidget *list, const std::vector<std::string> &items) {
-    const QString keep =
-        list->currentItem() ? list->currentItem()->text() : QString();
+  const Participation& p = link_.participation();
+  auto fill = [](QListWidget* list, const std::vector<std::string>& items) {
+    const QString keep = list->currentItem() ? list->currentItem()->text() : QString();
     list->clear();
-    for (const std::string &item : items) {
-      auto *row = new QListWidgetItem(ui::toQString(item), list);
-      if (row->text() == keep)
-        list->setCurrentItem(row);
+    for (const std::string& item : items) {
+      auto* row = new QListWidgetItem(ui::toQString(item), list);
+      if (row->text() == keep) list->setCurrentItem(row);
     }
   };
   fill(players_, p.playerItems());
   std::vector<std::string> toMe, mine;
-  if (irc::LobbyConnection *connection = link_.host().connection()) {
-    for (const irc::PlayerNick &n :
-         p.tournamentOnly(connection->client().offersToMe()))
-      toMe.push_back(n.listItem());
-    for (const irc::PlayerNick &n :
-         p.tournamentOnly(connection->client().myOffers()))
-      mine.push_back(n.listItem());
+  if (irc::LobbyConnection* connection = link_.host().connection()) {
+    for (const irc::PlayerNick& n : p.tournamentOnly(connection->client().offersToMe())) toMe.push_back(n.listItem());
+    for (const irc::PlayerNick& n : p.tournamentOnly(connection->client().myOffers())) mine.push_back(n.listItem());
   }
   fill(offersToMe_, toMe);
   fill(myOffers_, mine);
 }
 
 void TournamentParticipationWindow::rebuild() {
-  const Participation &p = link_.participation();
+  const Participation& p = link_.participation();
   refreshLists();
   participants_->clear();
   const bool known = p.active() && p.hasData();
-  const TournamentRecord &r = p.record();
+  const TournamentRecord& r = p.record();
   const Bracket bracket = parseBracket(p.bracketText());
   if (known) {
     const auto values = informationValues(p.id(), bracket, r);
     for (int row = 0; row < GridRows; ++row)
-      grid_->item(row, 1)->setText(
-          ui::toQString(values[static_cast<std::size_t>(row)]));
-    for (const ParticipantLine &line : participantLines(bracket, r))
+      grid_->item(row, 1)->setText(ui::toQString(values[static_cast<std::size_t>(row)]));
+    for (const ParticipantLine& line : participantLines(bracket, r))
       new QListWidgetItem(ui::toQString(line.text), participants_);
   } else {
-    for (int row = 0; row < GridRows; ++row)
-      grid_->item(row, 1)->setText(QString());
+    for (int row = 0; row < GridRows; ++row) grid_->item(row, 1)->setText(QString());
   }
   if (known && r.status() != 1)
-    bracket_->showBracket(bracket,
-                          {r.teams(), r.pairing(), r.winsNeeded(), r.round()});
+    bracket_->showBracket(bracket, {r.teams(), r.pairing(), r.winsNeeded(), r.round()});
   else
     bracket_->clear();
   rebuildOpponents();
@@ -277,30 +245,24 @@ void TournamentParticipationWindow::rebuild() {
 }
 
 void TournamentParticipationWindow::rebuildOpponents() {
-  const Participation &p = link_.participation();
+  const Participation& p = link_.participation();
   opponents_->clear();
-  if (!p.active() || !p.hasData() || p.record().status() != 2)
-    return;
+  if (!p.active() || !p.hasData() || p.record().status() != 2) return;
   const std::string suffix = text::message(MsgOpponentsOf);
   QString text;
   if (onlyMine_->isChecked()) {
     text += ui::toQString(link_.ownNick() + suffix) + QLatin1Char('\n');
-    for (const std::string &o : p.ownOpponents())
-      text += ui::toQString(o) + QLatin1Char('\n');
+    for (const std::string& o : p.ownOpponents()) text += ui::toQString(o) + QLatin1Char('\n');
   } else {
     const Bracket bracket = parseBracket(p.bracketText());
-    const TournamentRecord &r = p.record();
-    for (const ParticipantLine &line : participantLines(bracket, r)) {
-      if (line.team)
-        continue;
-      const std::string player =
-          line.text.substr(line.text.find_first_not_of(' ') == std::string::npos
-                               ? line.text.size()
-                               : line.text.find_first_not_of(' '));
-      if (slotOfPlayerInRound(bracket, r.teams(), r.round(), player) == 0)
-        continue;
+    const TournamentRecord& r = p.record();
+    for (const ParticipantLine& line : participantLines(bracket, r)) {
+      if (line.team) continue;
+      const std::string player = line.text.substr(
+          line.text.find_first_not_of(' ') == std::string::npos ? line.text.size() : line.text.find_first_not_of(' '));
+      if (slotOfPlayerInRound(bracket, r.teams(), r.round(), player) == 0) continue;
       text += ui::toQString(player + suffix) + QLatin1Char('\n');
-      for (const std::string &o : roundOpponents(bracket, r, player, false))
+      for (const std::string& o : roundOpponents(bracket, r, player, false))
         text += ui::toQString(o) + QLatin1Char('\n');
       text += QLatin1Char('\n');
     }
@@ -309,7 +271,7 @@ void TournamentParticipationWindow::rebuildOpponents() {
 }
 
 void TournamentParticipationWindow::tick() {
-  const Participation &p = link_.participation();
+  const Participation& p = link_.participation();
   const std::int64_t now = link_.nowMs();
   const std::optional<std::int64_t> seconds = p.serverSeconds(now);
   serverTime_->setText(seconds ? serverTimeText(*seconds) : QString());
@@ -319,8 +281,7 @@ void TournamentParticipationWindow::tick() {
   }
 }
 
-void TournamentParticipationWindow::appendChat(const QString &line,
-                                               const QColor &colour) {
+void TournamentParticipationWindow::appendChat(const QString& line, const QColor& colour) {
   chat_->appendChatLine(line, colour);
 }
 
@@ -338,10 +299,9 @@ void TournamentParticipationWindow::closeQuietly() {
   close();
 }
 
-void TournamentParticipationWindow::closeEvent(QCloseEvent *event) {
+void TournamentParticipationWindow::closeEvent(QCloseEvent* event) {
   if (!quiet_ &&
-      ui::showMessage(MsgCloseChat, ui::DialogIcon::Confirmation,
-                      ui::DialogButtons::YesNo) != ui::DialogResult::Yes) {
+      ui::showMessage(MsgCloseChat, ui::DialogIcon::Confirmation, ui::DialogButtons::YesNo) != ui::DialogResult::Yes) {
     event->ignore();
     return;
   }
@@ -350,4 +310,4 @@ void TournamentParticipationWindow::closeEvent(QCloseEvent *event) {
   link_.participationClosed();
 }
 
-} // namespace qv::trn
+}  // namespace qv::trn

@@ -23,7 +23,7 @@ class QTableWidget;
 namespace qv::irc::ui {
 class ChatInput;
 class ChatView;
-} // namespace qv::irc::ui
+}  // namespace qv::irc::ui
 
 namespace qv::trn {
 
@@ -33,9 +33,8 @@ struct ChatLine;
 
 class TournamentParticipationWindow : public QWidget {
   Q_OBJECT
-public:
-  TournamentParticipationWindow(TournamentLink &link,
-                                QWidget *parent = nullptr);
+ public:
+  TournamentParticipationWindow(TournamentLink& link, QWidget* parent = nullptr);
   ~TournamentParticipationWindow() override;
 
   // Rebuilds the pages from the participation (data, players, offers).
@@ -44,7 +43,7 @@ public:
   void refreshLists();
   // The countdown rows and the server time, every second.
   void tick();
-  void appendChat(const QString &line, const QColor &colour);
+  void appendChat(const QString& line, const QColor& colour);
   void clearChat();
   void showChatPage();
   // Closes without asking (the connection ended, the program ends).
@@ -53,34 +52,34 @@ public:
   void applyLanguage(text::Language lang);
 
   // The widgets the tests read.
-  QTabWidget *pages() const { return pages_; }
-  irc::ui::ChatView *chat() const { return chat_; }
-  irc::ui::ChatInput *input() const { return input_; }
-  QListWidget *players() const { return players_; }
+  QTabWidget* pages() const { return pages_; }
+  irc::ui::ChatView* chat() const { return chat_; }
+  irc::ui::ChatInput* input() const { return input_; }
+  QListWidget* players() const { return players_; }
 
-protected:
-  void closeEvent(QCloseEvent *event) override;
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
-private:
+ private:
   void build();
-  std::optional<irc::PlayerNick> chosenPlayer(QListWidget *list) const;
+  std::optional<irc::PlayerNick> chosenPlayer(QListWidget* list) const;
   void rebuildOpponents();
 
-  TournamentLink &link_;
+  TournamentLink& link_;
   ui::CaptionBinder captions_{"TForm12"};
   bool quiet_ = false;
-  QTabWidget *pages_ = nullptr;
-  BracketView *bracket_ = nullptr;
-  irc::ui::ChatView *chat_ = nullptr;
-  irc::ui::ChatInput *input_ = nullptr;
-  QListWidget *players_ = nullptr;
-  QListWidget *offersToMe_ = nullptr;
-  QListWidget *myOffers_ = nullptr;
-  QTableWidget *grid_ = nullptr;
-  QListWidget *participants_ = nullptr;
-  QPlainTextEdit *opponents_ = nullptr;
-  QCheckBox *onlyMine_ = nullptr;
-  QLabel *serverTime_ = nullptr;
+  QTabWidget* pages_ = nullptr;
+  BracketView* bracket_ = nullptr;
+  irc::ui::ChatView* chat_ = nullptr;
+  irc::ui::ChatInput* input_ = nullptr;
+  QListWidget* players_ = nullptr;
+  QListWidget* offersToMe_ = nullptr;
+  QListWidget* myOffers_ = nullptr;
+  QTableWidget* grid_ = nullptr;
+  QListWidget* participants_ = nullptr;
+  QPlainTextEdit* opponents_ = nullptr;
+  QCheckBox* onlyMine_ = nullptr;
+  QLabel* serverTime_ = nullptr;
 };
 
-} // namespace qv::trn
+}  // namespace qv::trn

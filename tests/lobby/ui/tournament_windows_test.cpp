@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -22,8 +23,10 @@
 #include "irc/ui/chat_view.h"
 #include "irc_fixture.h"
 #include "lobby/ui/lobby_link.h"
+#include "lobby/ui/match_link.h"
 #include "lobby/ui/web_session.h"
 #include "lobby_fixture.h"
+#include "render/ui/table_window.h"
 #include "support/service_fixture.h"
 #include "support/unique_names.h"
 #include "text/ui/qt_text.h"
@@ -40,32 +43,28 @@
 #include "web/ui/connect_dialog.h"
 #include "web/ui/service_link.h"
 
-extern "C" const char *__lsan_default_suppressions();
-extern "C" const char *__lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace qv::lobby::testing {
 namespace {
 
-constexpr const char *Password = "pw1";
+constexpr const char* Password = "pw1";
 
 // A press, a move with the button held and a release, as the mouse sends them.
-void drag(QWidget *w, QPoint from, QPoint to) {
-  QMouseEvent press(QEvent::MouseButtonPress, from, w->mapToGlobal(from),
-                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+void drag(QWidget* w, QPoint from, QPoint to) {
+  QMouseEvent press(QEvent::MouseButtonPress, from, w->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
   QApplication::sendEvent(w, &press);
-  QMouseEvent move(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton,
-                   Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w, &move);
-  QMouseEvent release(QEvent::MouseButtonRelease, to, w->mapToGlobal(to),
-                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, to, w->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(w, &release);
 }
 
 // A running 8-team individual tournament in round 1: a scheme larger than a
 // small view.
-const char *const EightPlayers =
+const char* const EightPlayers =
     ",ana(1):`ana^1500(0);0-0,bob(2):`bob^1500(0);0-0,cid(3):`cid^1500(0);0-0,"
     "dan(4):`dan^1500(0);0-0"
     ",eva(5):`eva^1500(0);0-0,fay(6):`fay^1500(0);0-0,gus(7):`gus^1500(0);0-0,"
@@ -106,7 +105,7 @@ TEST(BracketViewTest, PansWithinItsEdgesCentresWhenSmallerAndCrossesWhenEmpty) {
 }
 
 class TournamentWindowsTest : public LobbyTest {
-protected:
+ protected:
   void SetUp() override {
     LobbyTest::SetUp();
     ASSERT_TRUE(ircd_.running()) << "ngircd did not start";
@@ -128,10 +127,8 @@ protected:
 
   static QByteArray clientTag() {
     static int count = 0;
-    return "trn-windows-" +
-           QByteArray::number(static_cast<qulonglong>(test::processToken()),
-                              16) +
-           "-" + QByteArray::number(count++);
+    return "trn-windows-" + QByteArray::number(static_cast<qulonglong>(test::processToken()), 16) + "-" +
+           QByteArray::number(count++);
   }
   std::unique_ptr<web::ServiceLink> serviceLink() const {
     auto link = std::make_unique<web::ServiceLink>(root_);
@@ -139,111 +136,87 @@ protected:
     return link;
   }
   // A player with `games` won games and the organiser permission field.
-  void registerPlayer(const std::string &name, int games = 10,
-                      const std::string &permission = {}) {
+  void registerPlayer(const std::string& name, int games = 10, const std::string& permission = {}) {
     auto link = serviceLink();
-    ASSERT_EQ(link->serviceGet(link->urls().playerScript +
-                               web::registerQuery(name, Password)),
-              "PR0");
-    web::PlayerRecord record =
-        *web::parsePlayerRecord(web::playerRecordTemplate()).record;
+    ASSERT_EQ(link->serviceGet(link->urls().playerScript + web::registerQuery(name, Password)), "PR0");
+    web::PlayerRecord record = *web::parsePlayerRecord(web::playerRecordTemplate()).record;
     record.at(web::field::WonLost) = std::to_string(games) + "-0";
     record.at(web::field::OrganiserPermission) = permission;
     ASSERT_EQ(
-        link->serviceGet(
-            link->urls().playerScript +
-            web::writeQuery(name, Password, web::formatPlayerRecord(record))),
+        link->serviceGet(link->urls().playerScript + web::writeQuery(name, Password, web::formatPlayerRecord(record))),
         "PR0");
   }
   // A tournament organised by `organiser` (registered with the permission).
-  std::string createTournament(const std::string &organiser,
-                               const std::string &title, int teams,
-                               int playersPerTeam) {
+  std::string createTournament(const std::string& organiser, const std::string& title, int teams, int playersPerTeam,
+                               int seeding = 2) {
     auto link = serviceLink();
-    const std::string id = link->serviceGet(link->urls().serviceBase +
-                                            std::string(trn::NewIdScript));
+    const std::string id = link->serviceGet(link->urls().serviceBase + std::string(trn::NewIdScript));
     const trn::ActingPlayer acting{organiser, Password};
-    EXPECT_EQ(link->serviceGet(link->urls().tournamentScript +
-                               trn::createQuery(acting, id, "a")),
-              "PR0");
+    EXPECT_EQ(link->serviceGet(link->urls().tournamentScript + trn::createQuery(acting, id, "a")), "PR0");
     trn::DialogValues values;
     values.title = title;
     values.comment = "-";
     values.teams = teams;
     values.playersPerTeam = playersPerTeam;
+    values.seeding = seeding;
     values.start = {2030, 1, 1, 12, 0, 0};
-    const trn::TournamentRecord record =
-        trn::buildRecord(values, organiser + "^1500", {2026, 1, 1, 12, 0, 0});
-    EXPECT_EQ(
-        link->serviceGet(link->urls().tournamentScript +
-                         trn::writeRecordQuery(acting, id, record.text())),
-        "PR0");
+    const trn::TournamentRecord record = trn::buildRecord(values, organiser + "^1500", {2026, 1, 1, 12, 0, 0});
+    EXPECT_EQ(link->serviceGet(link->urls().tournamentScript + trn::writeRecordQuery(acting, id, record.text())),
+              "PR0");
     return id;
   }
-  std::string tournamentReply(const std::string &query) const {
+  std::string tournamentReply(const std::string& query) const {
     auto link = serviceLink();
     return link->serviceGet(link->urls().tournamentScript + query);
   }
 
-  void logIn(int games = 10, const std::string &permission = {}) {
+  void logIn(int games = 10, const std::string& permission = {}) {
     registerPlayer(name_, games, permission);
-    web::ConnectDialog &dialog = lobby_->web().connectDialog();
-    dialog.findChild<QLineEdit *>("Edit2")->setText(
-        QString::fromStdString(name_));
-    dialog.findChild<QLineEdit *>("Edit3")->setText(Password);
-    dialog.findChild<QComboBox *>("ComboBox1")
-        ->setEditText(QString::fromStdString(alternativeServer(ircd_)));
-    dialog.findChild<QCheckBox *>("CheckBox1")->setChecked(false);
+    web::ConnectDialog& dialog = lobby_->web().connectDialog();
+    dialog.findChild<QLineEdit*>("Edit2")->setText(QString::fromStdString(name_));
+    dialog.findChild<QLineEdit*>("Edit3")->setText(Password);
+    dialog.findChild<QComboBox*>("ComboBox1")->setEditText(QString::fromStdString(alternativeServer(ircd_)));
+    dialog.findChild<QCheckBox*>("CheckBox1")->setChecked(false);
     dialog.connectClicked();
     ASSERT_TRUE(waitUntil([this] {
-      const irc::LobbyClient *c = lobby_->link().client();
+      const irc::LobbyClient* c = lobby_->link().client();
       return c && c->session().inChannel();
     })) << "the lobby never joined the channel";
   }
 
-  trn::TournamentLink &tournaments() { return lobby_->link().tournaments(); }
-  QAction *action(const char *name) const {
-    return lobby_->findChild<QAction *>(name);
-  }
+  trn::TournamentLink& tournaments() { return lobby_->link().tournaments(); }
+  QAction* action(const char* name) const { return lobby_->findChild<QAction*>(name); }
 
   // The list window opened from the menu, searched for `organiser`'s
   // tournaments.
-  trn::TournamentListWindow *openListOf(const std::string &organiser,
-                                        int expected) {
+  trn::TournamentListWindow* openListOf(const std::string& organiser, int expected) {
     action("menuParticipate")->trigger();
-    trn::TournamentListWindow *list = tournaments().listWindow();
-    if (!list)
-      return nullptr;
+    trn::TournamentListWindow* list = tournaments().listWindow();
+    if (!list) return nullptr;
     EXPECT_TRUE(waitUntil([&] { return !list->listPending(); }));
-    list->findChild<QComboBox *>("searchKind")->setCurrentIndex(2);
-    list->findChild<QLineEdit *>("searchPhrase")
-        ->setText(QString::fromStdString(organiser));
-    list->findChild<QPushButton *>("refreshList")->click();
+    list->findChild<QComboBox*>("searchKind")->setCurrentIndex(2);
+    list->findChild<QLineEdit*>("searchPhrase")->setText(QString::fromStdString(organiser));
+    list->findChild<QPushButton*>("refreshList")->click();
     EXPECT_TRUE(list->listPending());
-    EXPECT_TRUE(waitUntil([&] { return !list->listPending(); }))
-        << "the list never came";
+    EXPECT_TRUE(waitUntil([&] { return !list->listPending(); })) << "the list never came";
     EXPECT_EQ(static_cast<int>(list->entries().size()), expected);
     return list;
   }
   // Answers the next modal dialog with `fill` (run with the dialog open).
-  void whenDialogOpens(std::function<void(trn::RegistrationDialog &)> fill) {
+  void whenDialogOpens(std::function<void(trn::RegistrationDialog&)> fill) {
     QTimer::singleShot(0, [fill] {
-      auto *dialog = qobject_cast<trn::RegistrationDialog *>(
-          QApplication::activeModalWidget());
+      auto* dialog = qobject_cast<trn::RegistrationDialog*>(QApplication::activeModalWidget());
       if (!dialog) {
-        for (QWidget *w : QApplication::topLevelWidgets())
-          if (auto *d = qobject_cast<trn::RegistrationDialog *>(w);
-              d && d->isVisible())
-            dialog = d;
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* d = qobject_cast<trn::RegistrationDialog*>(w); d && d->isVisible()) dialog = d;
       }
       ASSERT_TRUE(dialog) << "no registration dialog";
       fill(*dialog);
     });
   }
-  static QStringList texts(const QListWidget *list) {
+  static QStringList texts(const QListWidget* list) {
     QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-      out << list->item(i)->text();
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
     return out;
   }
   std::string ownIrcNick() const { return name_ + "^1500fdsa"; }
@@ -251,12 +224,11 @@ protected:
   test::NgircdServer ircd_;
   std::string root_;
   StartedProgram started_;
-  LobbyWindow *lobby_ = nullptr;
+  LobbyWindow* lobby_ = nullptr;
   std::string name_;
 };
 
-TEST_F(TournamentWindowsTest,
-       MenuChecksConnectionAndGamesPlayedBeforeEitherWindow) {
+TEST_F(TournamentWindowsTest, MenuChecksConnectionAndGamesPlayedBeforeEitherWindow) {
   action("menuParticipate")->trigger();
   action("menuOrganise")->trigger();
   EXPECT_EQ(shownMessages(), (std::vector<int>{162, 164}));
@@ -265,8 +237,7 @@ TEST_F(TournamentWindowsTest,
   logIn(2);
   requests_.clear();
   bool organiserOpened = false;
-  QObject::connect(&tournaments(), &trn::TournamentLink::openOrganiser,
-                   [&] { organiserOpened = true; });
+  QObject::connect(&tournaments(), &trn::TournamentLink::openOrganiser, [&] { organiserOpened = true; });
   action("menuParticipate")->trigger();
   action("menuOrganise")->trigger();
   // Too few games to take part (5) and to organise (20).
@@ -279,26 +250,24 @@ TEST_F(TournamentWindowsTest,
 TEST_F(TournamentWindowsTest, EnoughGamesOpenTheOrganiserWithTheServerTime) {
   logIn(20);
   bool organiserOpened = false;
-  QObject::connect(&tournaments(), &trn::TournamentLink::openOrganiser,
-                   [&] { organiserOpened = true; });
+  QObject::connect(&tournaments(), &trn::TournamentLink::openOrganiser, [&] { organiserOpened = true; });
   action("menuOrganise")->trigger();
   EXPECT_TRUE(organiserOpened);
   EXPECT_TRUE(shownMessages().empty());
   EXPECT_TRUE(tournaments().serverSeconds().has_value());
 }
 
-TEST_F(TournamentWindowsTest,
-       ListFillsFromTheServiceSortsByHeaderAndIgnoresForgedReplies) {
+TEST_F(TournamentWindowsTest, ListFillsFromTheServiceSortsByHeaderAndIgnoresForgedReplies) {
   const std::string organiser = test::uniqueName("org");
   registerPlayer(organiser, 30, "1");
   const std::string first = createTournament(organiser, "Pirmas", 4, 1);
   const std::string second = createTournament(organiser, "Antras", 8, 2);
   logIn();
-  trn::TournamentListWindow *list = openListOf(organiser, 2);
+  trn::TournamentListWindow* list = openListOf(organiser, 2);
   ASSERT_TRUE(list);
-  EXPECT_FALSE(list->findChild<QLabel *>("serverTime")->text().isEmpty());
+  EXPECT_FALSE(list->findChild<QLabel*>("serverTime")->text().isEmpty());
   EXPECT_EQ(list->windowTitle(), ui::messageText(49) + "2");
-  auto *tree = list->findChild<QTreeWidget *>("tournamentList");
+  auto* tree = list->findChild<QTreeWidget*>("tournamentList");
   // Newest first, then by id ascending after a click on "Id", and back.
   EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), second);
   tree->header()->sectionClicked(0);
@@ -314,15 +283,13 @@ TEST_F(TournamentWindowsTest,
   // A selection fills the grid and the buttons; an individual tournament has no
   // team buttons.
   ASSERT_TRUE(list->selectId(first));
-  EXPECT_EQ(
-      list->findChild<QTableWidget *>("informationGrid")->item(1, 1)->text(),
-      QStringLiteral("Pirmas"));
-  EXPECT_TRUE(list->findChild<QPushButton *>("registerTeam")->isEnabled());
-  EXPECT_FALSE(list->findChild<QPushButton *>("registerPlayer")->isEnabled());
-  EXPECT_FALSE(list->findChild<QPushButton *>("tournamentChat")->isEnabled());
+  EXPECT_EQ(list->findChild<QTableWidget*>("informationGrid")->item(1, 1)->text(), QStringLiteral("Pirmas"));
+  EXPECT_TRUE(list->findChild<QPushButton*>("registerTeam")->isEnabled());
+  EXPECT_FALSE(list->findChild<QPushButton*>("registerPlayer")->isEnabled());
+  EXPECT_FALSE(list->findChild<QPushButton*>("tournamentChat")->isEnabled());
 
   // Refusals and text that is no list leave the list as it was.
-  for (const char *forged : {"klaida:vidine", "<html>oops</html>", "PR1"}) {
+  for (const char* forged : {"klaida:vidine", "<html>oops</html>", "PR1"}) {
     list->listArrived(forged, false);
     EXPECT_EQ(list->entries().size(), 2u) << forged;
     EXPECT_EQ(tree->topLevelItemCount(), 2) << forged;
@@ -332,20 +299,19 @@ TEST_F(TournamentWindowsTest,
   EXPECT_TRUE(list->selected().has_value());
 }
 
-TEST_F(TournamentWindowsTest,
-       RegistersInAnIndividualTournamentAndChatsWithAnotherClientThere) {
+TEST_F(TournamentWindowsTest, RegistersInAnIndividualTournamentAndChatsWithAnotherClientThere) {
   const std::string organiser = test::uniqueName("org");
   registerPlayer(organiser, 30, "1");
   const std::string id = createTournament(organiser, "Asmeninis", 4, 1);
   logIn();
-  trn::TournamentListWindow *list = openListOf(organiser, 1);
+  trn::TournamentListWindow* list = openListOf(organiser, 1);
   ASSERT_TRUE(list && list->selectId(id));
-  whenDialogOpens([](trn::RegistrationDialog &d) {
+  whenDialogOpens([](trn::RegistrationDialog& d) {
     EXPECT_TRUE(d.individual());
-    EXPECT_EQ(d.findChild<QLineEdit *>("teamName"), nullptr);
-    d.findChild<QPushButton *>("ok")->click();
+    EXPECT_EQ(d.findChild<QLineEdit*>("teamName"), nullptr);
+    d.findChild<QPushButton*>("ok")->click();
   });
-  list->findChild<QPushButton *>("registerTeam")->click();
+  list->findChild<QPushButton*>("registerTeam")->click();
   EXPECT_EQ(shownMessages(), std::vector<int>{260});
   const std::string details = tournamentReply(trn::detailsQuery(id));
   // The service names an individual entry's team after its player.
@@ -353,8 +319,7 @@ TEST_F(TournamentWindowsTest,
   EXPECT_NE(details.find("`" + name_ + "^1500("), std::string::npos) << details;
 
   // The participation window opened on its chat and joined the channel.
-  trn::TournamentParticipationWindow *window =
-      tournaments().participationWindow();
+  trn::TournamentParticipationWindow* window = tournaments().participationWindow();
   ASSERT_TRUE(window);
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->pages()->currentIndex(), 1);
@@ -363,25 +328,18 @@ TEST_F(TournamentWindowsTest,
   ASSERT_TRUE(other.connectTo(ircd_.port()));
   ASSERT_TRUE(other.registerAs("kitas^1500fdsa"));
   ASSERT_TRUE(other.join(channel));
-  ASSERT_TRUE(waitUntil([&] {
-    return texts(window->players()).join('|').contains(QStringLiteral("kitas"));
-  }));
+  ASSERT_TRUE(waitUntil([&] { return texts(window->players()).join('|').contains(QStringLiteral("kitas")); }));
   // Our own nick is listed too: the channel's names reached the window.
-  EXPECT_TRUE(texts(window->players())
-                  .join('|')
-                  .contains(QString::fromStdString(name_)));
+  EXPECT_TRUE(texts(window->players()).join('|').contains(QString::fromStdString(name_)));
   other.send("privmsg " + channel + " :kanteksttrn:labas visiems");
-  EXPECT_TRUE(waitUntil([&] {
-    return window->chat()->toPlainText().contains(
-        QStringLiteral("<kitas> labas visiems"));
-  }));
+  EXPECT_TRUE(
+      waitUntil([&] { return window->chat()->toPlainText().contains(QStringLiteral("<kitas> labas visiems")); }));
 
   // A line typed in the window reaches the other client.
   window->input()->setText(QStringLiteral("sveiki"));
   QTest::keyClick(window->input(), Qt::Key_Return);
-  EXPECT_TRUE(other.waitForLine([&](const irc::Message &m) {
-    return m.is("PRIVMSG") && m.param(0) == channel &&
-           m.trailing() == "kanteksttrn:sveiki";
+  EXPECT_TRUE(other.waitForLine([&](const irc::Message& m) {
+    return m.is("PRIVMSG") && m.param(0) == channel && m.trailing() == "kanteksttrn:sveiki";
   }));
 
   // Closing asks message 231; "No" keeps the window and the channel.
@@ -391,13 +349,11 @@ TEST_F(TournamentWindowsTest,
   answer_ = ui::DialogResult::Yes;
   window->close();
   EXPECT_FALSE(tournaments().participation().active());
-  EXPECT_TRUE(other.waitForLine([&](const irc::Message &m) {
-    return m.is("PART") && m.param(0) == channel && m.nick == ownIrcNick();
-  }));
+  EXPECT_TRUE(other.waitForLine(
+      [&](const irc::Message& m) { return m.is("PART") && m.param(0) == channel && m.nick == ownIrcNick(); }));
 }
 
-TEST_F(TournamentWindowsTest,
-       RegistersATeamJoinsAnotherAndDeletesItsOwnEntries) {
+TEST_F(TournamentWindowsTest, RegistersATeamJoinsAnotherAndDeletesItsOwnEntries) {
   const std::string organiser = test::uniqueName("org");
   const std::string captain = test::uniqueName("cap");
   registerPlayer(organiser, 30, "1");
@@ -405,56 +361,47 @@ TEST_F(TournamentWindowsTest,
   const std::string pairs = createTournament(organiser, "Poros", 4, 2);
   const std::string other = createTournament(organiser, "Kitos", 4, 2);
   auto link = serviceLink();
-  ASSERT_EQ(tournamentReply(trn::registerTeamQuery({captain, Password}, other,
-                                                   "a", captain + "^1500",
-                                                   "Ereliai", "a")),
+  ASSERT_EQ(tournamentReply(trn::registerTeamQuery({captain, Password}, other, "a", captain + "^1500", "Ereliai", "a")),
             "PR0");
   logIn();
-  trn::TournamentListWindow *list = openListOf(organiser, 2);
+  trn::TournamentListWindow* list = openListOf(organiser, 2);
   ASSERT_TRUE(list && list->selectId(pairs));
 
   // A team: an empty name is refused before any request, then "Vilkai".
-  whenDialogOpens([this](trn::RegistrationDialog &d) {
+  whenDialogOpens([this](trn::RegistrationDialog& d) {
     EXPECT_FALSE(d.individual());
-    d.findChild<QPushButton *>("ok")
-        ->click(); // empty name: message 168, the dialog comes back
-    whenDialogOpens([](trn::RegistrationDialog &again) {
-      again.findChild<QLineEdit *>("teamName")
-          ->setText(QStringLiteral("Vilkai"));
-      again.findChild<QPushButton *>("ok")->click();
+    d.findChild<QPushButton*>("ok")->click();  // empty name: message 168, the dialog comes back
+    whenDialogOpens([](trn::RegistrationDialog& again) {
+      again.findChild<QLineEdit*>("teamName")->setText(QStringLiteral("Vilkai"));
+      again.findChild<QPushButton*>("ok")->click();
     });
   });
-  list->findChild<QPushButton *>("registerTeam")->click();
+  list->findChild<QPushButton*>("registerTeam")->click();
   EXPECT_EQ(shownMessages(), (std::vector<int>{168, 260}));
-  EXPECT_NE(tournamentReply(trn::detailsQuery(pairs)).find("Vilkai("),
-            std::string::npos);
+  EXPECT_NE(tournamentReply(trn::detailsQuery(pairs)).find("Vilkai("), std::string::npos);
   ASSERT_TRUE(tournaments().participationWindow());
   tournaments().participationWindow()->closeQuietly();
 
   // Joining the captain's team of the other tournament (player mode).
   requests_.clear();
   ASSERT_TRUE(waitUntil([&] { return list->selectId(other); }));
-  whenDialogOpens([](trn::RegistrationDialog &d) {
-    auto *team = d.findChild<QComboBox *>("teamChoice");
+  whenDialogOpens([](trn::RegistrationDialog& d) {
+    auto* team = d.findChild<QComboBox*>("teamChoice");
     ASSERT_TRUE(team);
     EXPECT_EQ(team->currentText(), QStringLiteral("Ereliai"));
-    d.findChild<QPushButton *>("ok")->click();
+    d.findChild<QPushButton*>("ok")->click();
   });
-  list->findChild<QPushButton *>("registerPlayer")->click();
+  list->findChild<QPushButton*>("registerPlayer")->click();
   EXPECT_EQ(shownMessages(), std::vector<int>{262});
-  EXPECT_NE(
-      tournamentReply(trn::detailsQuery(other)).find("`" + name_ + "^1500("),
-      std::string::npos);
+  EXPECT_NE(tournamentReply(trn::detailsQuery(other)).find("`" + name_ + "^1500("), std::string::npos);
   tournaments().participationWindow()->closeQuietly();
 
   // Not the captain: the team stays, the own player goes.
   requests_.clear();
-  ASSERT_TRUE(waitUntil([&] {
-    return list->selectId(other) &&
-           list->selected()->bracket.find(name_ + "^") != std::string::npos;
-  }));
-  list->findChild<QPushButton *>("deleteOwnTeam")->click();
-  list->findChild<QPushButton *>("deleteOwnPlayer")->click();
+  ASSERT_TRUE(waitUntil(
+      [&] { return list->selectId(other) && list->selected()->bracket.find(name_ + "^") != std::string::npos; }));
+  list->findChild<QPushButton*>("deleteOwnTeam")->click();
+  list->findChild<QPushButton*>("deleteOwnPlayer")->click();
   EXPECT_EQ(shownMessages(), (std::vector<int>{223, 224}));
   const std::string after = tournamentReply(trn::detailsQuery(other));
   EXPECT_EQ(after.find(name_ + "^"), std::string::npos);
@@ -463,14 +410,69 @@ TEST_F(TournamentWindowsTest,
   // The own team as its captain.
   requests_.clear();
   ASSERT_TRUE(waitUntil([&] { return list->selectId(pairs); }));
-  list->findChild<QPushButton *>("deleteOwnTeam")->click();
+  list->findChild<QPushButton*>("deleteOwnTeam")->click();
   EXPECT_EQ(shownMessages(), std::vector<int>{224});
-  EXPECT_EQ(tournamentReply(trn::detailsQuery(pairs)).find("Vilkai("),
-            std::string::npos);
+  EXPECT_EQ(tournamentReply(trn::detailsQuery(pairs)).find("Vilkai("), std::string::npos);
 }
 
-TEST_F(TournamentWindowsTest,
-       APairingLineFromAnyoneButTheGameOpponentOpensNothing) {
+// Four players registered in order (seeded by it): the user (seed 1) meets
+// the bot (seed 4) in round 1. The user's challenge from the lobby is the
+// round's pairing: the bot is told and the table's chat says so (message 23).
+TEST_F(TournamentWindowsTest, ChallengingTheRoundOpponentMakesTheGameTheTournamentPairing) {
+  const std::string organiser = test::uniqueName("org");
+  const std::string bot = test::uniqueName("bot");
+  const std::string second = test::uniqueName("pl");
+  const std::string third = test::uniqueName("pl");
+  registerPlayer(organiser, 30);
+  for (const std::string& p : {bot, second, third}) registerPlayer(p);
+  const std::string id = createTournament(organiser, "Raundas", 4, 1, 3);
+  logIn();
+  for (const std::string& p : {name_, second, third, bot})
+    ASSERT_EQ(tournamentReply(trn::registerTeamQuery({p, Password}, id, "a", p + "^1500", "kmd" + p, "a")), "PR0")
+        << p;
+  // All four teams complete: it started by itself ("PR3"), or the organiser starts it.
+  const std::string started = tournamentReply(trn::startQuery({organiser, Password}, id));
+  ASSERT_TRUE(started == "PR0" || started == "PR3") << started;
+
+  QProcess botProcess;
+  botProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  const QString botLog = QString::fromStdString((home_ / "bot.log").string());
+  botProcess.start(QStringLiteral(QV_BOT_PATH),
+                   {"--game", "pool", "--name", QString::fromStdString(bot), "--password", Password, "--service",
+                    QString::fromStdString(root_), "--irc", QStringLiteral("127.0.0.1:%1").arg(ircd_.port()),
+                    "--bind", "127.0.0.3", "--log", botLog, "--timeout", "60", "--accept"});
+  ASSERT_TRUE(botProcess.waitForStarted(10000));
+
+  trn::TournamentListWindow* list = openListOf(organiser, 1);
+  ASSERT_TRUE(list && list->selectId(id));
+  list->findChild<QPushButton*>("tournamentChat")->click();
+  ASSERT_TRUE(waitUntil([&] { return tournaments().participation().isCurrentOpponent(bot); }))
+      << "the round's opponent never showed: " << tournaments().participation().bracketText();
+  auto botItem = [&] {
+    for (const std::string& item : lobby_->playerItems())
+      if (item.find(bot) != std::string::npos) return item;
+    return std::string();
+  };
+  ASSERT_TRUE(waitUntil([&] { return !botItem().empty(); }));
+  lobby_->link().challenge(botItem());
+
+  render::TableWindow& table = *lobby_->tableWindow();
+  ASSERT_TRUE(waitUntil([&] { return table.isVisible(); })) << "no table";
+  auto* gameChat = table.findChild<irc::ui::ChatView*>();
+  ASSERT_TRUE(gameChat);
+  EXPECT_TRUE(waitUntil([&] { return gameChat->toPlainText().contains(ui::messageText(23)); }));
+  // Its result goes out as the tournament's report.
+  ASSERT_TRUE(lobby_->link().match());
+  EXPECT_EQ(lobby_->link().match()->tournamentPairing(), id);
+  // The offer counted for the activity of the round.
+  EXPECT_GE(tournaments().participation().activityPoints(), trn::Participation::OfferPoints);
+
+  botProcess.terminate();
+  if (!botProcess.waitForFinished(5000)) botProcess.kill();
+  botProcess.waitForFinished(5000);
+}
+
+TEST_F(TournamentWindowsTest, APairingLineFromAnyoneButTheGameOpponentOpensNothing) {
   logIn();
   RawIrcClient other("127.0.0.4");
   ASSERT_TRUE(other.connectTo(ircd_.port()));
@@ -484,27 +486,22 @@ TEST_F(TournamentWindowsTest,
   EXPECT_FALSE(tournaments().participation().active());
 }
 
-TEST_F(TournamentWindowsTest,
-       DisconnectingClosesTheTournamentWindowsAndEmptiesTheList) {
+TEST_F(TournamentWindowsTest, DisconnectingClosesTheTournamentWindowsAndEmptiesTheList) {
   const std::string organiser = test::uniqueName("org");
   registerPlayer(organiser, 30, "1");
   const std::string id = createTournament(organiser, "Uzdarymas", 4, 1);
   logIn();
-  trn::TournamentListWindow *list = openListOf(organiser, 1);
+  trn::TournamentListWindow* list = openListOf(organiser, 1);
   ASSERT_TRUE(list && list->selectId(id));
-  whenDialogOpens([](trn::RegistrationDialog &d) {
-    d.findChild<QPushButton *>("ok")->click();
-  });
-  list->findChild<QPushButton *>("registerTeam")->click();
+  whenDialogOpens([](trn::RegistrationDialog& d) { d.findChild<QPushButton*>("ok")->click(); });
+  list->findChild<QPushButton*>("registerTeam")->click();
   ASSERT_TRUE(tournaments().participationWindow());
   lobby_->disconnectFromLobby();
   ASSERT_TRUE(waitUntil([&] { return !lobby_->isConnected(); }));
-  EXPECT_TRUE(waitUntil(
-      [&] { return tournaments().participationWindow() == nullptr; }));
+  EXPECT_TRUE(waitUntil([&] { return tournaments().participationWindow() == nullptr; }));
   EXPECT_FALSE(tournaments().participation().active());
-  EXPECT_TRUE(tournaments().listWindow() == nullptr ||
-              tournaments().listWindow()->entries().empty());
+  EXPECT_TRUE(tournaments().listWindow() == nullptr || tournaments().listWindow()->entries().empty());
 }
 
-} // namespace
-} // namespace qv::lobby::testing
+}  // namespace
+}  // namespace qv::lobby::testing
