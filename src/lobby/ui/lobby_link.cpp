@@ -20,6 +20,7 @@
 #include "lobby/ui/match_link.h"
 #include "lobby/ui/web_session.h"
 #include "render/ui/table_window.h"
+#include "tournaments/ui/organiser_link.h"
 #include "web/ui/player_info_window.h"
 #include "text/ui/qt_text.h"
 #include "web/service_urls.h"
@@ -54,6 +55,7 @@ std::string osVersionText() {
 
 LobbyLink::LobbyLink(LobbyWindow& lobby) : QObject(&lobby), lobby_(lobby) {
   tournaments_ = new trn::TournamentLink(*this, this);
+  new trn::OrganiserLink(*tournaments_, tournaments_);
 }
 
 QWidget* LobbyLink::hostWindow() { return &lobby_; }
