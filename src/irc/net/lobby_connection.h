@@ -58,9 +58,6 @@ class LobbyConnection : public QObject {
   void carryOut(Output out);
   // Sends the quit, then closes once it is written. disconnected() follows.
   void quit(QuitReason reason, std::string_view text = {});
-  // Writes the lines of a call made on client() directly (the tournament
-  // participation's) and hands its effects to the handler.
-  void carryOut(Output out);
 
   LobbyClient& client() { return client_; }
   const LobbyClient& client() const { return client_; }
