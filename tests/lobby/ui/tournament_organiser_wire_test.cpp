@@ -18,7 +18,7 @@
 #include "irc_fixture.h"
 #include "lobby/ui/lobby_link.h"
 #include "lobby/ui/web_session.h"
-#include "lobby_fixture.h"
+#include "service_lobby_fixture.h"
 #include "support/service_fixture.h"
 #include "support/unique_names.h"
 #include "tournaments/participation.h"
@@ -33,70 +33,18 @@
 namespace qv::lobby::testing {
 namespace {
 
-constexpr const char* Password = "pw1";
-
-class OrganiserWireTest : public LobbyTest {
+class OrganiserWireTest : public ServiceLobbyTest {
  protected:
-  void SetUp() override {
-    LobbyTest::SetUp();
-    ASSERT_TRUE(ircd_.running()) << "ngircd did not start";
-    root_ = test::fixtureServiceRoot();
-    ASSERT_FALSE(root_.empty()) << "no service";
-    ::setenv("QUORVANTA_SERVICE_URL", root_.c_str(), 1);
-    writeReturningUserSettings();
-    started_ = startProgram(environment());
-    ASSERT_TRUE(started_.lobby);
-    lobby_ = started_.lobby.get();
-    lobby_->web().link().addHeader("X-Test-Client", clientTag());
-    name_ = test::uniqueName("orgw");
-  }
-  void TearDown() override {
-    started_.lobby.reset();
-    ::unsetenv("QUORVANTA_SERVICE_URL");
-    LobbyTest::TearDown();
-  }
-  static QByteArray clientTag() { return QByteArray::fromStdString("organiser-wire-" + test::uniqueLetters(10)); }
-  std::unique_ptr<web::ServiceLink> serviceLink() const {
-    auto link = std::make_unique<web::ServiceLink>(root_);
-    link->addHeader("X-Test-Client", clientTag());
-    return link;
-  }
-  void registerPlayer(const std::string& name) {
-    auto link = serviceLink();
-    ASSERT_EQ(link->serviceGet(link->urls().playerScript + web::registerQuery(name, Password)), "PR0");
-    web::PlayerRecord record = *web::parsePlayerRecord(web::playerRecordTemplate()).record;
-    record.at(web::field::WonLost) = "30-0";
-    ASSERT_EQ(link->serviceGet(link->urls().playerScript +
-                               web::writeQuery(name, Password, web::formatPlayerRecord(record))),
-              "PR0");
-  }
+  OrganiserWireTest() : ServiceLobbyTest("organiser-wire", "orgw") {}
+
   std::string tournamentWrite(const std::string& query) const {
     auto link = serviceLink();
     return link->serviceGet(link->urls().tournamentScript + query);
   }
-  void logIn() {
-    registerPlayer(name_);
-    web::ConnectDialog& dialog = lobby_->web().connectDialog();
-    dialog.findChild<QLineEdit*>("Edit2")->setText(QString::fromStdString(name_));
-    dialog.findChild<QLineEdit*>("Edit3")->setText(Password);
-    dialog.findChild<QComboBox*>("ComboBox1")->setEditText(QString::fromStdString(alternativeServer(ircd_)));
-    dialog.findChild<QCheckBox*>("CheckBox1")->setChecked(false);
-    dialog.connectClicked();
-    ASSERT_TRUE(waitUntil([this] {
-      const irc::LobbyClient* c = lobby_->link().client();
-      return c && c->session().inChannel();
-    })) << "the lobby never joined the channel";
-  }
-
-  test::NgircdServer ircd_;
-  std::string root_;
-  StartedProgram started_;
-  LobbyWindow* lobby_ = nullptr;
-  std::string name_;
 };
 
 TEST_F(OrganiserWireTest, TheOrganisersTabChatsOnTheChannelAndARefreshTellsItOfChanges) {
-  logIn();
+  logIn(30);  // enough games to organise
   // The tournament, made with the organiser's own credentials.
   auto link = serviceLink();
   const std::string id = link->serviceGet(link->urls().serviceBase + std::string(trn::NewIdScript));
@@ -143,7 +91,7 @@ TEST_F(OrganiserWireTest, TheOrganisersTabChatsOnTheChannelAndARefreshTellsItOfC
 
   // A player registers; "Atnaujinti" tells the channel the new checksum.
   const std::string player = test::uniqueName("dal");
-  registerPlayer(player);
+  registerPlayer(player, 30);
   ASSERT_EQ(tournamentWrite(trn::registerTeamQuery({player, Password}, id, "", player + "^1500", "k", "")), "PR0");
   window->findChild<QPushButton*>("refreshButton")->click();
   const std::string notice = "atnaujtrn:" + std::to_string(trn::changeChecksum(window->bracketText(),

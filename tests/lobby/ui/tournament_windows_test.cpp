@@ -25,7 +25,7 @@
 #include "lobby/ui/lobby_link.h"
 #include "lobby/ui/match_link.h"
 #include "lobby/ui/web_session.h"
-#include "lobby_fixture.h"
+#include "service_lobby_fixture.h"
 #include "render/ui/table_window.h"
 #include "support/service_fixture.h"
 #include "support/unique_names.h"
@@ -48,8 +48,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace qv::lobby::testing {
 namespace {
-
-constexpr const char* Password = "pw1";
 
 // A press, a move with the button held and a release, as the mouse sends them.
 void drag(QWidget* w, QPoint from, QPoint to) {
@@ -104,48 +102,10 @@ TEST(BracketViewTest, PansWithinItsEdgesCentresWhenSmallerAndCrossesWhenEmpty) {
   EXPECT_TRUE(view.showsCross());
 }
 
-class TournamentWindowsTest : public LobbyTest {
+class TournamentWindowsTest : public ServiceLobbyTest {
  protected:
-  void SetUp() override {
-    LobbyTest::SetUp();
-    ASSERT_TRUE(ircd_.running()) << "ngircd did not start";
-    root_ = test::fixtureServiceRoot();
-    ASSERT_FALSE(root_.empty()) << "no service";
-    ::setenv("QUORVANTA_SERVICE_URL", root_.c_str(), 1);
-    writeReturningUserSettings();
-    started_ = startProgram(environment());
-    ASSERT_TRUE(started_.lobby);
-    lobby_ = started_.lobby.get();
-    lobby_->web().link().addHeader("X-Test-Client", clientTag());
-    name_ = test::uniqueName("trw");
-  }
-  void TearDown() override {
-    started_.lobby.reset();
-    ::unsetenv("QUORVANTA_SERVICE_URL");
-    LobbyTest::TearDown();
-  }
+  TournamentWindowsTest() : ServiceLobbyTest("trn-windows", "trw") {}
 
-  static QByteArray clientTag() {
-    static int count = 0;
-    return "trn-windows-" + QByteArray::number(static_cast<qulonglong>(test::processToken()), 16) + "-" +
-           QByteArray::number(count++);
-  }
-  std::unique_ptr<web::ServiceLink> serviceLink() const {
-    auto link = std::make_unique<web::ServiceLink>(root_);
-    link->addHeader("X-Test-Client", clientTag());
-    return link;
-  }
-  // A player with `games` won games and the organiser permission field.
-  void registerPlayer(const std::string& name, int games = 10, const std::string& permission = {}) {
-    auto link = serviceLink();
-    ASSERT_EQ(link->serviceGet(link->urls().playerScript + web::registerQuery(name, Password)), "PR0");
-    web::PlayerRecord record = *web::parsePlayerRecord(web::playerRecordTemplate()).record;
-    record.at(web::field::WonLost) = std::to_string(games) + "-0";
-    record.at(web::field::OrganiserPermission) = permission;
-    ASSERT_EQ(
-        link->serviceGet(link->urls().playerScript + web::writeQuery(name, Password, web::formatPlayerRecord(record))),
-        "PR0");
-  }
   // A tournament organised by `organiser` (registered with the permission).
   std::string createTournament(const std::string& organiser, const std::string& title, int teams, int playersPerTeam,
                                int seeding = 2) {
@@ -168,20 +128,6 @@ class TournamentWindowsTest : public LobbyTest {
   std::string tournamentReply(const std::string& query) const {
     auto link = serviceLink();
     return link->serviceGet(link->urls().tournamentScript + query);
-  }
-
-  void logIn(int games = 10, const std::string& permission = {}) {
-    registerPlayer(name_, games, permission);
-    web::ConnectDialog& dialog = lobby_->web().connectDialog();
-    dialog.findChild<QLineEdit*>("Edit2")->setText(QString::fromStdString(name_));
-    dialog.findChild<QLineEdit*>("Edit3")->setText(Password);
-    dialog.findChild<QComboBox*>("ComboBox1")->setEditText(QString::fromStdString(alternativeServer(ircd_)));
-    dialog.findChild<QCheckBox*>("CheckBox1")->setChecked(false);
-    dialog.connectClicked();
-    ASSERT_TRUE(waitUntil([this] {
-      const irc::LobbyClient* c = lobby_->link().client();
-      return c && c->session().inChannel();
-    })) << "the lobby never joined the channel";
   }
 
   trn::TournamentLink& tournaments() { return lobby_->link().tournaments(); }
@@ -220,12 +166,6 @@ class TournamentWindowsTest : public LobbyTest {
     return out;
   }
   std::string ownIrcNick() const { return name_ + "^1500fdsa"; }
-
-  test::NgircdServer ircd_;
-  std::string root_;
-  StartedProgram started_;
-  LobbyWindow* lobby_ = nullptr;
-  std::string name_;
 };
 
 TEST_F(TournamentWindowsTest, MenuChecksConnectionAndGamesPlayedBeforeEitherWindow) {
