@@ -45,11 +45,6 @@
 #include "web/ui/connect_dialog.h"
 #include "web/ui/service_link.h"
 
-// Fontconfig keeps its configuration for the life of the process (the
-// windows' labels load it); that is not a leak of ours.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace qv::lobby::testing {
 namespace {
 

@@ -12,11 +12,6 @@
 #include "lobby_fixture.h"
 #include "render/ui/table_window.h"
 
-// Read by LeakSanitizer in sanitizer builds: fontconfig keeps its caches for
-// the life of the process, which is not a leak of ours.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace qv::lobby {
 namespace {
 

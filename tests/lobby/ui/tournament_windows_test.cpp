@@ -43,9 +43,6 @@
 #include "web/ui/connect_dialog.h"
 #include "web/ui/service_link.h"
 
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace qv::lobby::testing {
 namespace {
 

@@ -3,6 +3,12 @@
 #include <QStandardPaths>
 #include <errno.h>
 
+// Read by LeakSanitizer in sanitizer builds, once for every program with
+// windows: fontconfig keeps its configuration for the life of the process (the
+// windows' labels load it), which is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace qv::test {
 
 void prepareTestApplication() {
