@@ -14,7 +14,11 @@ trap cleanup EXIT
 
 pids+=("$("$top/scripts/ngircd.sh" 6667 "$state/ngircd")")
 if [ -x "$top/build/quorvanta-service" ]; then
-  "$top/build/quorvanta-service" --port 8080 --data "$state/service" &
+  # A local service for trying everything at once: new players may take part
+  # in and organise tournaments without the public games thresholds.
+  config="$state/service.conf"
+  [ -f "$config" ] || printf '[game]\ntournament_join_games = 0\ntournament_organise_games = 0\n' > "$config"
+  "$top/build/quorvanta-service" --port 8080 --data "$state/service" --config "$config" &
   pids+=($!)
   export QUORVANTA_SERVICE_URL=http://127.0.0.1:8080/
 fi
