@@ -15,25 +15,26 @@
 #include <vector>
 
 #include "core/ports.h"
+#include "core/replies.h"
 #include "tournaments/bracket_text.h"
 #include "tournaments/tournament_record.h"
 
 namespace qv::service::tournaments {
 
-// Reply codes of the operations (the client's vocabulary plus ours).
+// Reply codes of the operations: the client's "PRn" and the service's refusals.
 namespace code {
-inline constexpr std::string_view Ok = "PR0";
-inline constexpr std::string_view Missing = "PR1";
+inline constexpr std::string_view Ok = reply::Ok;
+inline constexpr std::string_view Missing = reply::NoRecord;
 inline constexpr std::string_view Two = "PR2";
 inline constexpr std::string_view Three = "PR3";
 inline constexpr std::string_view Four = "PR4";
-inline constexpr std::string_view Forbidden = "klaida:teises";
-inline constexpr std::string_view WrongTournamentPassword = "klaida:turnyro_slaptazodis";
-inline constexpr std::string_view BadRecord = "klaida:irasas";
-inline constexpr std::string_view Full = "klaida:pilna";          // registration list is full
-inline constexpr std::string_view RatingFilter = "klaida:reitingas";  // rating outside the filter
-inline constexpr std::string_view BadName = "klaida:vardas";      // team name refused
-inline constexpr std::string_view TooSoon = "klaida:per_daznai";  // activity reported too often
+inline constexpr std::string_view Forbidden = reply::Forbidden;
+inline constexpr std::string_view WrongTournamentPassword = reply::WrongTournamentPassword;
+inline constexpr std::string_view BadRecord = reply::BadRecord;
+inline constexpr std::string_view Full = reply::RegistrationFull;
+inline constexpr std::string_view RatingFilter = reply::RatingFilter;
+inline constexpr std::string_view BadName = reply::BadName;  // team name refused
+inline constexpr std::string_view TooSoon = reply::TooSoon;
 }  // namespace code
 
 // Registration takes at most this many teams per team place (selection
