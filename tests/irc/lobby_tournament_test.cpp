@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "irc/lobby_client.h"
+#include "support/scripted_lobby.h"
 
 namespace {
 
@@ -15,19 +16,9 @@ using namespace qv::irc;
 using namespace qv::irc::effect;
 using qv::text::Language;
 
-const PlayerNick Alice{"alice", 1500, false};
-const PlayerNick Bob{"bob-b", 1480, false};
-const PlayerNick Carol{"carol", 1490, false};
+using namespace qv::test::lobby_script;
+
 const PlayerNick BobPlaying{"bob-b", 1480, true};
-
-const std::string Server = ":irc.quorvanta.local ";
-
-std::string from(const PlayerNick& nick) { return ":" + nick.ircNick() + "!~pc@127.0.0.3 "; }
-
-std::vector<std::string> sent(std::vector<std::string> lines) {
-  for (std::string& line : lines) line += '\r';
-  return lines;
-}
 
 ChatLine lobby(ChatColour colour, std::string text) { return ChatLine{ChatTarget::Lobby, "", colour, std::move(text)}; }
 
@@ -35,12 +26,7 @@ ChatLine lobby(ChatColour colour, std::string text) { return ChatLine{ChatTarget
 LobbyClient inLobby(LobbyOptions options = {}) {
   options.language = Language::English;
   LobbyClient client(SessionSettings{Alice, "#qvrtpl", "Desk-PC", {}, 60'000}, std::move(options));
-  client.connected(0);
-  for (const std::string& line :
-       {Server + "001 alice^1500fdsa :Welcome", from(Alice) + "JOIN :#qvrtpl",
-        Server + "353 alice^1500fdsa = #qvrtpl :@bob-b^1480fdsa carol^1490fdsa alice^1500fdsa",
-        Server + "366 alice^1500fdsa #qvrtpl :End of NAMES list"})
-    client.handleLine(line, 0);
+  joinLobby(client, "@bob-b^1480fdsa carol^1490fdsa alice^1500fdsa");
   EXPECT_TRUE(client.session().inChannel());
   return client;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scripted_lobby.h"
+
 namespace {
 
 using namespace qv;
@@ -19,13 +21,9 @@ using trn::ChatPlace;
 using trn::Participation;
 using trn::Refresh;
 
-const PlayerNick Alice{"alice", 1500, false};
-const PlayerNick Bob{"bob-b", 1480, false};
-const PlayerNick Carol{"carol", 1490, false};
-const PlayerNick Zed{"zed", 1500, false};
-const std::string Server = ":irc.quorvanta.local ";
+using namespace test::lobby_script;
 
-std::string from(const PlayerNick& nick) { return ":" + nick.ircNick() + "!~pc@127.0.0.3 "; }
+const PlayerNick Zed{"zed", 1500, false};
 
 const std::string Round1 =
     ",kmdalice(1):`alice^1500(0);0-0,kmdbob(2):`bob-b^1480(0);0-0,kmdcarol(3):`carol^1490(0);0-0"
@@ -43,11 +41,6 @@ std::string record(int status, int round, const std::string& roundStart = "2026-
          "`2026.12.17; 19:00:00";
 }
 
-std::vector<std::string> sent(std::vector<std::string> lines) {
-  for (std::string& line : lines) line += '\r';
-  return lines;
-}
-
 std::vector<std::string> texts(const trn::Output& out, ChatPlace place = ChatPlace::Participation) {
   std::vector<std::string> found;
   for (const ChatLine& line : out.chat)
@@ -59,12 +52,7 @@ class ParticipationTest : public ::testing::Test {
  protected:
   ParticipationTest()
       : lobby_(irc::SessionSettings{Alice, "#qvrtpl", "Desk-PC", {}, 60'000}, english()), trn_(settings()) {
-    lobby_.connected(0);
-    for (const std::string& line :
-         {Server + "001 alice^1500fdsa :Welcome", from(Alice) + "JOIN :#qvrtpl",
-          Server + "353 alice^1500fdsa = #qvrtpl :bob-b^1480fdsa carol^1490fdsa zed^1500fdsa alice^1500fdsa",
-          Server + "366 alice^1500fdsa #qvrtpl :End of NAMES list"})
-      lobby_.handleLine(line, 0);
+    joinLobby(lobby_, "bob-b^1480fdsa carol^1490fdsa zed^1500fdsa alice^1500fdsa");
   }
   static irc::LobbyOptions english() {
     irc::LobbyOptions options;
