@@ -262,6 +262,23 @@ std::vector<ParticipantLine> participantLines(const Bracket& bracket, const Tour
   return lines;
 }
 
+std::string roundOpponentsText(const Bracket& bracket, const TournamentRecord& record, std::string_view separator,
+                               int emptyLines) {
+  std::string text;
+  for (const ParticipantLine& line : participantLines(bracket, record)) {
+    if (line.team) continue;
+    const std::string& nick =
+        bracket.slots[static_cast<std::size_t>(line.slot - 1)].players[static_cast<std::size_t>(line.player - 1)].nick;
+    if (slotOfPlayerInRound(bracket, record.teams(), record.round(), nick) == 0) continue;
+    text += nick;
+    text += separator;
+    text += '\n';
+    for (const std::string& opponent : roundOpponents(bracket, record, nick, false)) text += opponent + "\n";
+    text.append(static_cast<std::size_t>(std::max(emptyLines, 0)), '\n');
+  }
+  return text;
+}
+
 // ---- the search box ----
 
 std::string_view searchKind(int choice) {

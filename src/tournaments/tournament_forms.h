@@ -85,6 +85,11 @@ struct ParticipantLine {
 };
 // Team lines only when a team has more than one player.
 std::vector<ParticipantLine> participantLines(const Bracket& bracket, const TournamentRecord& record);
+// The opponents box: for each player of the participants list who plays in
+// the current round, the player followed by `separator` on a line, its round
+// opponents one per line, then `emptyLines` empty lines.
+std::string roundOpponentsText(const Bracket& bracket, const TournamentRecord& record, std::string_view separator,
+                               int emptyLines);
 
 // ---- the search box ----
 

@@ -164,6 +164,22 @@ TEST(ParticipantsList, TeamHeadersOnlyForTeams) {
             2u);
 }
 
+// The opponents box lists only players of the current round, each with its
+// open opponents, and the empty lines each window wants after them.
+TEST(ParticipantsList, OpponentsBoxOfTheCurrentRound) {
+  TournamentRecord record = TournamentRecord::parse(RunningRecord);
+  record.setField(field::PlayersPerTeam, "1");
+  record.setField(field::Teams, "4");
+  record.setField(field::Pairing, "1");
+  record.setField(field::Round, "1");
+  const Bracket bracket =
+      parseBracket(",kmdann(1):`ann^1500(0);0-0,kmdbob(2):`bob^1400(0);0-0,kmdcid(3):`cid^1600(0),???,???,???,???");
+  EXPECT_EQ(roundOpponentsText(bracket, record, ": ", 2), "ann^1500: \nbob^1400\n\n\nbob^1400: \nann^1500\n\n\n"
+                                                          "cid^1600: \n\n\n");
+  EXPECT_EQ(roundOpponentsText(bracket, record, " opponents: ", 0),
+            "ann^1500 opponents: \nbob^1400\nbob^1400 opponents: \nann^1500\ncid^1600 opponents: \n");
+}
+
 TEST(SearchBox, KindsBlanksAndForbiddenCharacters) {
   auto request = searchRequest({2, "big org", 200});
   ASSERT_TRUE(request.has_value());

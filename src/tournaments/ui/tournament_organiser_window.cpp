@@ -342,17 +342,7 @@ void TournamentOrganiserWindow::rebuildViews() {
   }
   opponentsBox_->clear();
   if (!id_.empty() && record_.status() == static_cast<int>(Status::Started)) {
-    std::string text;
-    for (const ParticipantLine& line : lines_) {
-      if (line.team) continue;
-      const Slot& slot = bracket.slots[static_cast<std::size_t>(line.slot - 1)];
-      const std::string& nick = slot.players[static_cast<std::size_t>(line.player - 1)].nick;
-      if (slotOfPlayerInRound(bracket, record_.teams(), record_.round(), nick) == 0) continue;
-      text += line.text.substr(line.text.find_first_not_of(' ')) + ": \n";
-      for (const std::string& opponent : roundOpponents(bracket, record_, nick, false)) text += opponent + "\n";
-      text += "\n\n";
-    }
-    opponentsBox_->setPlainText(ui::toQString(text));
+    opponentsBox_->setPlainText(ui::toQString(roundOpponentsText(bracket, record_, ": ", 2)));
   }
   if (!id_.empty() && record_.status() != static_cast<int>(Status::Registration)) {
     drawSchemes();

@@ -254,18 +254,7 @@ void TournamentParticipationWindow::rebuildOpponents() {
     text += ui::toQString(link_.ownNick() + suffix) + QLatin1Char('\n');
     for (const std::string& o : p.ownOpponents()) text += ui::toQString(o) + QLatin1Char('\n');
   } else {
-    const Bracket bracket = parseBracket(p.bracketText());
-    const TournamentRecord& r = p.record();
-    for (const ParticipantLine& line : participantLines(bracket, r)) {
-      if (line.team) continue;
-      const std::string player = line.text.substr(
-          line.text.find_first_not_of(' ') == std::string::npos ? line.text.size() : line.text.find_first_not_of(' '));
-      if (slotOfPlayerInRound(bracket, r.teams(), r.round(), player) == 0) continue;
-      text += ui::toQString(player + suffix) + QLatin1Char('\n');
-      for (const std::string& o : roundOpponents(bracket, r, player, false))
-        text += ui::toQString(o) + QLatin1Char('\n');
-      text += QLatin1Char('\n');
-    }
+    text = ui::toQString(roundOpponentsText(parseBracket(p.bracketText()), p.record(), suffix, 1));
   }
   opponents_->setPlainText(text);
 }
