@@ -21,9 +21,11 @@ function(qv_warnings target)
   target_compile_options(${target} PRIVATE ${QV_WARNINGS})
 endfunction()
 
+# Line tables are all a sanitizer report needs (file:line in every frame);
+# full debug information would double the objects and the link time.
 if(QV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer)
+                      -fno-omit-frame-pointer -gline-tables-only)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -5,7 +5,9 @@
 #      determinism corpus;
 #   3. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer:
 #      the whole test suite (and the corpus again, under clang);
-#   4. short libFuzzer runs of every parser (QV_FUZZ_SECONDS each, default 10).
+#   4. short libFuzzer runs of every parser (QV_FUZZ_SECONDS each, default 10),
+#      built in the sanitizer build (its libraries carry the coverage
+#      instrumentation, which the tests do not mind).
 # The signature of the determinism corpus must be the same in every build.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -50,26 +52,22 @@ build_debug() {
 }
 build_asan() {
   CC=clang CXX=clang++ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON \
-    -DQV_WERROR=ON -DQV_BUILD_BENCH=OFF -DQV_BUILD_GUI=ON
+    -DQV_FUZZ=ON -DQV_WERROR=ON -DQV_BUILD_BENCH=OFF -DQV_BUILD_GUI=ON
 }
-build_fuzz() {
-  CC=clang CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON \
-    -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF -DQV_BUILD_GUI=OFF
-}
-other_builds() { build_debug && build_asan && build_fuzz; }
+other_builds() { build_debug && build_asan; }
 
 run_fuzzers() {
-  for f in build-fuzz/fuzzers/*; do
+  for f in build-asan/fuzzers/*; do
     [ -x "$f" ] || continue
     name=$(basename "$f")
-    work="build-fuzz/corpus/$name"
+    work="build-asan/corpus/$name"
     mkdir -p "$work"
     dirs=("$work")
     for d in "$top"/fuzz/*/seeds/"$name" "$top"/fuzz/*/corpus/"$name"; do [ -d "$d" ] && dirs+=("$d"); done
     echo "-- $name"
     "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${dirs[@]}" \
-      > "build-fuzz/$name.log" 2>&1 || { tail -n 40 "build-fuzz/$name.log"; return 1; }
-    grep -E '^stat::number_of_executed_units|^Done' "build-fuzz/$name.log" | tail -n 2
+      > "build-asan/$name.log" 2>&1 || { tail -n 40 "build-asan/$name.log"; return 1; }
+    grep -E '^stat::number_of_executed_units|^Done' "build-asan/$name.log" | tail -n 2
   done
 }
 
