@@ -28,7 +28,7 @@
 #include "support/unique_names.h"
 #include "web/request_check.h"
 
-extern char **environ;
+extern char** environ;
 
 namespace qv::service::testing {
 namespace {
@@ -38,9 +38,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // The multipart body the client sends around an uploaded game.
-constexpr const char *UploadType =
-    "multipart/form-data; boundary=---------------------------114782935826962";
-std::string uploadBody(const std::string &fileBytes) {
+constexpr const char* UploadType = "multipart/form-data; boundary=---------------------------114782935826962";
+std::string uploadBody(const std::string& fileBytes) {
   return "-----------------------------114782935826962\r\n"
          "Content-Disposition: form-data; name=\"userfile\"; "
          "filename=\"failas.qvnt\"\r\n"
@@ -48,14 +47,12 @@ std::string uploadBody(const std::string &fileBytes) {
          fileBytes + "\r\n-----------------------------114782935826962--\r\n";
 }
 
-bool executable(const char *path) { return ::access(path, X_OK) == 0; }
+bool executable(const char* path) { return ::access(path, X_OK) == 0; }
 
-std::optional<std::string> onPath(const std::string &program) {
-  for (const char *dir : {"/usr/sbin", "/usr/bin", "/sbin", "/bin",
-                          "/usr/local/sbin", "/usr/local/bin"}) {
+std::optional<std::string> onPath(const std::string& program) {
+  for (const char* dir : {"/usr/sbin", "/usr/bin", "/sbin", "/bin", "/usr/local/sbin", "/usr/local/bin"}) {
     const std::string path = std::string(dir) + "/" + program;
-    if (executable(path.c_str()))
-      return path;
+    if (executable(path.c_str())) return path;
   }
   return std::nullopt;
 }
@@ -63,9 +60,8 @@ std::optional<std::string> onPath(const std::string &program) {
 // A child process; its standard input is a pipe when `withInput`, its
 // standard output goes to `outFile` when given, else is dropped.
 class Child {
-public:
-  Child(const std::vector<std::string> &args, bool withInput,
-        const fs::path &outFile = {}) {
+ public:
+  Child(const std::vector<std::string>& args, bool withInput, const fs::path& outFile = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     int fds[2] = {-1, -1};
@@ -77,20 +73,15 @@ public:
       posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     }
     const std::string out = outFile.empty() ? "/dev/null" : outFile.string();
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> copy = args;
-    std::vector<char *> argv;
-    for (auto &arg : copy)
-      argv.push_back(arg.data());
+    std::vector<char*> argv;
+    for (auto& arg : copy) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) !=
-        0)
-      pid_ = -1;
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
-    if (fds[0] >= 0)
-      ::close(fds[0]);
+    if (fds[0] >= 0) ::close(fds[0]);
     input_ = fds[1];
   }
   ~Child() {
@@ -100,18 +91,16 @@ public:
       waitpid(pid_, nullptr, 0);
     }
   }
-  Child(const Child &) = delete;
-  Child &operator=(const Child &) = delete;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
 
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
-  void write(const std::string &bytes) {
-    if (input_ >= 0)
-      (void)!::write(input_, bytes.data(), bytes.size());
+  void write(const std::string& bytes) {
+    if (input_ >= 0) (void)!::write(input_, bytes.data(), bytes.size());
   }
   void closeInput() {
-    if (input_ >= 0)
-      ::close(input_);
+    if (input_ >= 0) ::close(input_);
     input_ = -1;
   }
   // Its exit status once it ended within `limit`; nothing while it runs.
@@ -123,30 +112,26 @@ public:
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
-      if (Clock::now() >= deadline)
-        return std::nullopt;
+      if (Clock::now() >= deadline) return std::nullopt;
       std::this_thread::sleep_for(20ms);
     }
     return std::nullopt;
   }
   void terminate() {
-    if (pid_ <= 0)
-      return;
+    if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
 
-private:
+ private:
   pid_t pid_ = -1;
   int input_ = -1;
 };
 
-int runToEnd(const std::vector<std::string> &args,
-             const fs::path &outFile = {}) {
+int runToEnd(const std::vector<std::string>& args, const fs::path& outFile = {}) {
   Child child(args, false, outFile);
-  if (!child.started())
-    return -1;
+  if (!child.started()) return -1;
   return child.waitFor(60s).value_or(-1);
 }
 
@@ -158,8 +143,8 @@ int freePort() {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
   int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
     port = ntohs(address.sin_port);
   }
   ::close(fd);
@@ -172,8 +157,7 @@ bool accepts(int port) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(static_cast<std::uint16_t>(port));
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&address),
-                            sizeof address) == 0;
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   ::close(fd);
   return ok;
 }
@@ -181,22 +165,18 @@ bool accepts(int port) {
 // The shipped file with each line whose trimmed text is a key replaced by
 // its value (indentation kept); a key that matches no line is an error, so a
 // change to the shipped file shows here.
-std::string
-substituteLines(const std::string &text,
-                const std::vector<std::pair<std::string, std::string>> &lines,
-                std::vector<std::string> &missing) {
+std::string substituteLines(const std::string& text, const std::vector<std::pair<std::string, std::string>>& lines,
+                            std::vector<std::string>& missing) {
   std::vector<bool> used(lines.size(), false);
   std::string out;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
-    if (end == std::string::npos)
-      end = text.size();
+    if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     const auto first = line.find_first_not_of(" \t");
     const auto last = line.find_last_not_of(" \t\r");
-    const std::string trimmed =
-        first == std::string::npos ? "" : line.substr(first, last - first + 1);
+    const std::string trimmed = first == std::string::npos ? "" : line.substr(first, last - first + 1);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (trimmed == lines[i].first) {
         line = line.substr(0, first) + lines[i].second;
@@ -207,47 +187,40 @@ substituteLines(const std::string &text,
     start = end + 1;
   }
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!used[i])
-      missing.push_back(lines[i].first);
+    if (!used[i]) missing.push_back(lines[i].first);
   }
   return out;
 }
 
 struct Response {
-  int status = 0; // 0: no HTTP reply (refused, reset, TLS failure)
+  int status = 0;  // 0: no HTTP reply (refused, reset, TLS failure)
   std::string headers;
   std::string body;
 };
 
 // The service and nginx in front of it, started once per test program.
 class Front {
-public:
+ public:
   // Empty when both started; else why not.
   std::string start() {
     const auto nginx = onPath("nginx");
     const auto openssl = onPath("openssl");
     curl_ = onPath("curl").value_or("");
-    if (!nginx || !openssl || curl_.empty())
-      return "skip";
+    if (!nginx || !openssl || curl_.empty()) return "skip";
     openssl_ = *openssl;
     dir_ = std::make_unique<test::TempDir>("qv-nginx");
-    const fs::path &dir = dir_->path();
-    if (dir.empty())
-      return "no temporary folder";
+    const fs::path& dir = dir_->path();
+    if (dir.empty()) return "no temporary folder";
 
-    if (runToEnd({openssl_, "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                  "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                  (dir / "key.pem").string(), "-out",
-                  (dir / "cert.pem").string(), "-days", "2", "-subj",
-                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}) !=
-        0) {
+    if (runToEnd({openssl_, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                  "-keyout", (dir / "key.pem").string(), "-out", (dir / "cert.pem").string(), "-days", "2", "-subj",
+                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}) != 0) {
       return "openssl could not make a certificate";
     }
 
     // A small program file, to see the download location pass it whole.
     program_ = std::string(3 * 1024 * 1024 + 17, '\0');
-    for (std::size_t i = 0; i < program_.size(); ++i)
-      program_[i] = static_cast<char>((i * 2654435761u) >> 13);
+    for (std::size_t i = 0; i < program_.size(); ++i) program_[i] = static_cast<char>((i * 2654435761u) >> 13);
     test::spit(dir / "program.bin", program_);
     test::spit(dir / "service.conf",
                "[service]\nclient_address_header = "
@@ -255,78 +228,63 @@ public:
                "[version]\nprogram_file = " +
                    (dir / "program.bin").string() + "\n");
     service_ = std::make_unique<test::ServiceProcess>(
-        QV_SERVICE_EXE, (dir / "data").string(),
-        std::vector<std::string>{"--config", (dir / "service.conf").string()});
-    if (!service_->start())
-      return "the service did not start";
+        QV_SERVICE_EXE, (dir / "data").string(), std::vector<std::string>{"--config", (dir / "service.conf").string()});
+    if (!service_->start()) return "the service did not start";
     serviceRoot_ = service_->url();
-    const std::string servicePort =
-        serviceRoot_.substr(serviceRoot_.rfind(':') + 1, std::string::npos);
-    const std::string upstream =
-        "127.0.0.1:" + servicePort.substr(0, servicePort.find('/'));
+    const std::string servicePort = serviceRoot_.substr(serviceRoot_.rfind(':') + 1, std::string::npos);
+    const std::string upstream = "127.0.0.1:" + servicePort.substr(0, servicePort.find('/'));
 
     for (int attempt = 0; attempt < 5; ++attempt) {
       tlsPort_ = freePort();
       plainPort_ = freePort();
       std::vector<std::string> missing;
-      const std::string site = substituteLines(
-          test::slurp(QV_NGINX_CONF),
-          {
-              {"server 127.0.0.1:8080;", "server " + upstream + ";"},
-              {"listen 443 ssl;",
-               "listen 127.0.0.1:" + std::to_string(tlsPort_) + " ssl;"},
-              {"listen [::]:443 ssl;", "# IPv6 listener left out"},
-              {"listen 80;",
-               "listen 127.0.0.1:" + std::to_string(plainPort_) + ";"},
-              {"listen [::]:80;", "# IPv6 listener left out"},
-              {"ssl_certificate "
-               "/etc/letsencrypt/live/quorvanta.example.org/fullchain.pem;",
-               "ssl_certificate " + (dir / "cert.pem").string() + ";"},
-              {"ssl_certificate_key "
-               "/etc/letsencrypt/live/quorvanta.example.org/privkey.pem;",
-               "ssl_certificate_key " + (dir / "key.pem").string() + ";"},
-              {"access_log /var/log/nginx/quorvanta.access.log "
-               "quorvanta_noquery;",
-               "access_log " + accessLog().string() + " quorvanta_noquery;"},
-              {"error_log /var/log/nginx/quorvanta.error.log error;",
-               "error_log " + (dir / "site-error.log").string() + " error;"},
-              // Short enough for a test to wait for.
-              {"client_header_timeout 10s;", "client_header_timeout 2s;"},
-              {"client_body_timeout 10s;", "client_body_timeout 2s;"},
-          },
-          missing);
-      for (const auto &line : missing)
-        ADD_FAILURE() << "deploy/nginx/quorvanta.conf has no line \"" << line
-                      << "\"";
-      if (!missing.empty())
-        return "the shipped nginx configuration changed";
+      const std::string site =
+          substituteLines(test::slurp(QV_NGINX_CONF),
+                          {
+                              {"server 127.0.0.1:8080;", "server " + upstream + ";"},
+                              {"listen 443 ssl;", "listen 127.0.0.1:" + std::to_string(tlsPort_) + " ssl;"},
+                              {"listen [::]:443 ssl;", "# IPv6 listener left out"},
+                              {"listen 80;", "listen 127.0.0.1:" + std::to_string(plainPort_) + ";"},
+                              {"listen [::]:80;", "# IPv6 listener left out"},
+                              {"ssl_certificate "
+                               "/etc/letsencrypt/live/quorvanta.example.org/fullchain.pem;",
+                               "ssl_certificate " + (dir / "cert.pem").string() + ";"},
+                              {"ssl_certificate_key "
+                               "/etc/letsencrypt/live/quorvanta.example.org/privkey.pem;",
+                               "ssl_certificate_key " + (dir / "key.pem").string() + ";"},
+                              {"access_log /var/log/nginx/quorvanta.access.log "
+                               "quorvanta_noquery;",
+                               "access_log " + accessLog().string() + " quorvanta_noquery;"},
+                              {"error_log /var/log/nginx/quorvanta.error.log error;",
+                               "error_log " + (dir / "site-error.log").string() + " error;"},
+                              // Short enough for a test to wait for.
+                              {"client_header_timeout 10s;", "client_header_timeout 2s;"},
+                              {"client_body_timeout 10s;", "client_body_timeout 2s;"},
+                          },
+                          missing);
+      for (const auto& line : missing) ADD_FAILURE() << "deploy/nginx/quorvanta.conf has no line \"" << line << "\"";
+      if (!missing.empty()) return "the shipped nginx configuration changed";
       test::spit(dir / "quorvanta.conf", site);
 
       // What nginx.conf gives an installed site: the process settings and
       // temporary folders, here all inside the test's folder. As root the
       // workers would switch to "nobody", who cannot read this folder.
       std::string main = ::getuid() == 0 ? "user root;\n" : "";
-      main += "worker_processes 1;\npid " + (dir / "nginx.pid").string() +
-              ";\n" + "error_log " + (dir / "error.log").string() + " warn;\n" +
-              "events { worker_connections 512; }\nhttp {\n";
-      for (const char *temp :
-           {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
-        main += std::string("  ") + temp + "_temp_path " +
-                (dir / (std::string(temp) + "_temp")).string() + ";\n";
+      main += "worker_processes 1;\npid " + (dir / "nginx.pid").string() + ";\n" + "error_log " +
+              (dir / "error.log").string() + " warn;\n" + "events { worker_connections 512; }\nhttp {\n";
+      for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
+        main += std::string("  ") + temp + "_temp_path " + (dir / (std::string(temp) + "_temp")).string() + ";\n";
       }
       main += "  include " + (dir / "quorvanta.conf").string() + ";\n}\n";
       test::spit(dir / "nginx.conf", main);
 
       nginx_ = std::make_unique<Child>(
-          std::vector<std::string>{
-              *nginx, "-p", dir.string(), "-c", (dir / "nginx.conf").string(),
-              "-e", (dir / "error.log").string(), "-g", "daemon off;"},
+          std::vector<std::string>{*nginx, "-p", dir.string(), "-c", (dir / "nginx.conf").string(), "-e",
+                                   (dir / "error.log").string(), "-g", "daemon off;"},
           false);
       for (int i = 0; i < 100; ++i) {
-        if (nginx_->waitFor(50ms))
-          break; // it stopped (a port was taken, or a bad line)
-        if (accepts(tlsPort_) && accepts(plainPort_))
-          return {};
+        if (nginx_->waitFor(50ms)) break;  // it stopped (a port was taken, or a bad line)
+        if (accepts(tlsPort_) && accepts(plainPort_)) return {};
       }
       nginx_.reset();
     }
@@ -334,8 +292,7 @@ public:
   }
 
   void stop() {
-    if (nginx_)
-      nginx_->terminate();
+    if (nginx_) nginx_->terminate();
     nginx_.reset();
     service_.reset();
     dir_.reset();
@@ -343,39 +300,34 @@ public:
 
   // curl through nginx (`https` or the plain port) or, with `direct`, to the
   // service itself; `extra` are further curl options.
-  Response request(const std::string &pathAndQuery,
-                   const std::vector<std::string> &extra = {},
+  Response request(const std::string& pathAndQuery, const std::vector<std::string>& extra = {},
                    bool https = true) const {
-    return curl((https ? "https://127.0.0.1:" + std::to_string(tlsPort_)
-                       : "http://127.0.0.1:" + std::to_string(plainPort_)) +
-                    "/" + pathAndQuery,
-                extra);
+    return curl(
+        (https ? "https://127.0.0.1:" + std::to_string(tlsPort_) : "http://127.0.0.1:" + std::to_string(plainPort_)) +
+            "/" + pathAndQuery,
+        extra);
   }
-  Response direct(const std::string &pathAndQuery,
-                  const std::vector<std::string> &extra = {}) const {
+  Response direct(const std::string& pathAndQuery, const std::vector<std::string>& extra = {}) const {
     return curl(serviceRoot_ + pathAndQuery, extra);
   }
 
-  const fs::path &dir() const { return dir_->path(); }
+  const fs::path& dir() const { return dir_->path(); }
   fs::path accessLog() const { return dir_->path() / "access.log"; }
-  const std::string &program() const { return program_; }
-  const std::string &openssl() const { return openssl_; }
+  const std::string& program() const { return program_; }
+  const std::string& openssl() const { return openssl_; }
   int tlsPort() const { return tlsPort_; }
 
-private:
-  Response curl(const std::string &url,
-                const std::vector<std::string> &extra) const {
+ private:
+  Response curl(const std::string& url, const std::vector<std::string>& extra) const {
     static int counter = 0;
-    const std::string stem =
-        (dir() / ("curl" + std::to_string(++counter))).string();
-    std::vector<std::string> args = {
-        curl_,        "-sS",
-        "--noproxy",  "*",
-        "--cacert",   (dir() / "cert.pem").string(),
-        "--max-time", "30",
-        "-o",         stem + ".body",
-        "-D",         stem + ".head",
-        "-w",         "%{http_code}"};
+    const std::string stem = (dir() / ("curl" + std::to_string(++counter))).string();
+    std::vector<std::string> args = {curl_,        "-sS",
+                                     "--noproxy",  "*",
+                                     "--cacert",   (dir() / "cert.pem").string(),
+                                     "--max-time", "30",
+                                     "-o",         stem + ".body",
+                                     "-D",         stem + ".head",
+                                     "-w",         "%{http_code}"};
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back(url);
     runToEnd(args, stem + ".code");
@@ -398,7 +350,7 @@ private:
 };
 
 class NginxFront : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     front_ = new Front;
     startError_ = front_->start();
@@ -409,57 +361,44 @@ protected:
     front_ = nullptr;
   }
   void SetUp() override {
-    if (startError_ == "skip")
-      GTEST_SKIP() << "nginx, openssl or curl is not installed";
+    if (startError_ == "skip") GTEST_SKIP() << "nginx, openssl or curl is not installed";
     ASSERT_EQ(startError_, "");
   }
 
-  static std::string registration(const std::string &name,
-                                  const std::string &password) {
+  static std::string registration(const std::string& name, const std::string& password) {
     return "php-pool/php/pool.php?a=n&l=" + name + "&p=" + password +
            "&crc=" + web::requestCheckText(web::requestCheck(name, password));
   }
 
-  static Front *front_;
+  static Front* front_;
   static std::string startError_;
 };
 
-Front *NginxFront::front_ = nullptr;
+Front* NginxFront::front_ = nullptr;
 std::string NginxFront::startError_;
 
 TEST_F(NginxFront, HttpsReachesTheService) {
   const Response settings = front_->request("php-pool/php/nustatymai1.php");
   EXPECT_EQ(settings.status, 200);
   EXPECT_EQ(settings.body, front_->direct("php-pool/php/nustatymai1.php").body);
-  EXPECT_NE(settings.body.find("*Welcome to Quorvanta!"), std::string::npos)
-      << settings.body;
+  EXPECT_NE(settings.body.find("*Welcome to Quorvanta!"), std::string::npos) << settings.body;
 
   const std::string player = "Tls" + test::uniqueLetters(5);
   const std::string password = "Secret" + test::uniqueLetters(6);
   EXPECT_EQ(front_->request(registration(player, password)).body, "PR0");
-  EXPECT_EQ(
-      front_
-          ->request("php-pool/php/pool.php?a=c&l=" + player + "&p=" + password)
-          .body,
-      "PR0");
-  EXPECT_EQ(front_
-                ->request("php-pool/php/pool.php?a=c&l=" + player +
-                          "&p=" + password + "x")
-                .body,
+  EXPECT_EQ(front_->request("php-pool/php/pool.php?a=c&l=" + player + "&p=" + password).body, "PR0");
+  EXPECT_EQ(front_->request("php-pool/php/pool.php?a=c&l=" + player + "&p=" + password + "x").body,
             "klaida:slaptazodis");
-  EXPECT_EQ(front_->request("php-pool/php/pool.php?a=r&l=" + player).status,
-            200);
+  EXPECT_EQ(front_->request("php-pool/php/pool.php?a=r&l=" + player).status, 200);
 
   // The program download goes through whole.
   const Response program = front_->request("bendras/Quorvanta.exe");
   EXPECT_EQ(program.status, 200);
-  EXPECT_TRUE(program.body == front_->program())
-      << program.body.size() << " bytes";
+  EXPECT_TRUE(program.body == front_->program()) << program.body.size() << " bytes";
 
   // The access log names the requests but never their query strings.
   const std::string log = test::slurp(front_->accessLog());
-  EXPECT_NE(log.find("\"GET /php-pool/php/pool.php\" 200"), std::string::npos)
-      << log;
+  EXPECT_NE(log.find("\"GET /php-pool/php/pool.php\" 200"), std::string::npos) << log;
   EXPECT_EQ(log.find(password), std::string::npos) << log;
 }
 
@@ -468,10 +407,7 @@ TEST_F(NginxFront, TheAddressNginxSawCountsNotAForgedOne) {
   // why the service listens on loopback only): three addresses, three players.
   for (int i = 1; i <= 3; ++i) {
     const std::string player = "Direct" + test::uniqueLetters(5);
-    EXPECT_EQ(front_
-                  ->direct(registration(player, "pw1234"),
-                           {"-H", "X-Real-IP: 10.9.8." + std::to_string(i)})
-                  .body,
+    EXPECT_EQ(front_->direct(registration(player, "pw1234"), {"-H", "X-Real-IP: 10.9.8." + std::to_string(i)}).body,
               "PR0");
   }
   // Through nginx every forged X-Real-IP and X-Forwarded-For is overwritten:
@@ -480,11 +416,9 @@ TEST_F(NginxFront, TheAddressNginxSawCountsNotAForgedOne) {
   for (int i = 0; i < 3; ++i) {
     const std::string player = "Forged" + test::uniqueLetters(5);
     const std::string forged = "10.7.6." + std::to_string(i + 1);
-    const Response reply = front_->request(
-        registration(player, "pw1234"),
-        {"-H", "X-Real-IP: " + forged, "-H", "X-Forwarded-For: " + forged});
-    EXPECT_EQ(reply.body, expected[i])
-        << "registration " << i + 1 << " claiming " << forged;
+    const Response reply = front_->request(registration(player, "pw1234"),
+                                           {"-H", "X-Real-IP: " + forged, "-H", "X-Forwarded-For: " + forged});
+    EXPECT_EQ(reply.body, expected[i]) << "registration " << i + 1 << " claiming " << forged;
   }
 }
 
@@ -493,8 +427,7 @@ TEST_F(NginxFront, OversizedRequestsAreRefusedByNginx) {
   test::spit(bigBody, std::string(200 * 1024, 'x'));
   const Response tooLarge = front_->request(
       "php-pool/upload.php?zaide=Aaa-Bbb",
-      {"-H", "Expect:", "-H", std::string("Content-Type: ") + UploadType,
-       "--data-binary", "@" + bigBody.string()});
+      {"-H", "Expect:", "-H", std::string("Content-Type: ") + UploadType, "--data-binary", "@" + bigBody.string()});
   EXPECT_EQ(tooLarge.status, 413);
   EXPECT_EQ(tooLarge.body, "klaida:dydis");
 
@@ -504,23 +437,22 @@ TEST_F(NginxFront, OversizedRequestsAreRefusedByNginx) {
   test::spit(game, uploadBody(std::string(80000, 'g')));
   const Response upload = front_->request(
       "php-pool/upload.php?zaide=Aaa-Bbb",
-      {"-H", "Expect:", "-H", std::string("Content-Type: ") + UploadType,
-       "--data-binary", "@" + game.string()});
+      {"-H", "Expect:", "-H", std::string("Content-Type: ") + UploadType, "--data-binary", "@" + game.string()});
   EXPECT_EQ(upload.status, 200);
   EXPECT_EQ(upload.body, "klaida:vardas");
 
   const Response longHeader =
-      front_->request("php-pool/php/nustatymai1.php",
-                      {"-H", "X-Filler: " + std::string(9000, 'h')});
+      front_->request("php-pool/php/nustatymai1.php", {"-H", "X-Filler: " + std::string(9000, 'h')});
   EXPECT_EQ(longHeader.status, 400);
-  const Response longLine =
-      front_->request("php-pool/php/pool.php?a=r&l=" + std::string(9000, 'l'));
+  const Response longLine = front_->request("php-pool/php/pool.php?a=r&l=" + std::string(9000, 'l'));
   EXPECT_EQ(longLine.status, 414);
 
   // Methods other than GET and POST never reach a script.
-  for (const char *method : {"HEAD", "PUT", "DELETE", "OPTIONS"}) {
-    const Response reply =
-        front_->request("php-pool/php/pool.php?a=r&l=Someone", {"-X", method});
+  for (const char* method : {"HEAD", "PUT", "DELETE", "OPTIONS"}) {
+    // curl -X HEAD would wait for the body a HEAD reply never has: -I asks properly.
+    const std::vector<std::string> how =
+        std::string(method) == "HEAD" ? std::vector<std::string>{"-I"} : std::vector<std::string>{"-X", method};
+    const Response reply = front_->request("php-pool/php/pool.php?a=r&l=Someone", how);
     EXPECT_EQ(reply.status, 405) << method;
     if (std::string(method) != "HEAD") {
       EXPECT_EQ(reply.body, "klaida:uzklausa") << method;
@@ -530,20 +462,20 @@ TEST_F(NginxFront, OversizedRequestsAreRefusedByNginx) {
 
 TEST_F(NginxFront, SlowClientsAreCutWhileOthersAreServed) {
   struct Case {
-    const char *what;
-    std::string sent; // never the whole request
+    const char* what;
+    std::string sent;  // never the whole request
   };
   const Case cases[] = {
-      {"a header that never ends", "GET /php-pool/php/nustatymai1.php "
-                                   "HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: 1\r\n"},
+      {"a header that never ends",
+       "GET /php-pool/php/nustatymai1.php "
+       "HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: 1\r\n"},
       {"a body that stops",
        "POST /php-pool/upload.php?zaide=Aaa-Bbb HTTP/1.1\r\nHost: 127.0.0.1\r\n"
        "Content-Type: text/plain\r\nContent-Length: 5000\r\n\r\nfirst bytes"},
   };
-  for (const auto &c : cases) {
-    Child slow({front_->openssl(), "s_client", "-quiet", "-connect",
-                "127.0.0.1:" + std::to_string(front_->tlsPort()), "-CAfile",
-                (front_->dir() / "cert.pem").string()},
+  for (const auto& c : cases) {
+    Child slow({front_->openssl(), "s_client", "-quiet", "-connect", "127.0.0.1:" + std::to_string(front_->tlsPort()),
+                "-CAfile", (front_->dir() / "cert.pem").string()},
                true);
     ASSERT_TRUE(slow.started());
     const auto began = Clock::now();
@@ -556,23 +488,19 @@ TEST_F(NginxFront, SlowClientsAreCutWhileOthersAreServed) {
     // connection open (its input stays open until the test ends it).
     const auto ended = slow.waitFor(10s);
     EXPECT_TRUE(ended.has_value()) << c.what << ": still connected after 10 s";
-    EXPECT_GE(Clock::now() - began, 1500ms)
-        << c.what << ": cut before the timeout";
+    EXPECT_GE(Clock::now() - began, 1500ms) << c.what << ": cut before the timeout";
   }
 }
 
 TEST_F(NginxFront, PlainHttpRedirectsToHttps) {
-  const Response reply =
-      front_->request("php-pool/php/pool.php?a=r&l=Someone", {}, false);
+  const Response reply = front_->request("php-pool/php/pool.php?a=r&l=Someone", {}, false);
   EXPECT_EQ(reply.status, 301);
-  EXPECT_NE(reply.headers.find(
-                "Location: "
-                "https://127.0.0.1/php-pool/php/pool.php?a=r&l=Someone\r\n"),
+  EXPECT_NE(reply.headers.find("Location: "
+                               "https://127.0.0.1/php-pool/php/pool.php?a=r&l=Someone\r\n"),
             std::string::npos)
       << reply.headers;
-  EXPECT_EQ(test::slurp(front_->accessLog()).find("a=r&l=Someone"),
-            std::string::npos);
+  EXPECT_EQ(test::slurp(front_->accessLog()).find("a=r&l=Someone"), std::string::npos);
 }
 
-} // namespace
-} // namespace qv::service::testing
+}  // namespace
+}  // namespace qv::service::testing
