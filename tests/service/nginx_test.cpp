@@ -314,8 +314,14 @@ class Front {
   const fs::path& dir() const { return dir_->path(); }
   fs::path accessLog() const { return dir_->path() / "access.log"; }
   const std::string& program() const { return program_; }
-  const std::string& openssl() const { return openssl_; }
-  int tlsPort() const { return tlsPort_; }
+  // A TLS connection of openssl s_client: what the test writes goes out as
+  // it is, what arrives goes to `received`.
+  std::unique_ptr<Child> tlsConnection(const fs::path& received = {}) const {
+    return std::make_unique<Child>(
+        std::vector<std::string>{openssl_, "s_client", "-quiet", "-connect", "127.0.0.1:" + std::to_string(tlsPort_),
+                                 "-CAfile", (dir() / "cert.pem").string()},
+        true, received);
+  }
 
  private:
   Response curl(const std::string& url, const std::vector<std::string>& extra) const {
@@ -423,13 +429,23 @@ TEST_F(NginxFront, TheAddressNginxSawCountsNotAForgedOne) {
 }
 
 TEST_F(NginxFront, OversizedRequestsAreRefusedByNginx) {
-  const fs::path bigBody = front_->dir() / "big-body";
-  test::spit(bigBody, std::string(200 * 1024, 'x'));
-  const Response tooLarge = front_->request(
-      "php-pool/upload.php?zaide=Aaa-Bbb",
-      {"-H", "Expect:", "-H", std::string("Content-Type: ") + UploadType, "--data-binary", "@" + bigBody.string()});
-  EXPECT_EQ(tooLarge.status, 413);
-  EXPECT_EQ(tooLarge.body, "klaida:dydis");
+  // A body announced over the limit is refused at once, before it is sent:
+  // passed on, nginx would wait for the body it buffers (and cut the client
+  // after its body timeout).
+  const fs::path received = front_->dir() / "too-large";
+  const auto client = front_->tlsConnection(received);
+  client->write("POST /php-pool/upload.php?zaide=Aaa-Bbb HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " +
+                std::string(UploadType) + "\r\nContent-Length: 204800\r\n\r\n");
+  // The reply comes while the client still owes the body (nginx then
+  // lingers a few seconds for it before closing, as it should).
+  std::string refusal;
+  for (const auto deadline = Clock::now() + 3s; Clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
+    refusal = test::slurp(received);
+    if (refusal.find("klaida:dydis") != std::string::npos) break;
+  }
+  EXPECT_EQ(refusal.rfind("HTTP/1.1 413 ", 0), 0u) << refusal;
+  EXPECT_EQ(refusal.substr(refusal.size() - std::min<std::size_t>(refusal.size(), 16)), "\r\n\r\nklaida:dydis")
+      << refusal;
 
   // A largest real upload (an 80,000-byte game) passes nginx and is the
   // service's to judge: neither player exists.
@@ -446,6 +462,9 @@ TEST_F(NginxFront, OversizedRequestsAreRefusedByNginx) {
   EXPECT_EQ(longHeader.status, 400);
   const Response longLine = front_->request("php-pool/php/pool.php?a=r&l=" + std::string(9000, 'l'));
   EXPECT_EQ(longLine.status, 414);
+  // Both are nginx's own refusals, not passed on.
+  EXPECT_NE(longHeader.body.find("<center>nginx"), std::string::npos) << longHeader.body;
+  EXPECT_NE(longLine.body.find("<center>nginx"), std::string::npos) << longLine.body;
 
   // Methods other than GET and POST never reach a script.
   for (const char* method : {"HEAD", "PUT", "DELETE", "OPTIONS"}) {
@@ -474,19 +493,17 @@ TEST_F(NginxFront, SlowClientsAreCutWhileOthersAreServed) {
        "Content-Type: text/plain\r\nContent-Length: 5000\r\n\r\nfirst bytes"},
   };
   for (const auto& c : cases) {
-    Child slow({front_->openssl(), "s_client", "-quiet", "-connect", "127.0.0.1:" + std::to_string(front_->tlsPort()),
-                "-CAfile", (front_->dir() / "cert.pem").string()},
-               true);
-    ASSERT_TRUE(slow.started());
+    const auto slow = front_->tlsConnection();
+    ASSERT_TRUE(slow->started());
     const auto began = Clock::now();
-    slow.write(c.sent);
+    slow->write(c.sent);
     // Meanwhile a normal request gets its answer at once.
     const Response normal = front_->request("php-pool/php/nustatymai1.php");
     EXPECT_EQ(normal.status, 200) << c.what;
     EXPECT_LT(Clock::now() - began, 2s) << c.what;
     // nginx ends the slow one after its 2 s timeout while it still holds the
     // connection open (its input stays open until the test ends it).
-    const auto ended = slow.waitFor(10s);
+    const auto ended = slow->waitFor(10s);
     EXPECT_TRUE(ended.has_value()) << c.what << ": still connected after 10 s";
     EXPECT_GE(Clock::now() - began, 1500ms) << c.what << ": cut before the timeout";
   }
