@@ -28,6 +28,16 @@
 #include "support/unique_names.h"
 #include "web/request_check.h"
 
+#ifdef QV_NGINX_QT_CLIENT
+#include <QCoreApplication>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+#include "web/net/http_client.h"
+#include "web/net/service_login.h"
+#include "web/service_urls.h"
+#endif
+
 extern char** environ;
 
 namespace qv::service::testing {
@@ -314,6 +324,8 @@ class Front {
   const fs::path& dir() const { return dir_->path(); }
   fs::path accessLog() const { return dir_->path() / "access.log"; }
   const std::string& program() const { return program_; }
+  int tlsPort() const { return tlsPort_; }
+
   // A TLS connection of openssl s_client: what the test writes goes out as
   // it is, what arrives goes to `received`.
   std::unique_ptr<Child> tlsConnection(const fs::path& received = {}) const {
@@ -371,8 +383,9 @@ class NginxFront : public ::testing::Test {
     ASSERT_EQ(startError_, "");
   }
 
-  static std::string registration(const std::string& name, const std::string& password) {
-    return "php-pool/php/pool.php?a=n&l=" + name + "&p=" + password +
+  static std::string registration(const std::string& name, const std::string& password,
+                                  const std::string& base = "php-pool/") {
+    return base + "php/pool.php?a=n&l=" + name + "&p=" + password +
            "&crc=" + web::requestCheckText(web::requestCheck(name, password));
   }
 
@@ -408,21 +421,58 @@ TEST_F(NginxFront, HttpsReachesTheService) {
   EXPECT_EQ(log.find(password), std::string::npos) << log;
 }
 
+#ifdef QV_NGINX_QT_CLIENT
+// The desktop client's and the bot's own HTTP client, given the https root
+// as a user gives it in QUORVANTA_SERVICE_URL: registration and login go
+// through, and only with a certificate it trusts.
+TEST_F(NginxFront, TheClientsOwnHttpClientWorksOverHttps) {
+  static int argc = 1;
+  static char program[] = "service_nginx_test";
+  static char* argv[] = {program, nullptr};
+  if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);
+
+  const web::ServiceUrls urls = web::buildServiceUrls("https://127.0.0.1:" + std::to_string(front_->tlsPort()) + "/");
+  const std::string player = "Qt" + test::uniqueLetters(6);
+  {
+    // Not yet trusted: the self-signed certificate is refused.
+    web::HttpClient untrusting;
+    const auto untrusted = untrusting.get(urls.serverSettings(1));
+    EXPECT_FALSE(untrusted.succeeded);
+    EXPECT_EQ(untrusted.status, 0);
+  }
+
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.addCaCertificates(QSslCertificate::fromPath(QString::fromStdString((front_->dir() / "cert.pem").string())));
+  QSslConfiguration::setDefaultConfiguration(tls);
+  // A new client: a manager once refused keeps refusing that host.
+  web::HttpClient http;
+  EXPECT_EQ(web::registerPlayer(http, urls, player, "pw1234"), std::nullopt);
+  const web::LoginResult login = web::loginPlayer(http, urls, player, "pw1234");
+  EXPECT_TRUE(login.ok) << login.error;
+  EXPECT_TRUE(login.settingsRead);
+  EXPECT_EQ(login.rating, 1500);
+  EXPECT_FALSE(web::loginPlayer(http, urls, player, "pw12345").ok);
+}
+#endif
+
 TEST_F(NginxFront, TheAddressNginxSawCountsNotAForgedOne) {
   // Reaching the service directly, the forged header would count (which is
   // why the service listens on loopback only): three addresses, three players.
   for (int i = 1; i <= 3; ++i) {
     const std::string player = "Direct" + test::uniqueLetters(5);
-    EXPECT_EQ(front_->direct(registration(player, "pw1234"), {"-H", "X-Real-IP: 10.9.8." + std::to_string(i)}).body,
-              "PR0");
+    EXPECT_EQ(
+        front_->direct(registration(player, "pw1234", "php-snooker/"), {"-H", "X-Real-IP: 10.9.8." + std::to_string(i)})
+            .body,
+        "PR0");
   }
+  // (Snooker: the other tests register their players from 127.0.0.1 in pool.)
   // Through nginx every forged X-Real-IP and X-Forwarded-For is overwritten:
   // all three come from 127.0.0.1, which may hold two players.
   const std::string expected[] = {"PR0", "PR0", "hostas"};
   for (int i = 0; i < 3; ++i) {
     const std::string player = "Forged" + test::uniqueLetters(5);
     const std::string forged = "10.7.6." + std::to_string(i + 1);
-    const Response reply = front_->request(registration(player, "pw1234"),
+    const Response reply = front_->request(registration(player, "pw1234", "php-snooker/"),
                                            {"-H", "X-Real-IP: " + forged, "-H", "X-Forwarded-For: " + forged});
     EXPECT_EQ(reply.body, expected[i]) << "registration " << i + 1 << " claiming " << forged;
   }
