@@ -497,15 +497,23 @@ TEST_F(NginxFront, OversizedRequestsAreRefusedByNginx) {
   EXPECT_EQ(refusal.substr(refusal.size() - std::min<std::size_t>(refusal.size(), 16)), "\r\n\r\nklaida:dydis")
       << refusal;
 
-  // A largest real upload (an 80,000-byte game) passes nginx and is the
-  // service's to judge: neither player exists.
+  // A largest real upload (an 80,000-byte game) passes nginx and is stored.
+  // The two players register with the service directly (under an address of
+  // their own: the per-address limit of 127.0.0.1 is the other tests').
+  const std::string winner = "Win" + test::uniqueLetters(5);
+  const std::string loser = "Lose" + test::uniqueLetters(5);
+  for (const auto& player : {winner, loser}) {
+    ASSERT_EQ(front_->direct(registration(player, "pw1234"), {"-H", "X-Real-IP: 10.5.5.5"}).body, "PR0");
+  }
+  const std::string pair = winner + "-" + loser;
   const fs::path game = front_->dir() / "game-body";
   test::spit(game, uploadBody(std::string(80000, 'g')));
   const Response upload = front_->request(
-      "php-pool/upload.php?zaide=Aaa-Bbb",
+      "php-pool/upload.php?zaide=" + pair + "&user=" + winner +
+          "&p=pw1234&crc=" + web::requestCheckText(web::requestCheck(winner, "pw1234", pair)),
       {"-H", "Expect:", "-H", std::string("Content-Type: ") + UploadType, "--data-binary", "@" + game.string()});
   EXPECT_EQ(upload.status, 200);
-  EXPECT_EQ(upload.body, "klaida:vardas");
+  EXPECT_EQ(upload.body, "PR0");
 
   const Response longHeader =
       front_->request("php-pool/php/nustatymai1.php", {"-H", "X-Filler: " + std::string(9000, 'h')});
