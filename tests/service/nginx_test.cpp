@@ -51,8 +51,7 @@ using namespace std::chrono_literals;
 constexpr const char* UploadType = "multipart/form-data; boundary=---------------------------114782935826962";
 std::string uploadBody(const std::string& fileBytes) {
   return "-----------------------------114782935826962\r\n"
-         "Content-Disposition: form-data; name=\"userfile\"; "
-         "filename=\"failas.qvnt\"\r\n"
+         "Content-Disposition: form-data; name=\"userfile\"; filename=\"failas.qvnt\"\r\n"
          "Content-Type: text/plain\r\n\r\n" +
          fileBytes + "\r\n-----------------------------114782935826962--\r\n";
 }
@@ -233,8 +232,9 @@ class Front {
     for (std::size_t i = 0; i < program_.size(); ++i) program_[i] = static_cast<char>((i * 2654435761u) >> 13);
     test::spit(dir / "program.bin", program_);
     test::spit(dir / "service.conf",
-               "[service]\nclient_address_header = "
-               "X-Real-IP\nregistrations_per_address = 2\n"
+               "[service]\nclient_address_header = X-Real-IP\nregistrations_per_address = 2\n"
+               // Few workers: slow clients passed on would soon hold them all.
+               "threads = 4\n"
                "[version]\nprogram_file = " +
                    (dir / "program.bin").string() + "\n");
     service_ = std::make_unique<test::ServiceProcess>(
@@ -256,20 +256,17 @@ class Front {
                               {"listen [::]:443 ssl;", "# IPv6 listener left out"},
                               {"listen 80;", "listen 127.0.0.1:" + std::to_string(plainPort_) + ";"},
                               {"listen [::]:80;", "# IPv6 listener left out"},
-                              {"ssl_certificate "
-                               "/etc/letsencrypt/live/quorvanta.example.org/fullchain.pem;",
+                              {"ssl_certificate /etc/letsencrypt/live/quorvanta.example.org/fullchain.pem;",
                                "ssl_certificate " + (dir / "cert.pem").string() + ";"},
-                              {"ssl_certificate_key "
-                               "/etc/letsencrypt/live/quorvanta.example.org/privkey.pem;",
+                              {"ssl_certificate_key /etc/letsencrypt/live/quorvanta.example.org/privkey.pem;",
                                "ssl_certificate_key " + (dir / "key.pem").string() + ";"},
-                              {"access_log /var/log/nginx/quorvanta.access.log "
-                               "quorvanta_noquery;",
+                              {"access_log /var/log/nginx/quorvanta.access.log quorvanta_noquery;",
                                "access_log " + accessLog().string() + " quorvanta_noquery;"},
                               {"error_log /var/log/nginx/quorvanta.error.log error;",
                                "error_log " + (dir / "site-error.log").string() + " error;"},
                               // Short enough for a test to wait for.
-                              {"client_header_timeout 10s;", "client_header_timeout 2s;"},
-                              {"client_body_timeout 10s;", "client_body_timeout 2s;"},
+                              {"client_header_timeout 10s;", "client_header_timeout 3s;"},
+                              {"client_body_timeout 10s;", "client_body_timeout 3s;"},
                           },
                           missing);
       for (const auto& line : missing) ADD_FAILURE() << "deploy/nginx/quorvanta.conf has no line \"" << line << "\"";
@@ -543,35 +540,39 @@ TEST_F(NginxFront, SlowClientsAreCutWhileOthersAreServed) {
     std::string sent;  // never the whole request
   };
   const Case cases[] = {
-      {"a header that never ends",
-       "GET /php-pool/php/nustatymai1.php "
-       "HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: 1\r\n"},
+      {"a header that never ends", "GET /php-pool/php/nustatymai1.php HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: 1\r\n"},
       {"a body that stops",
        "POST /php-pool/upload.php?zaide=Aaa-Bbb HTTP/1.1\r\nHost: 127.0.0.1\r\n"
        "Content-Type: text/plain\r\nContent-Length: 5000\r\n\r\nfirst bytes"},
   };
   for (const auto& c : cases) {
-    const auto slow = front_->tlsConnection();
-    ASSERT_TRUE(slow->started());
+    // More slow clients than the service has workers.
+    std::vector<std::unique_ptr<Child>> slow;
+    for (int i = 0; i < 8; ++i) {
+      slow.push_back(front_->tlsConnection());
+      ASSERT_TRUE(slow.back()->started());
+    }
     const auto began = Clock::now();
-    slow->write(c.sent);
+    for (auto& client : slow) client->write(c.sent);
+    std::this_thread::sleep_for(300ms);  // their handshakes and requests are in
     // Meanwhile a normal request gets its answer at once.
+    const auto asked = Clock::now();
     const Response normal = front_->request("php-pool/php/nustatymai1.php");
     EXPECT_EQ(normal.status, 200) << c.what;
-    EXPECT_LT(Clock::now() - began, 2s) << c.what;
-    // nginx ends the slow one after its 2 s timeout while it still holds the
+    EXPECT_LT(Clock::now() - asked, 1500ms) << c.what;
+    // nginx ends each slow one after its 3 s timeout while it still holds the
     // connection open (its input stays open until the test ends it).
-    const auto ended = slow->waitFor(10s);
-    EXPECT_TRUE(ended.has_value()) << c.what << ": still connected after 10 s";
-    EXPECT_GE(Clock::now() - began, 1500ms) << c.what << ": cut before the timeout";
+    for (auto& client : slow) {
+      EXPECT_TRUE(client->waitFor(10s).has_value()) << c.what << ": still connected after 10 s";
+    }
+    EXPECT_GE(Clock::now() - began, 2500ms) << c.what << ": cut before the timeout";
   }
 }
 
 TEST_F(NginxFront, PlainHttpRedirectsToHttps) {
   const Response reply = front_->request("php-pool/php/pool.php?a=r&l=Someone", {}, false);
   EXPECT_EQ(reply.status, 301);
-  EXPECT_NE(reply.headers.find("Location: "
-                               "https://127.0.0.1/php-pool/php/pool.php?a=r&l=Someone\r\n"),
+  EXPECT_NE(reply.headers.find("Location: https://127.0.0.1/php-pool/php/pool.php?a=r&l=Someone\r\n"),
             std::string::npos)
       << reply.headers;
   EXPECT_EQ(test::slurp(front_->accessLog()).find("a=r&l=Someone"), std::string::npos);
