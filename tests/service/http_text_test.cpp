@@ -41,6 +41,7 @@ TEST(ClientAddress, TakesTheEntryTheTrustedProxyWrote) {
     std::string address;
   };
   const std::string peer = "192.0.2.9";
+  const std::string overLong(65, '1');
   const Case cases[] = {
       {"", {"10.0.0.1"}, peer},  // no header configured: the peer, whatever the client sends
       {"X-Real-IP", {}, peer},
@@ -50,7 +51,7 @@ TEST(ClientAddress, TakesTheEntryTheTrustedProxyWrote) {
       {"X-Real-IP", {"10.0.0.1, 10.0.0.2"}, peer},         // a list where one address belongs
       {"X-Real-IP", {"10.0.0.1\r\nforged"}, peer},
       {"X-Real-IP", {""}, peer},
-      {"X-Real-IP", {std::string(65, '1')}, peer},         // over-long
+      {"X-Real-IP", {overLong}, peer},         // over-long
       {"X-Forwarded-For", {"6.6.6.6, 10.0.0.1"}, "10.0.0.1"},  // the client wrote the first entry
       {"X-Forwarded-For", {"6.6.6.6,10.0.0.1"}, "10.0.0.1"},
       {"X-Forwarded-For", {"6.6.6.6", "7.7.7.7, 10.0.0.3"}, "10.0.0.3"},
