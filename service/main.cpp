@@ -8,8 +8,7 @@
 //   quorvanta-service --publish-build FILE --data DIR
 //
 // The request logic lives in core/ (ServiceCore); this file only wires it to
-// HTTP (cpp-httplib), SQLite, the disk and libsodium.
-#include <httplib.h>
+// HTTP (http_server.h, on libmicrohttpd), SQLite, the disk and libsodium.
 #include <pthread.h>
 #include <signal.h>
 #include <sodium.h>
@@ -32,8 +31,12 @@
 #include <sstream>
 #include <thread>
 
+#include "core/access_log.h"
+#include "core/client_address.h"
+#include "core/multipart.h"
 #include "core/service_core.h"
 #include "file_store.h"
+#include "http_server.h"
 #include "password_vault.h"
 #include "sqlite_store.h"
 #include "web/build_signature.h"
@@ -73,14 +76,6 @@ class SeededRandom final : public RandomSource {
  private:
   std::mutex mutex_;
   std::mt19937 engine_{std::random_device{}()};
-};
-
-// httplib fixes the listen backlog at 5 when it binds; with many clients
-// connecting at once that drops SYNs and costs them a second each. Listening
-// again on the bound socket raises the backlog.
-class HttpServer : public httplib::Server {
- public:
-  bool raiseBacklog(int backlog) { return ::listen(svr_sock_, backlog) == 0; }
 };
 
 struct Options {
@@ -196,17 +191,6 @@ std::optional<ServiceConfig> loadConfig(const Options& options) {
   return config;
 }
 
-std::string clientAddress(const ServiceConfig& config, const httplib::Request& request) {
-  if (!config.clientAddressHeader.empty() && request.has_header(config.clientAddressHeader.c_str())) {
-    std::string forwarded = request.get_header_value(config.clientAddressHeader.c_str());
-    forwarded = forwarded.substr(0, forwarded.find(','));
-    const auto first = forwarded.find_first_not_of(' ');
-    const auto last = forwarded.find_last_not_of(' ');
-    if (first != std::string::npos && last - first < 64) return forwarded.substr(first, last - first + 1);
-  }
-  return request.remote_addr;
-}
-
 void writeReadyFile(const std::string& path, const std::string& url) {
   const std::string temporary = path + ".tmp";
   {
@@ -229,158 +213,68 @@ int run(const ServiceConfig& config, const std::optional<std::string>& readyFile
     std::fprintf(stderr, "quorvanta-service: request failed: %.*s\n", static_cast<int>(why.size()), why.data());
   }});
 
-  HttpServer server;
-  const auto threads = static_cast<std::size_t>(config.threads);
-  server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  server.set_payload_max_length(MaxBodyBytes);
-  server.set_keep_alive_max_count(100000);
-  server.set_keep_alive_timeout(5);
-  server.set_read_timeout(10);
-  server.set_write_timeout(30);
-  server.set_tcp_nodelay(true);
-
-  auto respond = [&](const httplib::Request& request, httplib::Response& response, HttpRequest in) {
+  const auto clientAddress = [&](const HttpServerRequest& request) {
+    const std::string& header = config.clientAddressHeader;
+    return clientAddressOf(header, header.empty() ? std::vector<std::string_view>{} : request.headerValues(header),
+                           request.peerAddress);
+  };
+  const auto refusal = [](int status) {
+    HttpReply reply;
+    reply.status = status;
+    reply.body = std::string(status == 413   ? reply::TooLarge
+                             : status == 503 ? reply::Overloaded
+                             : status == 500 ? reply::Internal
+                                             : reply::Malformed);
+    return reply;
+  };
+  const auto handle = [&](const HttpServerRequest& request) {
+    HttpRequest in;
     in.method = request.method;
     in.target = request.target;
-    in.clientAddress = clientAddress(config, request);
-    HttpReply out = core.handle(in);
-    response.status = out.status;
-    if (out.stream) {
-      // The program file goes out piece by piece from the file opened for
-      // this request; it is never read into memory whole.
-      auto stream = std::make_shared<FileStream>(std::move(*out.stream));
-      response.set_content_provider(
-          static_cast<std::size_t>(stream->size), out.contentType.c_str(),
-          [stream](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            std::string piece;
-            if (!stream->read(offset, std::min<std::size_t>(length, 64 * 1024), piece) || piece.empty()) return false;
-            return sink.write(piece.data(), piece.size());
-          });
-    } else {
-      response.set_content(std::move(out.body), out.contentType.c_str());
-    }
-    if (config.accessLog) {
-      // The path only: query strings carry passwords.
-      std::fprintf(stderr, "%s %s %s %d\n", in.clientAddress.c_str(), request.method.c_str(), request.path.c_str(),
-                   out.status);
-    }
-  };
-
-  // Every GET (and HEAD) goes to the core before httplib's own routing, which
-  // would match paths by std::regex.
-  server.set_pre_routing_handler([&](const httplib::Request& request, httplib::Response& response) {
-    if (request.method != "GET" && request.method != "HEAD") return httplib::Server::HandlerResponse::Unhandled;
-    respond(request, response, {});
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  // The two upload scripts take a body: read here, all parts together within
-  // the size bound. httplib parses a multipart body itself and only offers it
-  // part by part.
-  const auto upload = [&](const httplib::Request& request, httplib::Response& response,
-                          const httplib::ContentReader& reader) {
-    HttpRequest in;
-    std::size_t total = 0;
-    bool refused = false;
-    auto take = [&](std::string& into, const char* data, std::size_t length) {
-      total += length;
-      if (total > MaxBodyBytes) {
-        refused = true;
-        return false;
+    in.clientAddress = clientAddress(request);
+    const auto type = request.headerValues("Content-Type");
+    if (!type.empty() && isMultipartFormData(type.back())) {
+      // The upload scripts read their file from the part "userfile".
+      const auto boundary = multipartBoundary(type.back());
+      auto parts = boundary ? parseMultipart(request.body, *boundary) : std::nullopt;
+      if (!parts) {
+        HttpReply broken;
+        broken.status = 400;
+        broken.body = std::string(reply::BadFile);
+        return broken;
       }
-      into.append(data, length);
-      return true;
-    };
-    bool complete = false;
-    if (request.is_multipart_form_data()) {
-      complete = reader(
-          [&](const httplib::MultipartFormData& part) {
-            if (in.formParts.size() >= 8) {
-              refused = true;
-              return false;
-            }
-            in.formParts.emplace_back(part.name, std::string());
-            return true;
-          },
-          [&](const char* data, std::size_t length) { return take(in.formParts.back().second, data, length); });
+      for (auto& part : *parts) in.formParts.emplace_back(std::move(part.name), std::move(part.bytes));
     } else {
-      complete = reader([&](const char* data, std::size_t length) { return take(in.body, data, length); });
+      in.body = request.body;
     }
-    if (!complete) {
-      // Too large (counted here, or refused by httplib from Content-Length), or a broken body.
-      const bool tooLarge = refused || response.status == 413;
-      response.status = tooLarge ? 413 : 400;
-      response.set_content(std::string(tooLarge ? reply::TooLarge : reply::BadFile),
-                           std::string(ProtocolType).c_str());
-      return;
-    }
-    respond(request, response, std::move(in));
+    return core.handle(in);
   };
-  server.Post(R"(/php-(pool|snooker)/upload\.php)", upload);
-  server.Post(R"(/php-(pool|snooker)/foto/uploadfoto\.php)", upload);
-  server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
-    if (response.body.empty()) {
-      const std::string_view body = response.status == 413 ? reply::TooLarge
-                                    : response.status == 404 ? reply::NotFound
-                                                             : reply::Malformed;
-      response.set_content(std::string(body), std::string(ProtocolType).c_str());
-    }
-  });
-  server.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr thrown) {
-    try {
-      if (thrown) std::rethrow_exception(thrown);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "quorvanta-service: request failed: %s\n", error.what());
-    } catch (...) {
-      std::fputs("quorvanta-service: request failed\n", stderr);
-    }
-    response.status = 500;
-    response.set_content(std::string(reply::Internal), std::string(ProtocolType).c_str());
-  });
-
-  // httplib's default also sets SO_REUSEPORT, which lets a second service
-  // bind the same port and silently take half of the requests: a service
-  // started twice must fail instead.
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  int port = config.port;
-  if (port == 0) {
-    port = server.bind_to_any_port(config.host);
-    if (port <= 0) {
-      std::fprintf(stderr, "quorvanta-service: cannot listen on %s\n", config.host.c_str());
-      return 1;
-    }
-  } else if (!server.bind_to_port(config.host, port)) {
-    std::fprintf(stderr, "quorvanta-service: cannot listen on %s:%d\n", config.host.c_str(), port);
-    return 1;
+  HttpServer::Logger logger;
+  if (config.accessLog) {
+    logger = [&](const HttpServerRequest& request, int status) {
+      const std::string line = accessLogLine(clientAddress(request), request.method, request.target, status) + "\n";
+      std::fwrite(line.data(), 1, line.size(), stderr);
+    };
   }
-  server.raiseBacklog(config.listenBacklog);
+
+  HttpServer server;
+  if (!server.start(config, handle, refusal, logger)) return 1;
   const bool ipv6 = config.host.find(':') != std::string::npos;
   const std::string url =
-      "http://" + (ipv6 ? "[" + config.host + "]" : config.host) + ":" + std::to_string(port) + "/";
+      "http://" + (ipv6 ? "[" + config.host + "]" : config.host) + ":" + std::to_string(server.port()) + "/";
   std::fprintf(stderr, "quorvanta-service: serving %s from %s\n", url.c_str(), config.dataDir.c_str());
+  if (readyFile) writeReadyFile(*readyFile, url);
 
-  // SIGINT and SIGTERM stop the server from a thread of its own (a signal
-  // handler may not call into it).
+  // SIGINT and SIGTERM are blocked in every thread and taken here.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
-  std::thread stopper([&] {
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    server.stop();
-  });
-
-  if (readyFile) writeReadyFile(*readyFile, url);
-  const bool listened = server.listen_after_bind();
-  if (!listened) std::fputs("quorvanta-service: listening failed\n", stderr);
-  // Wake the stopper if the server ended on its own.
-  pthread_kill(stopper.native_handle(), SIGTERM);
-  stopper.join();
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  server.stop();
   std::fputs("quorvanta-service: stopped\n", stderr);
-  return listened ? 0 : 1;
+  return 0;
 }
 
 // The secret key file: 128 hexadecimal digits and a line feed, readable by

@@ -115,7 +115,15 @@ std::optional<std::string> applyServiceKey(ServiceConfig& config, std::string_vi
     config.dataDir = std::string(value);
     return std::nullopt;
   }
-  if (key == "threads") return integer(config.threads, 4, 4096);
+  if (key == "threads") return integer(config.threads, 1, 4096);
+  if (key == "max_connections") return integer(config.maxConnections, 1, 1000000);
+  if (key == "max_connections_per_address") return integer(config.maxConnectionsPerAddress, 0, 1000000);
+  if (key == "request_deadline_seconds") return integer(config.requestDeadlineSeconds, 1, 3600);
+  if (key == "keep_alive_idle_seconds") return integer(config.keepAliveIdleSeconds, 1, 3600);
+  if (key == "keep_alive_max_requests") return integer(config.keepAliveMaxRequests, 1, 100000000);
+  if (key == "max_header_bytes") return integer(config.maxHeaderBytes, 1024, 1048576);
+  if (key == "max_header_lines") return integer(config.maxHeaderLines, 4, 10000);
+  if (key == "request_queue") return integer(config.requestQueue, 1, 1000000);
   if (key == "listen_backlog") return integer(config.listenBacklog, 5, 65535);
   if (key == "registrations_per_address") return integer(config.registrationsPerAddress, 1, 1000000);
   if (key == "client_address_header") {

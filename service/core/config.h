@@ -35,8 +35,17 @@ struct ServiceConfig {
   std::string host = "127.0.0.1";
   int port = 8080;
   std::string dataDir;               // set from --data
-  int threads = 256;                 // connection threads (one per open keep-alive connection)
+  int threads = 16;                  // request workers (the core runs on these, never on the poll thread)
   int listenBacklog = 1024;
+  // HTTP limits (see service/README.md, "HTTP layer").
+  int maxConnections = 1000;            // open connections in total
+  int maxConnectionsPerAddress = 64;    // per peer address; 0 = no limit (behind a proxy: 0)
+  int requestDeadlineSeconds = 10;      // first byte of a request to its last (request line, headers, body)
+  int keepAliveIdleSeconds = 5;         // a connection without traffic for this long is closed
+  int keepAliveMaxRequests = 1000;      // the response to the last one carries "Connection: close"
+  int maxHeaderBytes = 16384;           // request line and all header lines together
+  int maxHeaderLines = 64;
+  int requestQueue = 256;               // complete requests waiting for a worker before "klaida:perkrauta" (503)
   int registrationsPerAddress = 20;  // live accounts per client address and game
   std::string clientAddressHeader;   // e.g. "X-Real-IP" behind a trusted reverse proxy; empty = peer address
   bool synchronousFull = true;       // SQLite synchronous=FULL (else NORMAL)

@@ -378,7 +378,10 @@ TEST_F(ServiceTest, MalformedQueriesAreRefused) {
     EXPECT_EQ(reply.status, 400) << query;
     EXPECT_EQ(reply.body, "klaida:uzklausa") << query;
   }
-  EXPECT_EQ(client_->post("php-pool/php/pool.php?a=r&l=abc", "x", "text/plain").status, 404);
+  // A POST to a GET script is the core's wrong method.
+  const Reply posted = client_->post("php-pool/php/pool.php?a=r&l=abc", "x", "text/plain");
+  EXPECT_EQ(posted.status, 400);
+  EXPECT_EQ(posted.body, "klaida:uzklausa");
 }
 
 TEST(ServiceCrashTest, AnAcknowledgedWriteSurvivesKill9) {

@@ -76,8 +76,8 @@ TEST(TournamentHttpTest, EachGameServesItsOwnTournaments) {
   EXPECT_EQ(client.get("php-snooker/php/trnid.php").status, 200);
   const std::string time = client.get("php-pool/php/trn.php?a=laikas").body;
   EXPECT_EQ(std::count(time.begin(), time.end(), '-'), 5) << time;
-  // Writes are not served to POST, and unknown operations are refused.
-  EXPECT_EQ(client.post("php-pool/php/trn.php?a=rd&l=" + id, "x", "text/plain").status, 404);
+  // The script is not served to POST (the core's wrong-method refusal), and unknown operations are refused.
+  EXPECT_EQ(client.post("php-pool/php/trn.php?a=rd&l=" + id, "x", "text/plain").status, 400);
   EXPECT_EQ(client.get("php-pool/php/trn.php?a=nera").status, 400);
   EXPECT_EQ(trnWrite(client, Pool, organiser, "a=t&l=" + id).body, "PR0");
   EXPECT_EQ(client.get("php-pool/php/trn.php?a=rd&l=" + id).body, "PR1");
