@@ -324,7 +324,6 @@ class NormalLoad {
             const auto reply = request(endpoint_, normalAddress(i), "GET", PoolPhp + "?a=r&l=" + nameOf(other));
             ok = reply.status == 200 && reply.body.size() >= 24;
           }
-          if (stopping_ && !ok) break;  // cut off by the end of the run, not by the service
           if (!ok) ++failures_;
           ++requests_;
           latencies_[static_cast<std::size_t>(i)].ms.push_back(
@@ -377,99 +376,143 @@ class NormalLoad {
   std::atomic<long> failures_{0};
 };
 
-int loadClients() { return options.shortRun ? 6 : 16; }
+int loadClients() { return options.shortRun ? 4 : 16; }
 double loadRate() { return options.shortRun ? 30 : 100; }
 
 // ---- slow clients (fault 1)
 
 struct SlowFigures {
   int opened = 0;
-  int refused = 0;        // connections the service did not take
+  int refused = 0;  // connections the service did not take
   int closedByService = 0;
-  int openAtEnd = 0;
+  int openNow = 0;
 };
 
-// Opens `count` sockets from the given sources and trickles a request into each:
-// a header line (or, for a body, one byte) every `every`, for `seconds`.
-SlowFigures trickle(const Endpoint& endpoint, bool body, const std::vector<std::string>& sources, int count,
-                    double seconds, Clock::duration every = std::chrono::seconds(3)) {
-  SlowFigures figures;
-  std::vector<Socket> sockets;
-  const std::string head =
-      body ? "POST /php-pool/upload.php?zaide=Slow-Loris HTTP/1.1\r\nHost: " + endpoint.host +
-                 "\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: 80000\r\n\r\n"
-           : "GET " + PoolPhp + "?a=r&l=Slow HTTP/1.1\r\nHost: " + endpoint.host + "\r\n";
-  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  for (int i = 0; i < count; ++i) {
-    Socket socket = connectTo(endpoint, sources[static_cast<std::size_t>(i) % sources.size()], 300);
-    if (!socket.valid() || !sendAll(socket.fd(), head, Clock::now() + Ms(300))) {
-      ++figures.refused;
-      continue;
-    }
-    ++figures.opened;
-    sockets.push_back(std::move(socket));
-  }
-  auto next = Clock::now() + every;
-  long line = 0;
-  while (Clock::now() < end) {
-    // Whatever the service says to a slow client ends it (a reply or a close).
-    std::vector<pollfd> waits;
-    for (auto& socket : sockets) {
-      if (socket.valid()) waits.push_back({socket.fd(), POLLIN | POLLRDHUP, 0});
-    }
-    ::poll(waits.data(), waits.size(), 100);
-    for (auto& socket : sockets) {
-      if (!socket.valid()) continue;
-      for (const auto& w : waits) {
-        if (w.fd == socket.fd() && w.revents != 0) {
-          ++figures.closedByService;
-          socket.close();
-          break;
-        }
+// Slow clients: sockets that trickle a request in, a header line (or, for a
+// body, one byte) every `every`, in groups whose figures are kept apart.
+class SlowAttack {
+ public:
+  SlowAttack(const Endpoint& endpoint, bool body, Clock::duration every) : endpoint_(endpoint), body_(body), every_(every) {}
+
+  void open(int group, const std::vector<std::string>& sources, int count) {
+    const std::string head =
+        body_ ? "POST /php-pool/upload.php?zaide=Slow-Loris HTTP/1.1\r\nHost: " + endpoint_.host +
+                    "\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: 80000\r\n\r\n"
+              : "GET " + PoolPhp + "?a=r&l=Slow HTTP/1.1\r\nHost: " + endpoint_.host + "\r\n";
+    auto& figures = figures_[group];
+    for (int i = 0; i < count; ++i) {
+      Socket socket = connectTo(endpoint_, sources[static_cast<std::size_t>(i) % sources.size()], 300);
+      if (!socket.valid() || !sendAll(socket.fd(), head, Clock::now() + Ms(300))) {
+        ++figures.refused;
+        continue;
       }
+      ++figures.opened;
+      sockets_.push_back({group, std::move(socket)});
     }
-    if (Clock::now() >= next) {
-      next += every;
-      ++line;
-      const std::string piece = body ? "a" : "X-Slow-" + std::to_string(line) + ": 1\r\n";
-      for (auto& socket : sockets) {
-        if (socket.valid() && !sendAll(socket.fd(), piece, Clock::now() + Ms(50))) {
-          ++figures.closedByService;
-          socket.close();
+    next_ = Clock::now() + every_;
+  }
+
+  // Keeps trickling while keepGoing() says so.
+  void pump(const std::function<bool()>& keepGoing) {
+    while (keepGoing()) {
+      // Whatever the service says to a slow client ends it (a reply or a close).
+      std::vector<pollfd> waits;
+      for (auto& [group, socket] : sockets_) {
+        if (socket.valid()) waits.push_back({socket.fd(), POLLIN | POLLRDHUP, 0});
+      }
+      ::poll(waits.data(), waits.size(), 100);
+      std::size_t w = 0;
+      for (auto& [group, socket] : sockets_) {
+        if (!socket.valid()) continue;
+        if (waits[w++].revents != 0) closed(group, socket);
+      }
+      if (Clock::now() >= next_) {
+        next_ += every_;
+        ++line_;
+        const std::string piece = body_ ? "a" : "X-Slow-" + std::to_string(line_) + ": 1\r\n";
+        for (auto& [group, socket] : sockets_) {
+          if (socket.valid() && !sendAll(socket.fd(), piece, Clock::now() + Ms(50))) closed(group, socket);
         }
       }
     }
   }
-  for (auto& socket : sockets) figures.openAtEnd += socket.valid() ? 1 : 0;
-  return figures;
-}
+  void pumpUntil(Clock::time_point end) {
+    pump([end] { return Clock::now() < end; });
+  }
+
+  SlowFigures figures(int group) {
+    SlowFigures figures = figures_[group];
+    for (auto& [g, socket] : sockets_) figures.openNow += g == group && socket.valid() ? 1 : 0;
+    return figures;
+  }
+  void close(int group) {
+    for (auto& [g, socket] : sockets_) {
+      if (g == group) socket.close();
+    }
+  }
+
+ private:
+  void closed(int group, Socket& socket) {
+    ++figures_[group].closedByService;
+    socket.close();
+  }
+
+  Endpoint endpoint_;
+  bool body_;
+  Clock::duration every_;
+  Clock::time_point next_;
+  long line_ = 0;
+  std::vector<std::pair<int, Socket>> sockets_;
+  std::map<int, SlowFigures> figures_;
+};
 
 void slowClients(Result& result, bool body) {
   Target target;
   if (!target.start(result)) return;
   NormalLoad load(target.endpoint, loadClients(), loadRate());
   if (!load.setUp()) return result.fault("setting up the normal players failed");
-  const double seconds = options.shortRun ? 5 : 20;  // full runs outlast request_deadline_seconds (10)
+  // Full runs take each group alone and outlast request_deadline_seconds (10); short runs take both at once,
+  // long enough for a normal request to give up (5 s).
+  const auto phase = std::chrono::seconds(options.shortRun ? 6 : 20);
   const int count = 300;
-  load.start();
+  enum { Spread, OneAddress };
   std::vector<std::string> spread;
   for (int i = 0; i < 10; ++i) spread.push_back(attackerAddress(2, i));
-  const auto many = trickle(target.endpoint, body, spread, count, seconds);
-  const auto one = trickle(target.endpoint, body, {attackerAddress(3, 0)}, count, seconds);
-  load.stop();
+  SlowAttack attack(target.endpoint, body, std::chrono::seconds(3));
+  load.start();
+  attack.open(Spread, spread, count);
+  SlowFigures many;
+  if (!options.shortRun) {
+    attack.pumpUntil(Clock::now() + phase);
+    many = attack.figures(Spread);
+    attack.close(Spread);
+  }
+  attack.open(OneAddress, {attackerAddress(3, 0)}, count);
+  attack.pumpUntil(Clock::now() + phase);
+  // The normal requests still waiting finish (or give up) while the attack goes on.
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    load.stop();
+    stopped = true;
+  });
+  attack.pump([&] { return !stopped; });
+  stopper.join();
+  if (options.shortRun) many = attack.figures(Spread);
+  const auto one = attack.figures(OneAddress);
   result.number("slow_sockets", count);
-  result.number("seconds_per_phase", seconds);
+  result.number("seconds_per_phase", static_cast<double>(phase.count()));
+  result.text("phases", options.shortRun ? "together" : "one after the other");
   result.number("spread_opened", many.opened);
   result.number("spread_closed_by_service", many.closedByService);
-  result.number("spread_open_at_end", many.openAtEnd);
+  result.number("spread_open_at_end", many.openNow);
   result.number("one_address_opened", one.opened);
   result.number("one_address_refused", one.refused);
   result.number("one_address_closed_by_service", one.closedByService);
-  result.number("one_address_open_at_end", one.openAtEnd);
+  result.number("one_address_open_at_end", one.openNow);
   load.report(result);
-  if (!options.shortRun && (many.openAtEnd > 0 || one.openAtEnd > 0)) {
-    result.fault(std::to_string(many.openAtEnd + one.openAtEnd) + " slow requests still open after " +
-                 std::to_string(static_cast<int>(seconds)) + " s");
+  if (!options.shortRun && (many.openNow > 0 || one.openNow > 0)) {
+    result.fault(std::to_string(many.openNow + one.openNow) + " slow requests still open after " +
+                 std::to_string(static_cast<int>(phase.count())) + " s");
   }
 }
 
@@ -564,7 +607,7 @@ void hashFlood(Result& result) {
   const double hashMs = medianOf(checks);
   load.start();
   // 1. Registrations refused for the address's player limit: nothing to hash.
-  const int refusedCount = options.shortRun ? 40 : 120;
+  const int refusedCount = options.shortRun ? 12 : 120;
   std::mutex mutex;
   std::vector<double> refusedMs;
   std::map<std::string, int> refusedReplies;
@@ -598,7 +641,7 @@ void hashFlood(Result& result) {
       std::this_thread::sleep_for(Ms(250));
     }
   });
-  const int wrongAddresses = options.shortRun ? 16 : 40;
+  const int wrongAddresses = options.shortRun ? 8 : 40;
   std::atomic<int> wrongPasswords{0};
   std::thread registrations([&] {
     together(8, [&](int worker) {
@@ -608,7 +651,7 @@ void hashFlood(Result& result) {
     });
   });
   together(wrongAddresses, [&](int k) {
-    for (int n = 0; n < 5; ++n) {  // below failed_logins_per_address: each of these is a fair check
+    for (int n = 0; n < (options.shortRun ? 2 : 5); ++n) {  // below failed_logins_per_address: each of these is a fair check
       request(endpoint, attackerAddress(3, k), "GET", PoolPhp + "?a=c&l=Hf0x&p=wrong" + std::to_string(n), "", "", 30000);
       ++wrongPasswords;
     }
@@ -661,7 +704,17 @@ void uploadFlood(Result& result) {
     });
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  // The flood goes on (uncounted) for as long as the normal load is measured.
+  const auto measured = t0 + std::chrono::seconds(options.shortRun ? 4 : 10);
+  std::atomic<int> more{0};
+  together(8, [&](int worker) {
+    for (int k = 0; Clock::now() < measured; ++k) {
+      uploadArchive(endpoint, attackerAddress(2, 41 + worker), "UpA", "UpB", "uppw", 80000, k % 2 == 0);
+      ++more;
+    }
+  });
   load.stop();
+  result.number("uploads_after_counting", more);
   result.number("uploads_each_way", uploads);
   result.number("upload_bytes", 80000);
   result.number("seconds", seconds);
@@ -721,7 +774,7 @@ void photoRace(Result& result) {
   Target target;
   if (!target.start(result)) return;
   const Endpoint& endpoint = target.endpoint;
-  const int trials = options.shortRun ? 6 : 15;
+  const int trials = options.shortRun ? 4 : 15;
   int outlived = 0, photosStored = 0, deletions = 0;
   for (int t = 0; t < trials; ++t) {
     const std::string name = "Ph" + std::to_string(t) + "x" + std::to_string(options.seed % 1000);
@@ -732,14 +785,18 @@ void photoRace(Result& result) {
     const std::string auth = "user=" + name + "&p=" + password + "&crc=" + crc;
     std::atomic<int> stored{0};
     std::atomic<bool> deleted{false};
-    together(3, [&](int k) {
-      if (k < 2) {  // two photo uploads, the second a little later
-        if (k == 1) std::this_thread::sleep_for(Ms(5 * t % 40));
+    // Photos stored back to back (each write ends in an fsync) while the player is deleted in their midst.
+    together(5, [&](int k) {
+      if (k < 4) {
         const auto [headers, body] = multipartFile(jpegOf(3000));
-        const auto reply = request(endpoint, source, "POST", "/php-pool/foto/uploadfoto.php?a=rasyti&" + auth, headers,
-                                   body, 30000);
-        if (reply.body == "PR0") ++stored;
+        for (int n = 0; n < 50 && !deleted; ++n) {
+          const auto reply = request(endpoint, source, "POST", "/php-pool/foto/uploadfoto.php?a=rasyti&" + auth, headers,
+                                     body, 30000);
+          if (reply.body != "PR0") break;
+          ++stored;
+        }
       } else {
+        std::this_thread::sleep_for(Ms(20));
         const auto reply =
             request(endpoint, source, "GET", PoolPhp + "?a=t&l=" + name + "&p=" + password + "&crc=" + crc, "", "", 30000);
         if (reply.body == "PR0") deleted = true;
@@ -777,7 +834,7 @@ void guardRace(Result& result) {
   if (!target.start(result, "failed_logins_per_address = " + std::to_string(limit) + "\n")) return;
   const Endpoint& endpoint = target.endpoint;
   registerPlayer(endpoint, attackerAddress(2, 60), "Guard", "guardpw");
-  const int attempts = options.shortRun ? 40 : 120;
+  const int attempts = options.shortRun ? 20 : 120;
   std::atomic<int> checked{0}, limited{0}, other{0};
   together(attempts, [&](int k) {
     const auto reply = request(endpoint, attackerAddress(2, 61), "GET",
@@ -806,9 +863,10 @@ void orphans(Result& result) {
   }
   Target target;
   if (!target.start(result)) return;
-  const int uploaders = 8;
-  for (int k = 0; k < uploaders; ++k) registerPlayer(target.endpoint, attackerAddress(2, 70), "OrW" + std::to_string(k), "orpw");
-  registerPlayer(target.endpoint, attackerAddress(2, 70), "OrL", "orpw");
+  const int uploaders = options.shortRun ? 4 : 8;
+  together(uploaders + 1, [&](int k) {
+    registerPlayer(target.endpoint, attackerAddress(2, 70), k < uploaders ? "OrW" + std::to_string(k) : "OrL", "orpw");
+  });
   const int rounds = options.shortRun ? 3 : 8;
   std::mt19937 random(options.seed);
   std::atomic<int> acknowledged{0};
@@ -909,7 +967,7 @@ void forwardedFor(Result& result) {
     return;
   }
   // The proxy (127.0.2.100) appends the real client, 10.20.30.40; the client wrote the rest.
-  const int attempts = 8;
+  const int attempts = options.shortRun ? 6 : 10;
   int registered = 0;
   for (int k = 0; k < attempts; ++k) {
     const auto reply = registerPlayer(target.endpoint, attackerAddress(2, 100), "Xff" + std::to_string(k) + "x", "xffpw",
@@ -945,11 +1003,31 @@ void methods(Result& result) {
   const std::vector<std::string> others = {"PUT", "DELETE", "OPTIONS", "PATCH", "BREW"};
   std::vector<int> status(others.size(), 0);
   std::vector<double> ms(others.size(), 0);
-  together(static_cast<int>(others.size()), [&](int k) {
+  Reply longReply;
+  bool closed = false;
+  double openMs = 0;
+  together(static_cast<int>(others.size()) + 1, [&](int k) {
+    if (k < static_cast<int>(others.size())) {
+      const auto t0 = Clock::now();
+      status[static_cast<std::size_t>(k)] =
+          request(endpoint, source, others[static_cast<std::size_t>(k)], PoolPhp + "?a=r&l=" + name).status;
+      ms[static_cast<std::size_t>(k)] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      return;
+    }
+    // A request line too long to take: refused, and the connection closed at once.
+    Socket socket = connectTo(endpoint, source);
+    const std::string longTarget = PoolPhp + "?a=r&l=" + std::string(20000, 'L');
+    sendAll(socket.fd(), "GET " + longTarget + " HTTP/1.1\r\nHost: " + endpoint.host + "\r\n\r\n",
+            Clock::now() + std::chrono::seconds(2));
+    longReply = readReply(socket.fd(), Clock::now() + std::chrono::seconds(5));
     const auto t0 = Clock::now();
-    status[static_cast<std::size_t>(k)] =
-        request(endpoint, source, others[static_cast<std::size_t>(k)], PoolPhp + "?a=r&l=" + name).status;
-    ms[static_cast<std::size_t>(k)] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    closed = longReply.closed;
+    char byte;
+    while (!closed && Clock::now() - t0 < std::chrono::seconds(3)) {
+      pollfd wait{socket.fd(), POLLIN, 0};
+      if (::poll(&wait, 1, 100) == 1 && ::recv(socket.fd(), &byte, 1, 0) <= 0) closed = true;
+    }
+    openMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   });
   for (std::size_t k = 0; k < others.size(); ++k) {
     result.number(others[k] + "_status", status[k]);
@@ -959,24 +1037,9 @@ void methods(Result& result) {
                    ", not 405");
     }
   }
-
-  // A request line too long to take: refused, and the connection closed at once.
-  Socket socket = connectTo(endpoint, source);
-  const std::string longTarget = PoolPhp + "?a=r&l=" + std::string(20000, 'L');
-  sendAll(socket.fd(), "GET " + longTarget + " HTTP/1.1\r\nHost: " + endpoint.host + "\r\n\r\n",
-          Clock::now() + std::chrono::seconds(2));
-  const auto reply = readReply(socket.fd(), Clock::now() + std::chrono::seconds(5));
-  const auto t0 = Clock::now();
-  bool closed = reply.closed;
-  char byte;
-  while (!closed && Clock::now() - t0 < std::chrono::seconds(3)) {
-    pollfd wait{socket.fd(), POLLIN, 0};
-    if (::poll(&wait, 1, 100) == 1 && ::recv(socket.fd(), &byte, 1, 0) <= 0) closed = true;
-  }
-  const double openMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-  result.number("long_target_status", reply.status);
+  result.number("long_target_status", longReply.status);
   result.number("long_target_open_ms", closed ? openMs : -1);
-  if (reply.status < 400) result.fault("a 20 000-byte request target was not refused");
+  if (longReply.status < 400) result.fault("a 20 000-byte request target was not refused");
   if (!closed || openMs > 2000) result.fault("the connection stayed open after refusing a request line");
 }
 
@@ -1018,7 +1081,9 @@ void killDuringAttacks(Result& result) {
   attackers.emplace_back([&] {
     std::vector<std::string> sources;
     for (int i = 0; i < 5; ++i) sources.push_back(attackerAddress(2, 131 + i));
-    trickle(target.endpoint, false, sources, 100, killAt + 0.5, Ms(1000));
+    SlowAttack slow(target.endpoint, false, Ms(1000));
+    slow.open(0, sources, 100);
+    slow.pump([&] { return attacking.load(); });
   });
   for (int k = 0; k < 3; ++k) {
     attackers.emplace_back([&, k] {
