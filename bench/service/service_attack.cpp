@@ -104,10 +104,23 @@ struct Result {
 std::atomic<pid_t> currentService{-1};  // for the watchdog
 std::optional<std::set<std::string>> refusedKeys;  // hardened keys the service does not know; probed once
 
+std::string keyOf(const std::string& line) {
+  std::string key = line.substr(0, line.find('='));
+  while (!key.empty() && key.back() == ' ') key.pop_back();
+  return key;
+}
+
+// The scenario's own keys, then the hardened keys it did not set; keys the service refuses are left out.
 std::string configText(const std::string& scenarioKeys) {
-  std::string text = "[service]\n" + scenarioKeys;
+  std::string text = "[service]\n";
+  std::set<std::string> set;
+  std::istringstream lines(scenarioKeys);
+  for (std::string line; std::getline(lines, line);) {
+    set.insert(keyOf(line));
+    if (!refusedKeys || !refusedKeys->count(keyOf(line))) text += line + "\n";
+  }
   for (const auto& [key, value] : HardenedKeys) {
-    if (!refusedKeys || !refusedKeys->count(key)) text += key + " = " + value + "\n";
+    if (!set.count(key) && (!refusedKeys || !refusedKeys->count(key))) text += key + " = " + value + "\n";
   }
   return text;
 }
@@ -862,7 +875,8 @@ void orphans(Result& result) {
     return result.fault("kills and restarts its own service");
   }
   Target target;
-  if (!target.start(result)) return;
+  // Upload limits out of the way: every upload is a write to be cut short.
+  if (!target.start(result, "archive_uploads_per_name = 1000000\narchive_uploads_per_address = 1000000\n")) return;
   const int uploaders = options.shortRun ? 4 : 8;
   together(uploaders + 1, [&](int k) {
     registerPlayer(target.endpoint, attackerAddress(2, 70), k < uploaders ? "OrW" + std::to_string(k) : "OrL", "orpw");

@@ -80,11 +80,12 @@ std::unique_ptr<httplib::Client> clientFor(const std::string& url) {
 std::string playerName(int i) { return "Load" + std::to_string(i) + "x"; }
 std::string passwordOf(int i) { return "pw" + std::to_string(i * 7919 % 100003); }
 
-// A record whose field 13 (kept by the service, unused by the client) carries the write's sequence number.
+// A record whose field 14 (stored byte for byte; field 13 is the organiser permission, which the
+// service keeps whatever a write says) carries the write's sequence number.
 std::string recordWithSequence(long sequence) {
   auto fields = *qv::service::splitRecord(qv::service::playerRecordTemplate());
   fields[0] = std::to_string(1001 + sequence % 1999);
-  fields[12] = std::to_string(sequence);
+  fields[13] = std::to_string(sequence);
   return qv::service::joinRecord(fields);
 }
 
@@ -263,7 +264,7 @@ int main(int argc, char** argv) {
       const long expected = lastAcknowledged[static_cast<std::size_t>(i)];
       if (expected < 0) continue;
       auto reply = client->Get(("/php-pool/php/pool.php?a=r&l=" + playerName(i)).c_str());
-      if (!reply || qv::service::fieldOf(reply->body, '`', 13) != std::to_string(expected)) ++missing;
+      if (!reply || qv::service::fieldOf(reply->body, '`', 14) != std::to_string(expected)) ++missing;
     }
   }
 
