@@ -849,18 +849,29 @@ void guardRace(Result& result) {
   registerPlayer(endpoint, attackerAddress(2, 60), "Guard", "guardpw");
   const int attempts = options.shortRun ? 20 : 120;
   std::atomic<int> checked{0}, limited{0}, other{0};
+  std::mutex mutex;
+  std::map<std::string, int> others;
   together(attempts, [&](int k) {
     const auto reply = request(endpoint, attackerAddress(2, 61), "GET",
                                PoolPhp + "?a=c&l=Guard&p=wrong" + std::to_string(k), "", "", 60000);
-    if (reply.body == "klaida:slaptazodis") ++checked;
-    else if (reply.body == "klaida:per_daug") ++limited;
-    else ++other;
+    if (reply.body == "klaida:slaptazodis") {
+      ++checked;
+    } else if (reply.body == "klaida:per_daug") {
+      ++limited;
+    } else {
+      ++other;
+      std::lock_guard lock(mutex);
+      ++others[reply.status == 0 ? "(no reply)" : reply.body];
+    }
   });
+  std::string otherText;
+  for (const auto& [reply, n] : others) otherText += (otherText.empty() ? "" : " ") + reply + "=" + std::to_string(n);
   result.number("concurrent_wrong_passwords", attempts);
   result.number("limit", limit);
   result.number("fully_checked", checked);
   result.number("refused_per_daug", limited);
   result.number("other_replies", other);
+  if (!otherText.empty()) result.text("other_reply_texts", otherText);
   if (checked > limit) {
     result.fault(std::to_string(checked) + " of " + std::to_string(attempts) +
                  " concurrent wrong passwords were fully checked; the limit is " + std::to_string(limit));
@@ -930,7 +941,7 @@ void logForging(Result& result) {
   }
   Target target;
   if (!target.start(result, "access_log = true\n")) return;
-  const std::string source = attackerAddress(2, 90);
+  const std::string source = address(0, 2, 90);  // the address the forged lines name
   const std::vector<std::string> targets = {
       PoolPhp + "?a=r&l=Nobody",
       "/php-pool/php/nustatymai0.php",
@@ -946,24 +957,31 @@ void logForging(Result& result) {
   std::stringstream text;
   text << in.rdbuf();
   const std::string log = text.str();
-  int lines = 0, carriageReturns = 0;
+  // A terminal shows a carriage return as a new line too. A forged line starts with a request of our making.
+  const std::vector<std::string> forgeries = {"127.0.2.90 GET /forged",  "127.0.2.90 GET /admin",
+                                              "127.0.2.90 GET /carriage", "127.0.2.90 POST /php-pool/upload.php",
+                                              "127.0.2.90 GET /twice",   "127.0.2.90 GET /upper"};
+  int lines = 0, forged = 0, carriageReturns = 0;
   std::size_t begin = 0;
   while (begin < log.size()) {
     std::size_t end = log.find_first_of("\r\n", begin);
     if (end == std::string::npos) end = log.size();
-    if (log.compare(begin, end - begin, "") != 0 &&
-        std::string_view(log).substr(begin, end - begin).find("127.0.2.90") != std::string_view::npos) {
-      ++lines;
-    }
+    const std::string_view line = std::string_view(log).substr(begin, end - begin);
+    if (line.find("127.0.2.90") != std::string_view::npos) ++lines;
+    for (const auto& forgery : forgeries) forged += line.rfind(forgery, 0) == 0 ? 1 : 0;
     if (end < log.size() && log[end] == '\r') ++carriageReturns;
     begin = end + 1;
   }
   result.number("requests", static_cast<double>(targets.size()));
   result.number("log_lines", lines);
+  result.number("forged_lines", forged);
   result.number("carriage_returns", carriageReturns);
-  if (lines != static_cast<int>(targets.size()) || carriageReturns > 0) {
-    result.fault(std::to_string(targets.size()) + " requests gave " + std::to_string(lines) + " access log lines and " +
-                 std::to_string(carriageReturns) + " carriage returns");
+  if (forged > 0 || carriageReturns > 0) {
+    result.fault(std::to_string(forged) + " forged access log lines and " + std::to_string(carriageReturns) +
+                 " carriage returns from " + std::to_string(targets.size()) + " requests");
+  }
+  if (lines != static_cast<int>(targets.size())) {
+    result.fault(std::to_string(targets.size()) + " requests gave " + std::to_string(lines) + " access log lines");
   }
 }
 
