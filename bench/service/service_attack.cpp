@@ -1242,6 +1242,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
+  // Interrupted, it takes the service it started with it.
+  for (const int stop : {SIGINT, SIGTERM}) {
+    signal(stop, [](int) {
+      if (const pid_t pid = currentService; pid > 0) ::kill(pid, SIGKILL);
+      _exit(130);
+    });
+  }
 
   // However an attack goes, the whole run ends in bounded time, taking the service with it.
   const auto budget = std::chrono::seconds(options.shortRun ? 200 : 1800);
