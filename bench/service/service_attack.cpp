@@ -550,23 +550,39 @@ void headerFlood(Result& result) {
   load.start();
   std::vector<std::size_t> sent(connections, 0);
   std::vector<int> status(connections, 0);
+  std::atomic<int> floods{0};
+  // Each connection floods again as soon as a flood ends, for as long as the normal load is measured.
+  const auto measured = Clock::now() + std::chrono::seconds(options.shortRun ? 4 : 10);
   together(connections, [&](int k) {
-    Socket socket = connectTo(target.endpoint, attackerAddress(2, 20 + k));
-    if (!socket.valid()) return;
     const auto deadline = Clock::now() + std::chrono::seconds(options.shortRun ? 15 : 60);
-    std::string head = "GET " + PoolPhp + "?a=r&l=Flood HTTP/1.1\r\nHost: " + target.endpoint.host + "\r\n";
-    sendAll(socket.fd(), head, deadline);
     std::string batch;
     const std::string filler(1000, 'f');
     for (int line = 0; batch.size() < 64 * 1024; ++line) batch += "X-Flood-" + std::to_string(line) + ": " + filler + "\r\n";
-    std::size_t& done = sent[static_cast<std::size_t>(k)];
-    bool open = true;
-    while (done < cap && open) {
-      open = sendAll(socket.fd(), batch, deadline);
-      if (open) done += batch.size();
-    }
-    if (open) sendAll(socket.fd(), "\r\n", deadline);
-    status[static_cast<std::size_t>(k)] = readReply(socket.fd(), Clock::now() + std::chrono::seconds(5)).status;
+    do {
+      Socket socket = connectTo(target.endpoint, attackerAddress(2, 20 + k));
+      if (!socket.valid()) {
+        std::this_thread::sleep_for(Ms(20));
+        continue;
+      }
+      ++floods;
+      sendAll(socket.fd(), "GET " + PoolPhp + "?a=r&l=Flood HTTP/1.1\r\nHost: " + target.endpoint.host + "\r\n",
+              deadline);
+      std::size_t done = 0;
+      bool open = true;
+      while (done < cap && open) {
+        open = sendAll(socket.fd(), batch, deadline);
+        if (open) done += batch.size();
+      }
+      if (open) sendAll(socket.fd(), "\r\n", deadline);
+      const int got = readReply(socket.fd(), Clock::now() + std::chrono::seconds(5)).status;
+      auto& mine = sent[static_cast<std::size_t>(k)];
+      mine = std::max(mine, done);
+      if (got == 200) {  // read whole: shown once, not piled up in the service's memory again
+        status[static_cast<std::size_t>(k)] = 200;
+        break;
+      }
+      std::this_thread::sleep_for(Ms(10));
+    } while (Clock::now() < measured && Clock::now() < deadline);
   });
   load.stop();
   sampling = false;
@@ -579,12 +595,13 @@ void headerFlood(Result& result) {
   }
   const double growthMiB = static_cast<double>(peak - baseline) / 1024.0;
   result.number("connections", connections);
+  result.number("floods", floods);
   result.number("cap_mib_each", static_cast<double>(cap >> 20));
   result.number("most_header_bytes_sent", static_cast<double>(most));
   result.number("answered_200", accepted);
   if (target.own) result.number("rss_growth_mib", growthMiB);
   load.report(result);
-  if (accepted > 0) result.fault(std::to_string(accepted) + " header floods were read whole and answered 200");
+  if (accepted > 0) result.fault(std::to_string(accepted) + " flooding connections were read whole and answered 200");
   if (target.own && growthMiB > 32) {
     result.fault("service memory grew " + std::to_string(static_cast<int>(growthMiB)) + " MiB under header floods");
   }
