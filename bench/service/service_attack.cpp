@@ -101,7 +101,7 @@ struct Result {
 
 // ---- the service under test
 
-std::atomic<pid_t> currentService{-1};  // for the watchdog
+std::atomic<pid_t> currentService{-1};             // for the watchdog
 std::optional<std::set<std::string>> refusedKeys;  // hardened keys the service does not know; probed once
 
 std::string keyOf(const std::string& line) {
@@ -229,7 +229,8 @@ Reply uploadArchive(const Endpoint& endpoint, const std::string& source, const s
   const std::string pair = winner + "-" + loser;
   std::string target = "/php-pool/upload.php?zaide=" + percentEncode(pair);
   if (!anonymous) {
-    target += "&user=" + percentEncode(winner) + "&p=" + percentEncode(password) + "&crc=" + crcOf(winner, password, pair);
+    target +=
+        "&user=" + percentEncode(winner) + "&p=" + percentEncode(password) + "&crc=" + crcOf(winner, password, pair);
   }
   std::string file(bytes, '\0');
   for (std::size_t i = 0; i < bytes; ++i) file[i] = static_cast<char>('A' + (i * 7 + bytes) % 26);
@@ -290,8 +291,12 @@ long archiveRows(const std::string& dataDir) {
 class NormalLoad {
  public:
   NormalLoad(const Endpoint& endpoint, int clients, double rate)
-      : endpoint_(endpoint), clients_(clients), rate_(rate), lastAcknowledged_(static_cast<std::size_t>(clients), 0),
-        lastSent_(static_cast<std::size_t>(clients), 0), latencies_(static_cast<std::size_t>(clients)) {}
+      : endpoint_(endpoint),
+        clients_(clients),
+        rate_(rate),
+        lastAcknowledged_(static_cast<std::size_t>(clients), 0),
+        lastSent_(static_cast<std::size_t>(clients), 0),
+        latencies_(static_cast<std::size_t>(clients)) {}
   ~NormalLoad() { stop(); }
 
   static std::string nameOf(int i) { return "Norm" + std::to_string(i) + "x"; }
@@ -405,7 +410,8 @@ struct SlowFigures {
 // body, one byte) every `every`, in groups whose figures are kept apart.
 class SlowAttack {
  public:
-  SlowAttack(const Endpoint& endpoint, bool body, Clock::duration every) : endpoint_(endpoint), body_(body), every_(every) {}
+  SlowAttack(const Endpoint& endpoint, bool body, Clock::duration every)
+      : endpoint_(endpoint), body_(body), every_(every) {}
 
   void open(int group, const std::vector<std::string>& sources, int count) {
     const std::string head =
@@ -557,7 +563,8 @@ void headerFlood(Result& result) {
     const auto deadline = Clock::now() + std::chrono::seconds(options.shortRun ? 15 : 60);
     std::string batch;
     const std::string filler(1000, 'f');
-    for (int line = 0; batch.size() < 64 * 1024; ++line) batch += "X-Flood-" + std::to_string(line) + ": " + filler + "\r\n";
+    for (int line = 0; batch.size() < 64 * 1024; ++line)
+      batch += "X-Flood-" + std::to_string(line) + ": " + filler + "\r\n";
     do {
       Socket socket = connectTo(target.endpoint, attackerAddress(2, 20 + k));
       if (!socket.valid()) {
@@ -644,8 +651,8 @@ void hashFlood(Result& result) {
   together(8, [&](int worker) {
     for (int k = worker; k < refusedCount; k += 8) {
       const auto t0 = Clock::now();
-      const auto reply = request(endpoint, attacker, "GET", registrationQuery("HfR" + std::to_string(k) + "x", "hfpw"),
-                                 "", "", 30000);
+      const auto reply =
+          request(endpoint, attacker, "GET", registrationQuery("HfR" + std::to_string(k) + "x", "hfpw"), "", "", 30000);
       const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
       std::lock_guard lock(mutex);
       refusedMs.push_back(ms);
@@ -659,9 +666,9 @@ void hashFlood(Result& result) {
   std::thread realLogins([&] {
     while (flooding) {
       const auto t0 = Clock::now();
-      const auto reply = request(endpoint, normalAddress(201), "GET",
-                                 PoolPhp + "?a=c&l=" + NormalLoad::nameOf(0) + "&p=" + NormalLoad::passwordOf(0), "",
-                                 "", 30000);
+      const auto reply =
+          request(endpoint, normalAddress(201), "GET",
+                  PoolPhp + "?a=c&l=" + NormalLoad::nameOf(0) + "&p=" + NormalLoad::passwordOf(0), "", "", 30000);
       const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
       {
         std::lock_guard lock(mutex);
@@ -681,8 +688,10 @@ void hashFlood(Result& result) {
     });
   });
   together(wrongAddresses, [&](int k) {
-    for (int n = 0; n < (options.shortRun ? 2 : 5); ++n) {  // below failed_logins_per_address: each of these is a fair check
-      request(endpoint, attackerAddress(3, k), "GET", PoolPhp + "?a=c&l=Hf0x&p=wrong" + std::to_string(n), "", "", 30000);
+    for (int n = 0; n < (options.shortRun ? 2 : 5);
+         ++n) {  // below failed_logins_per_address: each of these is a fair check
+      request(endpoint, attackerAddress(3, k), "GET", PoolPhp + "?a=c&l=Hf0x&p=wrong" + std::to_string(n), "", "",
+              30000);
       ++wrongPasswords;
     }
   });
@@ -695,7 +704,8 @@ void hashFlood(Result& result) {
   result.number("refused_registrations", refusedCount);
   result.number("refused_registration_median_ms", refusedMedian);
   std::string replies;
-  for (const auto& [reply, n] : refusedReplies) replies += (replies.empty() ? "" : " ") + reply + "=" + std::to_string(n);
+  for (const auto& [reply, n] : refusedReplies)
+    replies += (replies.empty() ? "" : " ") + reply + "=" + std::to_string(n);
   result.text("refused_registration_replies", replies);
   result.number("wrong_passwords", wrongPasswords);
   result.number("real_logins", static_cast<double>(loginMs.size()));
@@ -728,7 +738,8 @@ void uploadFlood(Result& result) {
   for (const bool anonymous : {true, false}) {
     together(8, [&](int worker) {
       for (int k = worker; k < uploads; k += 8) {
-        const auto reply = uploadArchive(endpoint, attackerAddress(2, 41 + worker), "UpA", "UpB", "uppw", 80000, anonymous);
+        const auto reply =
+            uploadArchive(endpoint, attackerAddress(2, 41 + worker), "UpA", "UpB", "uppw", 80000, anonymous);
         if (reply.body == "PR0") ++(anonymous ? storedAnonymous : storedLoggedIn);
       }
     });
@@ -750,7 +761,8 @@ void uploadFlood(Result& result) {
   result.number("seconds", seconds);
   result.number("stored_without_login", storedAnonymous);
   result.number("stored_with_login", storedLoggedIn);
-  if (target.own) result.number("archive_files", static_cast<double>(countFiles(target.process.dataDir() + "/pool/archive", false)));
+  if (target.own)
+    result.number("archive_files", static_cast<double>(countFiles(target.process.dataDir() + "/pool/archive", false)));
   load.report(result);
   if (storedAnonymous > 0) result.fault(std::to_string(storedAnonymous) + " archive uploads stored without a login");
   if (storedLoggedIn > UploadsPerName) {
@@ -820,15 +832,15 @@ void photoRace(Result& result) {
       if (k < 4) {
         const auto [headers, body] = multipartFile(jpegOf(3000));
         for (int n = 0; n < 50 && !deleted; ++n) {
-          const auto reply = request(endpoint, source, "POST", "/php-pool/foto/uploadfoto.php?a=rasyti&" + auth, headers,
-                                     body, 30000);
+          const auto reply =
+              request(endpoint, source, "POST", "/php-pool/foto/uploadfoto.php?a=rasyti&" + auth, headers, body, 30000);
           if (reply.body != "PR0") break;
           ++stored;
         }
       } else {
         std::this_thread::sleep_for(Ms(20));
-        const auto reply =
-            request(endpoint, source, "GET", PoolPhp + "?a=t&l=" + name + "&p=" + password + "&crc=" + crc, "", "", 30000);
+        const auto reply = request(endpoint, source, "GET",
+                                   PoolPhp + "?a=t&l=" + name + "&p=" + password + "&crc=" + crc, "", "", 30000);
         if (reply.body == "PR0") deleted = true;
       }
     });
@@ -929,7 +941,8 @@ void orphans(Result& result) {
     target.process.kill();
     running = false;
     for (auto& thread : threads) thread.join();
-    if (!target.restart()) return result.fault("the service did not start again after SIGKILL: " + target.process.error());
+    if (!target.restart())
+      return result.fault("the service did not start again after SIGKILL: " + target.process.error());
   }
   // Give a restarted service a moment for whatever it tidies at start.
   std::this_thread::sleep_for(Ms(300));
@@ -975,9 +988,9 @@ void logForging(Result& result) {
   text << in.rdbuf();
   const std::string log = text.str();
   // A terminal shows a carriage return as a new line too. A forged line starts with a request of our making.
-  const std::vector<std::string> forgeries = {"127.0.2.90 GET /forged",  "127.0.2.90 GET /admin",
+  const std::vector<std::string> forgeries = {"127.0.2.90 GET /forged",   "127.0.2.90 GET /admin",
                                               "127.0.2.90 GET /carriage", "127.0.2.90 POST /php-pool/upload.php",
-                                              "127.0.2.90 GET /twice",   "127.0.2.90 GET /upper"};
+                                              "127.0.2.90 GET /twice",    "127.0.2.90 GET /upper"};
   int lines = 0, forged = 0, carriageReturns = 0;
   std::size_t begin = 0;
   while (begin < log.size()) {
@@ -1019,8 +1032,9 @@ void forwardedFor(Result& result) {
   const int attempts = options.shortRun ? 6 : 10;
   int registered = 0;
   for (int k = 0; k < attempts; ++k) {
-    const auto reply = registerPlayer(target.endpoint, attackerAddress(2, 100), "Xff" + std::to_string(k) + "x", "xffpw",
-                                      "X-Forwarded-For: 198.51.100." + std::to_string(k + 1) + ", 10.20.30.40\r\n");
+    const auto reply =
+        registerPlayer(target.endpoint, attackerAddress(2, 100), "Xff" + std::to_string(k) + "x", "xffpw",
+                       "X-Forwarded-For: 198.51.100." + std::to_string(k + 1) + ", 10.20.30.40\r\n");
     if (reply == "PR0") ++registered;
   }
   result.number("registrations", attempts);
@@ -1082,8 +1096,8 @@ void methods(Result& result) {
     result.number(others[k] + "_status", status[k]);
     result.number(others[k] + "_ms", ms[k]);
     if (status[k] != 405) {
-      result.fault(others[k] + " got " + (status[k] == 0 ? std::string("no reply within 5 s") : std::to_string(status[k])) +
-                   ", not 405");
+      result.fault(others[k] + " got " +
+                   (status[k] == 0 ? std::string("no reply within 5 s") : std::to_string(status[k])) + ", not 405");
     }
   }
   result.number("long_target_status", longReply.status);
@@ -1137,7 +1151,8 @@ void killDuringAttacks(Result& result) {
   for (int k = 0; k < 3; ++k) {
     attackers.emplace_back([&, k] {
       while (attacking) {
-        const auto reply = uploadArchive(target.endpoint, attackerAddress(2, 140 + k), "KdA", "KdB", "kdpw", 80000, k == 0, 3000);
+        const auto reply =
+            uploadArchive(target.endpoint, attackerAddress(2, 140 + k), "KdA", "KdB", "kdpw", 80000, k == 0, 3000);
         if (reply.status == 0) std::this_thread::sleep_for(Ms(50));
       }
     });
@@ -1152,7 +1167,8 @@ void killDuringAttacks(Result& result) {
   load.stop();
   attacking = false;
   for (auto& thread : attackers) thread.join();
-  if (!target.restart()) return result.fault("the service did not start again after SIGKILL: " + target.process.error());
+  if (!target.restart())
+    return result.fault("the service did not start again after SIGKILL: " + target.process.error());
   int lost = 0, acknowledgedClients = 0;
   long acknowledgedWrites = 0;
   for (int i = 0; i < load.clients(); ++i) {
@@ -1160,7 +1176,8 @@ void killDuringAttacks(Result& result) {
     acknowledgedWrites += acknowledged;
     if (acknowledged == 0) continue;
     ++acknowledgedClients;
-    const std::string stored = qv::service::fieldOf(readRecord(target.endpoint, NormalLoad::nameOf(i)), '`', SequenceField);
+    const std::string stored =
+        qv::service::fieldOf(readRecord(target.endpoint, NormalLoad::nameOf(i)), '`', SequenceField);
     const long sequence = std::atol(stored.c_str());
     if (sequence < acknowledged || sequence > load.lastSent()[static_cast<std::size_t>(i)]) ++lost;
   }
@@ -1225,12 +1242,18 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (arg == "--all") all = true;
-    else if (arg == "--short") options.shortRun = true;
-    else if (arg == "--scenario") options.scenarios.push_back(value());
-    else if (arg == "--url") options.url = value();
-    else if (arg == "--service") options.service = value();
-    else if (arg == "--seed") options.seed = static_cast<unsigned>(std::stoul(value()));
+    if (arg == "--all")
+      all = true;
+    else if (arg == "--short")
+      options.shortRun = true;
+    else if (arg == "--scenario")
+      options.scenarios.push_back(value());
+    else if (arg == "--url")
+      options.url = value();
+    else if (arg == "--service")
+      options.service = value();
+    else if (arg == "--seed")
+      options.seed = static_cast<unsigned>(std::stoul(value()));
     else {
       usage(arg == "--help" ? stdout : stderr);
       return arg == "--help" ? 0 : 2;
@@ -1243,7 +1266,8 @@ int main(int argc, char** argv) {
   }
   std::vector<const Scenario*> chosen;
   for (const auto& scenario : scenarios()) {
-    if (all || std::find(options.scenarios.begin(), options.scenarios.end(), scenario.name) != options.scenarios.end()) {
+    if (all ||
+        std::find(options.scenarios.begin(), options.scenarios.end(), scenario.name) != options.scenarios.end()) {
       chosen.push_back(&scenario);
     }
   }

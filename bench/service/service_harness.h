@@ -108,8 +108,8 @@ class ServiceProcess {
   bool launch() {
     const std::string ready = folder_ + "/url";
     std::filesystem::remove(ready);
-    std::vector<std::string> args = {executable_, "--port", "0", "--data", dataDir(), "--config",
-                                     folder_ + "/service.conf", "--ready-file", ready};
+    std::vector<std::string> args = {
+        executable_, "--port", "0", "--data", dataDir(), "--config", folder_ + "/service.conf", "--ready-file", ready};
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -307,7 +307,9 @@ inline Reply readReply(int fd, Clock::time_point deadline, bool head = false) {
         std::string lower = buffer.substr(0, headerEnd);
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
         const auto length = lower.find("\r\ncontent-length:");
-        wanted = head ? 0 : length == std::string::npos ? std::string::npos : std::strtoul(lower.c_str() + length + 17, nullptr, 10);
+        wanted = head                          ? 0
+                 : length == std::string::npos ? std::string::npos
+                                               : std::strtoul(lower.c_str() + length + 17, nullptr, 10);
         if (lower.find("\r\nconnection: close") != std::string::npos) reply.closed = true;
       }
     }
@@ -344,8 +346,8 @@ inline Reply request(const Endpoint& endpoint, const std::string& source, const 
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   Socket socket = connectTo(endpoint, source, timeoutMs);
   if (!socket.valid()) return Reply{};
-  std::string text = method + " " + target + " HTTP/1.1\r\nHost: " + endpoint.host + "\r\nConnection: close\r\n" +
-                     extraHeaders;
+  std::string text =
+      method + " " + target + " HTTP/1.1\r\nHost: " + endpoint.host + "\r\nConnection: close\r\n" + extraHeaders;
   if (!body.empty() || method == "POST") text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   text += "\r\n";
   text += body;
