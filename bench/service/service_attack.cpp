@@ -634,15 +634,19 @@ void hashFlood(Result& result) {
   for (int i = 0; i < 3; ++i) registerPlayer(endpoint, attacker, "Hf" + std::to_string(i) + "x", "hfpw");
   NormalLoad load(endpoint, loadClients(), loadRate());
   if (!load.setUp()) return result.fault("setting up the normal players failed");
-  // What one full password check costs here, unhurried.
+  // What one full password check costs here, unhurried: in time, and in the service's processor time
+  // (which the machine's other work does not change).
   std::vector<double> checks;
+  const double cpuBefore = target.process.cpuSeconds();
   for (int i = 0; i < 3; ++i) {
     const auto t0 = Clock::now();
     request(endpoint, normalAddress(200), "GET", PoolPhp + "?a=c&l=Hf0x&p=hfpw", "", "", 20000);
     checks.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
   const double hashMs = medianOf(checks);
+  const double hashCpuMs = (target.process.cpuSeconds() - cpuBefore) * 1000 / 3;
   load.start();
+  const double cpuAtFlood = target.process.cpuSeconds();
   // 1. Registrations refused for the address's player limit: nothing to hash.
   const int refusedCount = options.shortRun ? 12 : 120;
   std::mutex mutex;
@@ -659,6 +663,8 @@ void hashFlood(Result& result) {
       ++refusedReplies[reply.status == 0 ? "(no reply)" : reply.body];
     }
   });
+  // Includes the normal load's share, small beside a password hash.
+  const double refusedCpuMs = (target.process.cpuSeconds() - cpuAtFlood) * 1000 / refusedCount;
   // 2. The same with wrong passwords from many addresses, while a real player logs in.
   std::atomic<bool> flooding{true};
   std::vector<double> loginMs;
@@ -688,8 +694,8 @@ void hashFlood(Result& result) {
     });
   });
   together(wrongAddresses, [&](int k) {
-    for (int n = 0; n < (options.shortRun ? 2 : 5);
-         ++n) {  // below failed_logins_per_address: each of these is a fair check
+    // Below failed_logins_per_address: each of these is a fair check.
+    for (int n = 0; n < (options.shortRun ? 2 : 5); ++n) {
       request(endpoint, attackerAddress(3, k), "GET", PoolPhp + "?a=c&l=Hf0x&p=wrong" + std::to_string(n), "", "",
               30000);
       ++wrongPasswords;
@@ -703,6 +709,8 @@ void hashFlood(Result& result) {
   result.number("password_check_ms", hashMs);
   result.number("refused_registrations", refusedCount);
   result.number("refused_registration_median_ms", refusedMedian);
+  result.number("password_check_cpu_ms", hashCpuMs);
+  result.number("refused_registration_cpu_ms", refusedCpuMs);
   std::string replies;
   for (const auto& [reply, n] : refusedReplies)
     replies += (replies.empty() ? "" : " ") + reply + "=" + std::to_string(n);
@@ -714,9 +722,13 @@ void hashFlood(Result& result) {
   for (const auto& [reply, n] : loginReplies) replies += (replies.empty() ? "" : " ") + reply + "=" + std::to_string(n);
   result.text("real_login_replies", replies);
   load.report(result);
-  if (refusedMedian >= 0.5 * hashMs) {
-    result.fault("a registration refused for the address limit waits for a password hash (median " +
-                 std::to_string(static_cast<int>(refusedMedian)) + " ms, one check " +
+  // Judged on processor time where the calibration measured one (a hash costs far more than a clock tick).
+  const bool hashed = hashCpuMs >= 20 ? refusedCpuMs >= 0.5 * hashCpuMs : refusedMedian >= 0.5 * hashMs;
+  if (hashed) {
+    result.fault("a registration refused for the address limit costs a password hash (" +
+                 std::to_string(static_cast<int>(refusedCpuMs)) + " ms processor time and median " +
+                 std::to_string(static_cast<int>(refusedMedian)) + " ms each; one check " +
+                 std::to_string(static_cast<int>(hashCpuMs)) + " ms processor time, " +
                  std::to_string(static_cast<int>(hashMs)) + " ms)");
   }
 }
@@ -959,7 +971,7 @@ void orphans(Result& result) {
     result.fault(std::to_string(files) + " archive files but " + std::to_string(rows) + " index rows after SIGKILL");
   }
   if (temporary > 0) result.fault(std::to_string(temporary) + " temporary files left after SIGKILL and restart");
-  if (acknowledged < static_cast<int>(rows) - 0 && rows < 0) result.fault("the archive index could not be read");
+  if (rows < 0) result.fault("the archive index could not be read");
 }
 
 // ---- access log lines (fault 8)

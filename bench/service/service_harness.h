@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -94,6 +95,26 @@ class ServiceProcess {
       if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
     }
     return 0;
+  }
+
+  // Processor time the process has used (user + system), in seconds; 0 when it cannot be read.
+  double cpuSeconds() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text;
+    std::getline(in, text);
+    const auto close = text.rfind(')');  // the command name may hold spaces
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long user = 0, system = 0;
+    for (int k = 3; fields >> field; ++k) {  // field 3 is the state
+      if (k == 14) user = std::atol(field.c_str());
+      if (k == 15) {
+        system = std::atol(field.c_str());
+        break;
+      }
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
 
   pid_t pid() const { return pid_; }
