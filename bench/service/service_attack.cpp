@@ -12,6 +12,7 @@
 // and in full-length runs also when the normal load's p99 reached 100 ms while
 // under attack (--short runs report latency but never judge it).
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <barrier>
@@ -1295,6 +1296,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
+  // 600 slow sockets at once, on both ends: raise the descriptor limit to what is allowed (the service inherits it).
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 65536);
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
   // Interrupted, it takes the service it started with it.
   for (const int stop : {SIGINT, SIGTERM}) {
     signal(stop, [](int) {
