@@ -8,9 +8,6 @@
 // and finally checks that every acknowledged write is what the service holds.
 #include <httplib.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,14 +21,13 @@
 #include <vector>
 
 #include "core/player_record.h"
+#include "service_harness.h"
 #include "web/percent_codec.h"
 #include "web/request_check.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using qv::bench::Clock;
 
 struct Options {
   int clients = 200;
@@ -59,33 +55,12 @@ void usage() {
 // Queries are encoded with the codec the client and the service share.
 using qv::web::percentEncode;
 
-struct Service {
-  pid_t pid = -1;
-  std::string url;
-  std::string dataDir;
-};
-
-bool startService(const Options& options, Service& service) {
-  service.dataDir = std::filesystem::temp_directory_path() / ("qv-service-load-" + std::to_string(getpid()));
-  std::filesystem::remove_all(service.dataDir);
-  std::filesystem::create_directories(service.dataDir);
-  const std::string config = service.dataDir + "/service.conf";
-  std::ofstream(config) << "[service]\nregistrations_per_address = 1000000\nthreads = "
-                        << std::max(256, options.clients + 56) << "\nsqlite_synchronous = " << options.synchronous
-                        << "\n";
-  const std::string ready = service.dataDir + "/url";
-  std::vector<std::string> args = {options.service, "--port", "0", "--data", service.dataDir + "/data",
-                                   "--config", config, "--ready-file", ready};
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  if (posix_spawn(&service.pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  for (int i = 0; i < 200; ++i) {
-    std::ifstream in(ready);
-    if (std::getline(in, service.url) && !service.url.empty()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
+// Starts our own service with a config fit for the load: no per-address limit.
+bool startService(const Options& options, qv::bench::ServiceProcess& service) {
+  const std::string config = "[service]\nregistrations_per_address = 1000000\nthreads = " +
+                             std::to_string(std::max(256, options.clients + 56)) +
+                             "\nsqlite_synchronous = " + options.synchronous + "\n";
+  return service.start(options.service, "service-load", config);
 }
 
 bool keepConnections = true;
@@ -105,11 +80,12 @@ std::unique_ptr<httplib::Client> clientFor(const std::string& url) {
 std::string playerName(int i) { return "Load" + std::to_string(i) + "x"; }
 std::string passwordOf(int i) { return "pw" + std::to_string(i * 7919 % 100003); }
 
-// A record whose field 13 (kept by the service, unused by the client) carries the write's sequence number.
+// A record whose field 14 (stored byte for byte; field 13 is the organiser permission, which the
+// service keeps whatever a write says) carries the write's sequence number.
 std::string recordWithSequence(long sequence) {
   auto fields = *qv::service::splitRecord(qv::service::playerRecordTemplate());
   fields[0] = std::to_string(1001 + sequence % 1999);
-  fields[12] = std::to_string(sequence);
+  fields[13] = std::to_string(sequence);
   return qv::service::joinRecord(fields);
 }
 
@@ -121,14 +97,7 @@ std::string writeQuery(int i, long sequence) {
          "&crc=" + qv::web::requestCheckText(qv::web::requestCheck(name, password, record));
 }
 
-struct Latencies {
-  std::vector<double> ms;
-  double percentile(double p) {
-    if (ms.empty()) return 0;
-    std::sort(ms.begin(), ms.end());
-    return ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * static_cast<double>(ms.size())))];
-  }
-};
+using qv::bench::Latencies;
 
 // Runs body(client index) on one thread per client and waits for them all.
 template <class Body>
@@ -171,16 +140,17 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   keepConnections = options.keepAlive;
 
-  Service service;
-  if (options.url.empty()) {
+  qv::bench::ServiceProcess service;
+  std::string url = options.url;
+  if (url.empty()) {
     if (!startService(options, service)) {
-      std::fprintf(stderr, "service_load: could not start %s\n", options.service.c_str());
+      std::fprintf(stderr, "service_load: could not start %s: %s\n", options.service.c_str(),
+                   service.error().c_str());
       return 1;
     }
-  } else {
-    service.url = options.url;
+    url = service.url();
   }
-  std::printf("service %s, %d clients\n", service.url.c_str(), options.clients);
+  std::printf("service %s, %d clients\n", url.c_str(), options.clients);
   const int clients = options.clients;
 
   // Registration (not measured: one Argon2id hash per player).
@@ -188,7 +158,7 @@ int main(int argc, char** argv) {
   auto started = Clock::now();
   const int hashers = std::max(1, std::min(clients, options.loginClients));
   onEveryClient(hashers, [&](int worker) {
-    auto client = clientFor(service.url);
+    auto client = clientFor(url);
     for (int i = worker; i < clients; i += hashers) {
       const std::string name = playerName(i);
       const std::string password = passwordOf(i);
@@ -206,7 +176,6 @@ int main(int argc, char** argv) {
               std::chrono::duration<double>(Clock::now() - started).count(), registrationFailures.load());
   if (registrationFailures > 0) {
     std::fputs("service_load: setting up the players failed\n", stderr);
-    if (service.pid > 0) kill(service.pid, SIGTERM);
     return 1;
   }
 
@@ -215,7 +184,7 @@ int main(int argc, char** argv) {
   std::atomic<int> loginFailures{0};
   started = Clock::now();
   onEveryClient(hashers, [&](int worker) {
-    auto client = clientFor(service.url);
+    auto client = clientFor(url);
     for (int k = worker; k < options.logins; k += hashers) {
       const int i = k % clients;
       const auto t0 = Clock::now();
@@ -243,7 +212,7 @@ int main(int argc, char** argv) {
   const auto deadline =
       started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
   onEveryClient(clients, [&](int i) {
-    auto client = clientFor(service.url);
+    auto client = clientFor(url);
     std::mt19937 random(static_cast<unsigned>(i) * 2654435761u);
     auto& mine = latencies[static_cast<std::size_t>(i)].ms;
     long sequence = 0;
@@ -290,12 +259,12 @@ int main(int argc, char** argv) {
   // Every acknowledged write must be what the service now holds.
   int missing = 0;
   {
-    auto client = clientFor(service.url);
+    auto client = clientFor(url);
     for (int i = 0; i < clients; ++i) {
       const long expected = lastAcknowledged[static_cast<std::size_t>(i)];
       if (expected < 0) continue;
       auto reply = client->Get(("/php-pool/php/pool.php?a=r&l=" + playerName(i)).c_str());
-      if (!reply || qv::service::fieldOf(reply->body, '`', 13) != std::to_string(expected)) ++missing;
+      if (!reply || qv::service::fieldOf(reply->body, '`', 14) != std::to_string(expected)) ++missing;
     }
   }
 
@@ -311,10 +280,6 @@ int main(int argc, char** argv) {
               readsOnly.percentile(0.99), writesOnly.percentile(0.50), writesOnly.percentile(0.99));
   std::printf("acknowledged writes checked: %d clients, %d missing\n", clients, missing);
 
-  if (service.pid > 0) {
-    kill(service.pid, SIGTERM);
-    waitpid(service.pid, nullptr, 0);
-    std::filesystem::remove_all(service.dataDir);
-  }
+  service.stop();
   return (missing == 0 && failures == 0 && loginFailures == 0 && registrationFailures == 0) ? 0 : 1;
 }
