@@ -2,6 +2,7 @@
 // In-memory stand-ins for the service's ports, for driving ServiceCore
 // directly in unit tests and in the fuzz target. Passwords are "hashed" by a
 // reversible prefix: never use these outside tests.
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -193,13 +194,22 @@ class MemoryFileStore final : public FileStore {
 class PlainPasswordVault final : public PasswordVault {
  public:
   bool overloaded = false;  // every hash or verification throws Overloaded
+  // How many hashes and verifications ran (what a real vault pays for).
+  std::atomic<int> hashes{0};
+  std::atomic<int> verifications{0};
+  // Runs in the middle of every verification: another request's work
+  // landing between a request's password check and its write.
+  std::function<void()> duringVerification;
 
   std::optional<std::string> hashPassword(std::string_view password) override {
     if (overloaded) throw Overloaded("busy");
+    ++hashes;
     return "plain$" + std::string(password);
   }
   bool verifyPassword(std::string_view, std::string_view password, std::string_view storedHash, bool) override {
     if (overloaded) throw Overloaded("busy");
+    ++verifications;
+    if (duringVerification) duringVerification();
     return storedHash == "plain$" + std::string(password);
   }
   void forget(std::string_view) override {}
