@@ -557,10 +557,16 @@ TEST_F(ServiceTest, ConcurrentWrongPasswordsAreCheckedAtMostTheLimit) {
   const std::string attacker = address_ + "-attacker";
   const auto replies = concurrently(
       120, [&](ServiceClient& client, int) { return client.login(Pool, player, "guess1"); }, url_, attacker);
-  const int checked = countOf(replies, "klaida:slaptazodis");
+  int checked = countOf(replies, "klaida:slaptazodis");
   EXPECT_LE(checked, 30);
-  EXPECT_GE(countOf(replies, "klaida:per_daug"), 60);
+  // The rest were refused without a hash: out of attempts, or no hashing slot
+  // free and the waiting line full (a refusal that gives the attempt back).
   EXPECT_EQ(checked + countOf(replies, "klaida:per_daug") + countOf(replies, "klaida:perkrauta"), 120);
+  // Whatever the burst left, the address gets no more than 30 checks in all.
+  ServiceClient attack(url_, attacker);
+  for (int i = 0; i < 40; ++i) checked += attack.login(Pool, player, "guess1").body == "klaida:slaptazodis" ? 1 : 0;
+  EXPECT_EQ(checked, 30);
+  EXPECT_EQ(attack.login(Pool, player, "pw1234").body, "klaida:per_daug");
   // Another address is not held back.
   EXPECT_EQ(client_->login(Pool, player, "pw1234").body, "PR0");
 }
