@@ -118,17 +118,22 @@ class MemoryPlayerStore final : public PlayerStore {
 class MemoryFileStore final : public FileStore {
  public:
   std::string stagePhoto(Game, std::string_view jpeg) override {
+    std::lock_guard lock(mutex_);
     const std::string staged = ".staged" + std::to_string(nextStaged_++);
     staging[staged] = std::string(jpeg);
     return staged;
   }
   void placePhoto(Game game, std::string_view key, std::string_view staged) override {
+    std::lock_guard lock(mutex_);
     const auto found = staging.find(std::string(staged));
     if (found == staging.end()) throw StorageError("no staged photo");
     photos[{game, std::string(key)}] = std::move(found->second);
     staging.erase(found);
   }
-  void discardPhoto(Game, std::string_view staged) override { staging.erase(std::string(staged)); }
+  void discardPhoto(Game, std::string_view staged) override {
+    std::lock_guard lock(mutex_);
+    staging.erase(std::string(staged));
+  }
   void deletePhoto(Game game, std::string_view key) override { photos.erase({game, std::string(key)}); }
   std::optional<std::string> readPhoto(Game game, std::string_view key) override {
     const auto found = photos.find({game, std::string(key)});
@@ -136,11 +141,15 @@ class MemoryFileStore final : public FileStore {
     return found->second;
   }
   std::string storeArchive(Game, std::string_view bytes) override {
+    std::lock_guard lock(mutex_);
     const std::string name = "game" + std::to_string(nextArchive_++) + ".qvnt";
     archive[name] = std::string(bytes);
     return name;
   }
-  void removeArchive(Game, std::string_view fileName) override { archive.erase(std::string(fileName)); }
+  void removeArchive(Game, std::string_view fileName) override {
+    std::lock_guard lock(mutex_);
+    archive.erase(std::string(fileName));
+  }
   std::size_t removeOrphans(Game game, const IndexedArchive& indexed, const PhotoOwner& photoOwner) override {
     std::size_t removed = staging.size();
     staging.clear();
@@ -187,6 +196,7 @@ class MemoryFileStore final : public FileStore {
   std::string program;
 
  private:
+  std::mutex mutex_;  // uploads may run at once
   int nextStaged_ = 1;
   int nextArchive_ = 1;
 };
