@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -612,10 +614,13 @@ TEST_F(ServiceTest, APhotoRacingTheDeletionNeverOutlivesThePlayer) {
     const std::string player = name("Race");
     ASSERT_EQ(client.registerName(Pool, player, "pw1234").body, "PR0");
     ASSERT_EQ(client.login(Pool, player, "pw1234").body, "PR0");  // later writes may use the recent check
+    // Photos stored back to back, so one is on its way whenever the deletion lands.
+    std::atomic<int> stored{0};
     std::thread store([&] {
       ServiceClient photo(url_, address_ + "-r" + std::to_string(round));
-      photo.storePhoto(Pool, player, "pw1234", jpegOf(3000));
+      for (int i = 0; i < 1000 && photo.storePhoto(Pool, player, "pw1234", jpegOf(3000)).body == "PR0"; ++i) ++stored;
     });
+    while (stored == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(client.remove(Pool, player, "pw1234").body, "PR0");
     store.join();
     EXPECT_EQ(client.get("php-pool/foto/" + player + ".jpg").status, 404);
