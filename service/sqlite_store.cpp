@@ -186,7 +186,8 @@ void migrateNameKeys(sqlite3* db, const std::string& where) {
       if (rows.size() > 1) {
         std::string names;
         for (const auto& row : rows) names += (names.empty() ? "" : ", ") + row.second;
-        std::fprintf(stderr, "quorvanta-service: %s: players %s are one name as IRC compares nicks; kept as they were\n",
+        std::fprintf(stderr,
+                     "quorvanta-service: %s: players %s are one name as IRC compares nicks; kept as they were\n",
                      where.c_str(), names.c_str());
         continue;
       }

@@ -413,7 +413,9 @@ TEST_F(CoreTest, RegistrationRefusesCheaplyBeforeAnyHash) {
   // The address limit: reached with a second player, then refused without hashing.
   EXPECT_EQ(registration("Petras", "pw", "1.2.3.4"), "PR0");
   const int hashed = passwords_.hashes;
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(registration("Ona" + std::string(1, char('a' + i)), "pw", "1.2.3.4"), "hostas");
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(registration("Ona" + std::string(1, static_cast<char>('a' + i)), "pw", "1.2.3.4"), "hostas");
+  }
   EXPECT_EQ(passwords_.hashes, hashed);
   EXPECT_EQ(hashed, 2);
 }

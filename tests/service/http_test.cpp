@@ -320,7 +320,8 @@ TEST_F(ServiceTest, ArchiveUploadKeepsGamesOfKnownPlayersWithinBounds) {
     }
     return count;
   };
-  const std::string target = "php-pool/upload.php?zaide=" + web::archiveUploadQuery(winner + "-" + loser, winner, "pw1234");
+  const std::string target =
+      "php-pool/upload.php?zaide=" + web::archiveUploadQuery(winner + "-" + loser, winner, "pw1234");
   EXPECT_EQ(client_->uploadArchive(Pool, winner + "-" + loser, winner, "pw1234", game(1300)).body, "PR0");
   EXPECT_EQ(client_->post(target, clientUploadBody(game(80000)), ClientUploadType).body, "PR0");
   EXPECT_EQ(files(), 2);
@@ -539,7 +540,8 @@ std::vector<Reply> concurrently(int count, const std::function<Reply(ServiceClie
 }
 
 int countOf(const std::vector<Reply>& replies, std::string_view body) {
-  return static_cast<int>(std::count_if(replies.begin(), replies.end(), [&](const Reply& r) { return r.body == body; }));
+  return static_cast<int>(
+      std::count_if(replies.begin(), replies.end(), [&](const Reply& r) { return r.body == body; }));
 }
 
 std::string hexOf(std::string_view bytes) {
@@ -657,7 +659,8 @@ struct OwnService {
     std::filesystem::remove(dir + "/data.url");
   }
   std::unique_ptr<ServiceProcess> start() {
-    auto service = std::make_unique<ServiceProcess>(dir + "/data", std::vector<std::string>{"--config", dir + "/service.conf"});
+    auto service =
+        std::make_unique<ServiceProcess>(dir + "/data", std::vector<std::string>{"--config", dir + "/service.conf"});
     if (!service->start()) return nullptr;
     return service;
   }
@@ -684,7 +687,8 @@ TEST(ServiceArchiveTest, TheCapHoldsUnderConcurrentUploads) {
   const auto replies = concurrently(
       40,
       [&](ServiceClient& c, int i) {
-        return c.uploadArchive(Pool, "Winner-Loser", "Winner", "pw1234", std::string(2000, static_cast<char>('a' + i % 26)));
+        return c.uploadArchive(Pool, "Winner-Loser", "Winner", "pw1234",
+                               std::string(2000, static_cast<char>('a' + i % 26)));
       },
       service->url(), {});
   EXPECT_EQ(countOf(replies, "PR0"), 5);
@@ -702,7 +706,9 @@ TEST(ServiceArchiveTest, QuotasPerWinnerAndPerAddress) {
   auto service = own.start();
   ASSERT_TRUE(service);
   ServiceClient client(service->url());
-  for (const char* player : {"Ona", "Jonas", "Petras"}) ASSERT_EQ(client.registerName(Pool, player, "pw1234").body, "PR0");
+  for (const char* player : {"Ona", "Jonas", "Petras"}) {
+    ASSERT_EQ(client.registerName(Pool, player, "pw1234").body, "PR0");
+  }
   const std::string game(2000, 'g');
   EXPECT_EQ(client.uploadArchive(Pool, "Ona-Jonas", "Ona", "pw1234", game).body, "PR0");
   EXPECT_EQ(client.uploadArchive(Pool, "Ona-Petras", "Ona", "pw1234", game).body, "PR0");
