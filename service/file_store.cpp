@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -74,11 +75,11 @@ std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t 
   return bytes;
 }
 
-void writeFileDurably(const std::string& folder, const std::string& name, std::string_view bytes) {
-  unsigned char random[8];
-  randombytes_buf(random, sizeof random);
-  const std::string temporary =
-      folder + "/." + name + ".tmp-" + hexOf(std::string_view(reinterpret_cast<const char*>(random), sizeof random));
+namespace {
+
+// Writes and syncs bytes to a new temporary file of the folder; returns its path.
+std::string writeTemporary(const std::string& folder, const std::string& stem, std::string_view bytes) {
+  const std::string temporary = folder + "/." + stem + ".tmp-" + randomHex();
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
   if (fd < 0) failErrno("create " + temporary);
   std::size_t done = 0;
@@ -100,6 +101,11 @@ void writeFileDurably(const std::string& folder, const std::string& name, std::s
     errno = savedErrno;
     failErrno("write " + temporary);
   }
+  return temporary;
+}
+
+// Renames a synced temporary file into place and syncs the folder.
+void putInPlace(const std::string& temporary, const std::string& folder, const std::string& name) {
   const std::string target = folder + "/" + name;
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     const int renameErrno = errno;
@@ -108,6 +114,32 @@ void writeFileDurably(const std::string& folder, const std::string& name, std::s
     failErrno("rename to " + target);
   }
   syncFolder(folder);
+}
+
+std::optional<std::string> unhex(std::string_view hex) {
+  if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    int value = 0;
+    for (const char c : hex.substr(i, 2)) {
+      value *= 16;
+      if (c >= '0' && c <= '9') value += c - '0';
+      else if (c >= 'a' && c <= 'f') value += c - 'a' + 10;
+      else return std::nullopt;
+    }
+    bytes.push_back(static_cast<char>(value));
+  }
+  return bytes;
+}
+
+bool endsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+}  // namespace
+
+void writeFileDurably(const std::string& folder, const std::string& name, std::string_view bytes) {
+  putInPlace(writeTemporary(folder, name, bytes), folder, name);
 }
 
 DiskFileStore::DiskFileStore(const std::string& dataDir, const std::string& programFile)
@@ -127,9 +159,15 @@ std::string DiskFileStore::photoPath(Game game, std::string_view key) const {
   return folder(game, "photos") + "/" + hexOf(key) + ".jpg";
 }
 
-void DiskFileStore::storePhoto(Game game, std::string_view key, std::string_view jpeg) {
-  writeFileDurably(folder(game, "photos"), hexOf(key) + ".jpg", jpeg);
+std::string DiskFileStore::stagePhoto(Game game, std::string_view jpeg) {
+  return writeTemporary(folder(game, "photos"), "photo", jpeg);
 }
+
+void DiskFileStore::placePhoto(Game game, std::string_view key, std::string_view staged) {
+  putInPlace(std::string(staged), folder(game, "photos"), hexOf(key) + ".jpg");
+}
+
+void DiskFileStore::discardPhoto(Game, std::string_view staged) { ::unlink(std::string(staged).c_str()); }
 
 void DiskFileStore::deletePhoto(Game game, std::string_view key) {
   if (::unlink(photoPath(game, key).c_str()) != 0) {
@@ -150,6 +188,63 @@ std::string DiskFileStore::storeArchive(Game game, std::string_view bytes) {
                            hexOf(std::string_view(reinterpret_cast<const char*>(random), sizeof random)) + ".qvnt";
   writeFileDurably(folder(game, "archive"), name, bytes);
   return name;
+}
+
+void DiskFileStore::removeArchive(Game game, std::string_view fileName) {
+  const std::string path = folder(game, "archive") + "/" + std::string(fileName);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) failErrno("delete " + path);
+}
+
+std::size_t DiskFileStore::removeOrphans(Game game, const IndexedArchive& indexed, const PhotoOwner& photoOwner) {
+  std::size_t temporary = 0;
+  std::size_t games = 0;
+  std::size_t photos = 0;
+  std::size_t moved = 0;
+  auto remove = [](const std::filesystem::path& path, std::size_t& count) {
+    if (::unlink(path.c_str()) == 0) ++count;
+  };
+  const std::string archive = folder(game, "archive");
+  for (const auto& entry : std::filesystem::directory_iterator(archive)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".")) {
+      remove(entry.path(), temporary);
+    } else if (endsWith(name, ".qvnt") && !indexed(name)) {
+      remove(entry.path(), games);
+    }
+  }
+  const std::string photoFolder = folder(game, "photos");
+  for (const auto& entry : std::filesystem::directory_iterator(photoFolder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".")) {
+      remove(entry.path(), temporary);
+      continue;
+    }
+    if (!endsWith(name, ".jpg")) continue;
+    const auto key = unhex(std::string_view(name).substr(0, name.size() - 4));
+    if (!key) continue;
+    const auto owner = photoOwner(*key);
+    if (!owner) {
+      remove(entry.path(), photos);
+    } else if (*owner != *key) {
+      // The player's key changed: the photo follows unless one is there already.
+      const std::string target = photoPath(game, *owner);
+      if (::access(target.c_str(), F_OK) == 0) {
+        remove(entry.path(), photos);
+      } else if (::rename(entry.path().c_str(), target.c_str()) == 0) {
+        ++moved;
+      }
+    }
+  }
+  const std::size_t removed = temporary + games + photos;
+  if (removed + moved > 0) {
+    syncFolder(archive);
+    syncFolder(photoFolder);
+    std::fprintf(stderr,
+                 "quorvanta-service: %s: removed %zu temporary files, %zu archived games without an index row, "
+                 "%zu photos without a player; moved %zu photos to their player's current key\n",
+                 (dataDir_ + (game == Game::pool ? "/pool" : "/snooker")).c_str(), temporary, games, photos, moved);
+  }
+  return removed;
 }
 
 std::optional<FileStream> DiskFileStore::openProgramFile() {

@@ -3,7 +3,9 @@
 //
 // Every name on disk is made here: photos are named by the hexadecimal bytes
 // of the player's name key, archived games by the time and random bytes. No
-// text from a request ever becomes part of a path.
+// text from a request ever becomes part of a path. Temporary files start
+// with "." (never a name made for a stored file), so the sweep at start can
+// tell them apart.
 #include <cstdint>
 #include <string>
 
@@ -17,10 +19,15 @@ class DiskFileStore final : public FileStore {
   // <data>/bendras/current/Quorvanta.exe (see publishBuild).
   DiskFileStore(const std::string& dataDir, const std::string& programFile);
 
-  void storePhoto(Game game, std::string_view key, std::string_view jpeg) override;
+  std::string stagePhoto(Game game, std::string_view jpeg) override;
+  void placePhoto(Game game, std::string_view key, std::string_view staged) override;
+  void discardPhoto(Game game, std::string_view staged) override;
   void deletePhoto(Game game, std::string_view key) override;
   std::optional<std::string> readPhoto(Game game, std::string_view key) override;
   std::string storeArchive(Game game, std::string_view bytes) override;
+  void removeArchive(Game game, std::string_view fileName) override;
+  // Logs what it removed and moved to standard error.
+  std::size_t removeOrphans(Game game, const IndexedArchive& indexed, const PhotoOwner& photoOwner) override;
   std::optional<FileStream> openProgramFile() override;
   std::optional<std::string> readProgramSignature() override;
   std::optional<std::uint64_t> programSize() override;

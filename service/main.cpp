@@ -205,8 +205,8 @@ int run(const ServiceConfig& config, const std::optional<std::string>& readyFile
   SqliteStore players(config.dataDir, config.synchronousFull, config.journalMaxEntries);
   DiskFileStore files(config.dataDir, config.programFile);
   SodiumPasswordVault passwords(config.maxConcurrentHashes, std::chrono::seconds(config.hashWaitSeconds),
-                                std::chrono::seconds(config.passwordCacheSeconds),
-                                config.passwordCacheEntries);
+                                std::chrono::seconds(config.passwordCacheSeconds), config.passwordCacheEntries,
+                                static_cast<std::size_t>(config.maxHashWaiters));
   LocalClock clock;
   SeededRandom random;
   const ServiceCore core(config, ServicePorts{players, files, passwords, clock, players, random, [](std::string_view why) {

@@ -33,8 +33,10 @@ void absorb(crypto_generichash_state& state, std::string_view part) {
 }  // namespace
 
 SodiumPasswordVault::SodiumPasswordVault(int maxConcurrentHashes, std::chrono::seconds maxWait,
-                                         std::chrono::seconds lifetime, std::size_t maxEntries)
-    : hashSlots_(std::clamp(maxConcurrentHashes, 1, 64)),
+                                         std::chrono::seconds lifetime, std::size_t maxEntries,
+                                         std::size_t maxWaiters)
+    : hashSlots_(std::clamp(maxConcurrentHashes, 1, 64),
+                 maxWaiters > 0 ? maxWaiters : 4 * static_cast<std::size_t>(std::clamp(maxConcurrentHashes, 1, 64))),
       maxWait_(maxWait),
       lifetime_(lifetime),
       maxEntries_(maxEntries) {

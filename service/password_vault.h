@@ -23,10 +23,11 @@ class SodiumPasswordVault final : public PasswordVault {
  public:
   // maxConcurrentHashes bounds the Argon2id runs at once (each needs 64 MiB);
   // a request that waits longer than maxWait for one throws Overloaded rather
-  // than pile up behind the others. A lifetime of zero turns the record of
-  // recent verifications off.
+  // than pile up behind the others, and so does one that finds maxWaiters
+  // waiting already (0: four per slot). A lifetime of zero turns the record
+  // of recent verifications off.
   SodiumPasswordVault(int maxConcurrentHashes, std::chrono::seconds maxWait, std::chrono::seconds lifetime,
-                      std::size_t maxEntries);
+                      std::size_t maxEntries, std::size_t maxWaiters = 0);
 
   std::optional<std::string> hashPassword(std::string_view password) override;
   bool verifyPassword(std::string_view key, std::string_view password, std::string_view storedHash,

@@ -7,7 +7,11 @@
 #include <functional>
 #include <optional>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+
+#include "core/player_record.h"
 
 namespace qv::service {
 namespace {
@@ -43,6 +47,8 @@ CREATE TABLE IF NOT EXISTS archive(
   uploaded_from TEXT NOT NULL,
   at            INTEGER NOT NULL
 );
+CREATE INDEX IF NOT EXISTS archive_by_winner ON archive(winner_key, at);
+CREATE INDEX IF NOT EXISTS archive_by_address ON archive(uploaded_from, at);
 CREATE TABLE IF NOT EXISTS tournaments(
   id            INTEGER PRIMARY KEY,
   record        BLOB NOT NULL,
@@ -132,6 +138,79 @@ class Statement {
   sqlite3* db_;
   sqlite3_stmt* statement_ = nullptr;
 };
+
+// Archive quotas count the last 24 hours.
+constexpr std::int64_t QuotaWindowSeconds = 24 * 60 * 60;
+
+// The archive's limits as seen from one connection (the writer inside the
+// insert's transaction, or a reader for the cheap check before it).
+ArchiveOutcome archiveRoomIn(sqlite3* db, std::string_view winnerKey, std::string_view address,
+                             const ArchiveLimits& limits) {
+  if (limits.maxFiles > 0) {
+    Statement count(db, "SELECT count(*) FROM archive");
+    count.step();
+    if (static_cast<std::size_t>(count.columnInteger(0)) >= limits.maxFiles) return ArchiveOutcome::full;
+  }
+  const std::int64_t since = unixNow() - QuotaWindowSeconds;
+  if (limits.perName > 0) {
+    Statement count(db, "SELECT count(*) FROM archive WHERE winner_key = ?1 AND at > ?2");
+    count.blob(1, winnerKey).integer(2, since);
+    count.step();
+    if (count.columnInteger(0) >= limits.perName) return ArchiveOutcome::quota;
+  }
+  if (limits.perAddress > 0) {
+    Statement count(db, "SELECT count(*) FROM archive WHERE uploaded_from = ?1 AND at > ?2");
+    count.text(1, address).integer(2, since);
+    count.step();
+    if (count.columnInteger(0) >= limits.perAddress) return ArchiveOutcome::quota;
+  }
+  return ArchiveOutcome::added;
+}
+
+// Databases written before names were compared as IRC nicks hold keys made
+// by ASCII lower-casing only: recompute them once. Players whose names fold
+// to one key keep their rows untouched (never lose data); the keeper is told.
+void migrateNameKeys(sqlite3* db, const std::string& where) {
+  Statement version(db, "PRAGMA user_version");
+  version.step();
+  if (version.columnInteger(0) >= 1) return;
+  execute(db, "BEGIN IMMEDIATE");
+  try {
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> byKey;  // new key -> (old key, name)
+    {
+      Statement list(db, "SELECT name_key, name FROM players");
+      while (list.step()) byKey[nameKey(list.column(1))].emplace_back(list.column(0), list.column(1));
+    }
+    std::size_t moved = 0;
+    for (const auto& [key, rows] : byKey) {
+      if (rows.size() > 1) {
+        std::string names;
+        for (const auto& row : rows) names += (names.empty() ? "" : ", ") + row.second;
+        std::fprintf(stderr,
+                     "quorvanta-service: %s: players %s are one name as IRC compares nicks; kept as they were\n",
+                     where.c_str(), names.c_str());
+        continue;
+      }
+      const std::string& old = rows.front().first;
+      if (old == key) continue;
+      for (const char* sql : {"UPDATE players SET name_key = ?2 WHERE name_key = ?1",
+                              "UPDATE journal SET name_key = ?2 WHERE name_key = ?1",
+                              "UPDATE archive SET winner_key = ?2 WHERE winner_key = ?1",
+                              "UPDATE archive SET loser_key = ?2 WHERE loser_key = ?1"}) {
+        Statement update(db, sql);
+        update.blob(1, old).blob(2, key);
+        update.step();
+      }
+      ++moved;
+    }
+    execute(db, "PRAGMA user_version = 1");
+    execute(db, "COMMIT");
+    if (moved > 0) std::fprintf(stderr, "quorvanta-service: %s: %zu player keys recomputed\n", where.c_str(), moved);
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
 
 }  // namespace
 
@@ -254,6 +333,7 @@ SqliteStore::SqliteStore(const std::string& dataDir, bool synchronousFull, std::
     execute(database->writer, "PRAGMA wal_autocheckpoint=0");
     execute(database->writer, "PRAGMA journal_size_limit=67108864");
     execute(database->writer, Schema);
+    migrateNameKeys(database->writer, path);
     database->checkpointer = openConnection(path);
     execute(database->checkpointer, synchronous);
     for (int i = 0; i < ReaderCount; ++i) {
@@ -344,13 +424,27 @@ bool SqliteStore::updateRecord(Game game, std::string_view key, const RecordChan
   });
 }
 
-bool SqliteStore::deletePlayer(Game game, std::string_view key) {
+bool SqliteStore::deletePlayer(Game game, std::string_view key, const std::function<void()>& alsoInside) {
   return write(database(game), [&](sqlite3* writer) {
+    {
+      Statement exists(writer, "SELECT 1 FROM players WHERE name_key = ?1");
+      exists.blob(1, key);
+      if (!exists.step()) return false;
+    }
+    if (alsoInside) alsoInside();
     Statement remove(writer, "DELETE FROM players WHERE name_key = ?1");
     remove.blob(1, key);
     remove.step();
     return sqlite3_changes(writer) > 0;
   });
+}
+
+std::size_t SqliteStore::playersFrom(Game game, std::string_view address) {
+  ReaderLease reader(database(game));
+  Statement count(reader.get(), "SELECT count(*) FROM players WHERE registered_from = ?1");
+  count.text(1, address);
+  count.step();
+  return static_cast<std::size_t>(count.columnInteger(0));
 }
 
 void SqliteStore::addJournalEntry(Game game, std::string_view key, std::string_view event) {
@@ -369,23 +463,33 @@ void SqliteStore::addJournalEntry(Game game, std::string_view key, std::string_v
   });
 }
 
-std::size_t SqliteStore::archiveCount(Game game) {
+ArchiveOutcome SqliteStore::archiveRoom(Game game, std::string_view winnerKey, std::string_view address,
+                                       const ArchiveLimits& limits) {
   ReaderLease reader(database(game));
-  Statement count(reader.get(), "SELECT count(*) FROM archive");
-  count.step();
-  return static_cast<std::size_t>(count.columnInteger(0));
+  return archiveRoomIn(reader.get(), winnerKey, address, limits);
 }
 
-void SqliteStore::addArchiveEntry(Game game, std::string_view fileName, std::string_view winnerKey,
-                                  std::string_view loserKey, std::size_t size, std::string_view address) {
-  write(database(game), [&](sqlite3* writer) {
+std::vector<std::string> SqliteStore::archiveFileNames(Game game) {
+  ReaderLease reader(database(game));
+  Statement list(reader.get(), "SELECT file_name FROM archive");
+  std::vector<std::string> names;
+  while (list.step()) names.push_back(list.column(0));
+  return names;
+}
+
+ArchiveOutcome SqliteStore::addArchiveEntry(Game game, std::string_view fileName, std::string_view winnerKey,
+                                            std::string_view loserKey, std::size_t size, std::string_view address,
+                                            const ArchiveLimits& limits) {
+  return write(database(game), [&](sqlite3* writer) {
+    const ArchiveOutcome room = archiveRoomIn(writer, winnerKey, address, limits);
+    if (room != ArchiveOutcome::added) return room;
     Statement insert(writer,
                      "INSERT INTO archive(file_name, winner_key, loser_key, size, uploaded_from, at) "
                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     insert.text(1, fileName).blob(2, winnerKey).blob(3, loserKey);
     insert.integer(4, static_cast<std::int64_t>(size)).text(5, address).integer(6, unixNow());
     insert.step();
-    return true;
+    return ArchiveOutcome::added;
   });
 }
 

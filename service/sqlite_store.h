@@ -1,6 +1,7 @@
 #pragma once
 // Players, journal, archive index and tournaments in SQLite, one database per game
-// (<data>/<game>/players.sqlite), in WAL mode.
+// (<data>/<game>/players.sqlite), in WAL mode. Opening a database written
+// before names were compared as IRC nicks recomputes its name keys once.
 //
 // Durability: every acknowledged change is one committed transaction. With
 // synchronous=FULL the WAL is fsynced at each commit, so a commit survives a
@@ -33,11 +34,15 @@ class SqliteStore final : public PlayerStore, public TournamentStore {
   CreateOutcome createPlayer(Game game, std::string_view key, const StoredPlayer& player,
                              std::string_view address, int limitPerAddress) override;
   bool updateRecord(Game game, std::string_view key, const RecordChange& change) override;
-  bool deletePlayer(Game game, std::string_view key) override;
+  bool deletePlayer(Game game, std::string_view key, const std::function<void()>& alsoInside) override;
+  std::size_t playersFrom(Game game, std::string_view address) override;
   void addJournalEntry(Game game, std::string_view key, std::string_view event) override;
-  std::size_t archiveCount(Game game) override;
-  void addArchiveEntry(Game game, std::string_view fileName, std::string_view winnerKey,
-                       std::string_view loserKey, std::size_t size, std::string_view address) override;
+  ArchiveOutcome archiveRoom(Game game, std::string_view winnerKey, std::string_view address,
+                             const ArchiveLimits& limits) override;
+  ArchiveOutcome addArchiveEntry(Game game, std::string_view fileName, std::string_view winnerKey,
+                                 std::string_view loserKey, std::size_t size, std::string_view address,
+                                 const ArchiveLimits& limits) override;
+  std::vector<std::string> archiveFileNames(Game game) override;
 
   std::optional<StoredTournament> findTournament(Game game, int id) override;
   std::vector<int> tournamentIds(Game game) override;

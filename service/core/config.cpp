@@ -144,6 +144,10 @@ std::optional<std::string> applyServiceKey(ServiceConfig& config, std::string_vi
   if (key == "archive_max_files") return count(config.archiveMaxFiles);
   if (key == "journal_max_entries") return count(config.journalMaxEntries);
   if (key == "access_log") return boolean(config.accessLog);
+  // Hash flood and archive quotas.
+  if (key == "max_hash_waiters") return integer(config.maxHashWaiters, 0, 100000);
+  if (key == "archive_uploads_per_name") return integer(config.archiveUploadsPerName, 0, 1000000);
+  if (key == "archive_uploads_per_address") return integer(config.archiveUploadsPerAddress, 0, 1000000);
   return "unknown key";
 }
 

@@ -58,6 +58,10 @@ struct ServiceConfig {
   std::size_t archiveMaxFiles = 100000;  // per game
   std::size_t journalMaxEntries = 100000;
   bool accessLog = false;
+  // Hash flood and archive quotas.
+  int maxHashWaiters = 0;               // requests waiting for a hashing slot; 0 = 4 x max_concurrent_hashes
+  int archiveUploadsPerName = 50;       // archived games per winner and game within 24 h; 0 = no limit
+  int archiveUploadsPerAddress = 200;   // archived games per client address and game within 24 h; 0 = no limit
 
   int newestVersion = 151;
   int lowestVersion = 151;

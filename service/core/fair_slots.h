@@ -12,8 +12,11 @@ namespace qv::service {
 
 class FairSlots {
  public:
-  explicit FairSlots(int n) : free_(n) {}
-  // Waits for a slot; false (and no slot held) when none came within maxWait.
+  // At most maxWaiters wait at once (0: no bound); a request beyond them is
+  // refused at once, so a flood cannot tie up every worker in waiting.
+  explicit FairSlots(int n, std::size_t maxWaiters = 0) : free_(n), maxWaiters_(maxWaiters) {}
+  // Waits for a slot; false (and no slot held) when none came within maxWait
+  // or maxWaiters are waiting already.
   bool acquire(std::chrono::steady_clock::duration maxWait);
   void release();
   // How many are waiting now.
@@ -24,6 +27,7 @@ class FairSlots {
   std::condition_variable changed_;
   std::list<int> waiting_;  // one node per waiter, front first
   int free_;
+  std::size_t maxWaiters_;
 };
 
 }  // namespace qv::service

@@ -1,23 +1,9 @@
 #include "core/login_guard.h"
 
-#include <iterator>
-
 namespace qv::service {
 
-bool LoginGuard::allowed(std::string_view address, TimePoint now) {
-  if (maxFailures_ <= 0) return true;
-  std::lock_guard lock(mutex_);
-  const auto found = counts_.find(std::string(address));
-  if (found == counts_.end()) return true;
-  if (now - found->second.windowStart >= window_) {
-    counts_.erase(found);
-    return true;
-  }
-  return found->second.failures < maxFailures_;
-}
-
-void LoginGuard::failed(std::string_view address, TimePoint now) {
-  if (maxFailures_ <= 0) return;
+std::optional<LoginGuard::Reservation> LoginGuard::reserve(std::string_view address, TimePoint now) {
+  if (maxAttempts_ <= 0) return Reservation{std::string(address), now, false};
   std::lock_guard lock(mutex_);
   auto found = counts_.find(std::string(address));
   if (found == counts_.end()) {
@@ -30,7 +16,49 @@ void LoginGuard::failed(std::string_view address, TimePoint now) {
   } else if (now - found->second.windowStart >= window_) {
     found->second = Count{now, 0};
   }
-  ++found->second.failures;
+  if (found->second.attempts >= maxAttempts_) return std::nullopt;
+  ++found->second.attempts;
+  return Reservation{std::string(address), found->second.windowStart, true};
 }
+
+void LoginGuard::giveBack(const Reservation& reservation) {
+  if (!reservation.counted) return;
+  std::lock_guard lock(mutex_);
+  const auto found = counts_.find(reservation.address);
+  if (found == counts_.end() || found->second.windowStart != reservation.windowStart) return;
+  if (found->second.attempts > 0) --found->second.attempts;
+}
+
+LoginGuard::Reservation GuardedPasswords::reserve() {
+  auto reservation = guard_.reserve(address_, clock_.now());
+  if (!reservation) throw TooManyAttempts("too many password attempts from one address");
+  return std::move(*reservation);
+}
+
+std::optional<std::string> GuardedPasswords::hashPassword(std::string_view password) {
+  const auto reservation = reserve();
+  try {
+    return vault_.hashPassword(password);
+  } catch (const Overloaded&) {
+    guard_.giveBack(reservation);  // no hash was spent
+    throw;
+  }
+}
+
+bool GuardedPasswords::verifyPassword(std::string_view key, std::string_view password, std::string_view storedHash,
+                                      bool mayUseRecent) {
+  const auto reservation = reserve();
+  bool matches = false;
+  try {
+    matches = vault_.verifyPassword(key, password, storedHash, mayUseRecent);
+  } catch (const Overloaded&) {
+    guard_.giveBack(reservation);
+    throw;
+  }
+  if (matches) guard_.giveBack(reservation);
+  return matches;
+}
+
+void GuardedPasswords::countWrong() { reserve(); }
 
 }  // namespace qv::service

@@ -1,40 +1,92 @@
 #pragma once
-// Counts wrong passwords per client address and refuses further password
-// checks from an address that has had too many within a time window, so one
-// address can neither guess passwords quickly nor keep the hashing slots busy
-// for everybody else.
+// Counts password attempts per client address and refuses further ones from
+// an address that has spent too many within a time window, so one address can
+// neither guess passwords quickly nor keep the hashing slots busy for
+// everybody else.
+//
+// An attempt is reserved before its hash is spent, under one lock, so a burst
+// of concurrent attempts from one address gets at most the limit through;
+// a correct password gives its attempt back, a wrong one keeps it.
 #include <chrono>
 #include <cstddef>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "core/ports.h"
+
 namespace qv::service {
+
+// Thrown when an address has no attempts left in its window; the request
+// changed nothing and is answered "klaida:per_daug".
+struct TooManyAttempts : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 class LoginGuard {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
 
-  // maxFailures of 0 turns the guard off.
-  LoginGuard(int maxFailures, std::chrono::seconds window, std::size_t maxAddresses = 100000)
-      : maxFailures_(maxFailures), window_(window), maxAddresses_(maxAddresses) {}
+  // A counted attempt, to be given back (a correct password) or kept.
+  struct Reservation {
+    std::string address;
+    TimePoint windowStart;
+    bool counted = false;  // false when the guard is off
+  };
 
-  // False while the address has maxFailures wrong passwords in its current window.
-  bool allowed(std::string_view address, TimePoint now);
-  void failed(std::string_view address, TimePoint now);
+  // maxAttempts of 0 turns the guard off.
+  LoginGuard(int maxAttempts, std::chrono::seconds window, std::size_t maxAddresses = 100000)
+      : maxAttempts_(maxAttempts), window_(window), maxAddresses_(maxAddresses) {}
+
+  // Counts one attempt for the address, or nothing when it has none left.
+  std::optional<Reservation> reserve(std::string_view address, TimePoint now);
+  // Gives a reserved attempt back (the password was right). An attempt of a
+  // window that has ended since is not given back to the new one.
+  void giveBack(const Reservation& reservation);
 
  private:
   struct Count {
     TimePoint windowStart;
-    int failures = 0;
+    int attempts = 0;
   };
 
-  int maxFailures_;
+  int maxAttempts_;
   std::chrono::seconds window_;
   std::size_t maxAddresses_;
   std::mutex mutex_;
   std::unordered_map<std::string, Count> counts_;
+};
+
+// The password vault as one request from one address sees it: every hash
+// and every verification first reserves an attempt of the address (throwing
+// TooManyAttempts when none is left). A hash is always an attempt kept (a
+// registration spends one whatever its outcome); a verification gives its
+// attempt back when the password was right.
+class GuardedPasswords final : public PasswordVault {
+ public:
+  GuardedPasswords(PasswordVault& vault, LoginGuard& guard, Clock& clock, std::string_view address)
+      : vault_(vault), guard_(guard), clock_(clock), address_(address) {}
+
+  std::optional<std::string> hashPassword(std::string_view password) override;
+  bool verifyPassword(std::string_view key, std::string_view password, std::string_view storedHash,
+                      bool mayUseRecent) override;
+  void forget(std::string_view key) override { vault_.forget(key); }
+  void remember(std::string_view key, std::string_view password, std::string_view storedHash) override {
+    vault_.remember(key, password, storedHash);
+  }
+  // A wrong password refused without hashing (empty, too long): counted the same.
+  void countWrong();
+
+ private:
+  LoginGuard::Reservation reserve();
+
+  PasswordVault& vault_;
+  LoginGuard& guard_;
+  Clock& clock_;
+  std::string_view address_;
 };
 
 }  // namespace qv::service

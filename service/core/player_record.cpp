@@ -115,6 +115,10 @@ std::string nameKey(std::string_view name) {
   std::string key(name);
   for (char& c : key) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    // IRC's own case mapping: "[", "]" and "\" are the upper case of "{", "}" and "|".
+    if (c == '[') c = '{';
+    if (c == ']') c = '}';
+    if (c == '\\') c = '|';
   }
   return key;
 }

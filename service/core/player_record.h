@@ -59,8 +59,9 @@ bool isValidPlayerName(std::string_view name);
 // 1 to 30 bytes, no control bytes, none of "*", "|", "#", "+" or a backquote.
 bool isValidPassword(std::string_view password);
 
-// Names are unique without regard to ASCII letter case (IRC nicks are
-// compared that way): the key under which a player is stored and found.
+// Names are unique as IRC compares nicks (RFC 1459 case mapping: ASCII
+// letters without regard to case, and "[", "]", "\" equal to "{", "}", "|"):
+// the key under which a player is stored and found.
 std::string nameKey(std::string_view name);
 
 }  // namespace qv::service

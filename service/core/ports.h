@@ -33,6 +33,15 @@ struct StoredPlayer {
 
 enum class CreateOutcome { created, nameTaken, addressLimit };
 
+// Bounds on the archive of a game: files in all, and games archived per
+// winner and per client address within the last 24 hours (0: no bound).
+struct ArchiveLimits {
+  std::size_t maxFiles = 0;
+  int perName = 0;
+  int perAddress = 0;
+};
+enum class ArchiveOutcome { added, full, quota };
+
 // An open file served in pieces, so a large one is never held in memory whole.
 struct FileStream {
   std::uint64_t size = 0;
@@ -53,22 +62,51 @@ class PlayerStore {
   // the player does not exist (any more).
   using RecordChange = std::function<std::string(const std::string& current)>;
   virtual bool updateRecord(Game game, std::string_view key, const RecordChange& change) = 0;
-  virtual bool deletePlayer(Game game, std::string_view key) = 0;
+  // Deletes the player; alsoInside runs within the same transaction, before
+  // the row goes (the photo's removal, ordered against photo stores). False
+  // when the player does not exist (alsoInside is not run then).
+  virtual bool deletePlayer(Game game, std::string_view key, const std::function<void()>& alsoInside) = 0;
+  // Live players registered from the address (a cheap read: the create
+  // transaction decides).
+  virtual std::size_t playersFrom(Game game, std::string_view address) = 0;
   virtual void addJournalEntry(Game game, std::string_view key, std::string_view event) = 0;
-  virtual std::size_t archiveCount(Game game) = 0;
-  virtual void addArchiveEntry(Game game, std::string_view fileName, std::string_view winnerKey,
-                               std::string_view loserKey, std::size_t size, std::string_view address) = 0;
+  // Whether the limits leave room for one more game by this winner from this
+  // address now (a cheap read before the password is checked).
+  virtual ArchiveOutcome archiveRoom(Game game, std::string_view winnerKey, std::string_view address,
+                                     const ArchiveLimits& limits) = 0;
+  // Indexes a stored file unless the limits refuse it; counted and inserted
+  // in one transaction, so concurrent uploads cannot pass a bound together.
+  virtual ArchiveOutcome addArchiveEntry(Game game, std::string_view fileName, std::string_view winnerKey,
+                                         std::string_view loserKey, std::size_t size, std::string_view address,
+                                         const ArchiveLimits& limits) = 0;
+  // Every file name the archive index holds.
+  virtual std::vector<std::string> archiveFileNames(Game game) = 0;
 };
 
 class FileStore {
  public:
   virtual ~FileStore() = default;
-  // Durable (written, synced and renamed into place) before returning.
-  virtual void storePhoto(Game game, std::string_view key, std::string_view jpeg) = 0;
+  // A photo is written and synced under a temporary name first (slow, outside
+  // any transaction), then put in place by one rename inside the
+  // transaction that sets the player's photo flag; what is never placed is
+  // discarded. The returned text names the staged file.
+  virtual std::string stagePhoto(Game game, std::string_view jpeg) = 0;
+  virtual void placePhoto(Game game, std::string_view key, std::string_view staged) = 0;
+  virtual void discardPhoto(Game game, std::string_view staged) = 0;
   virtual void deletePhoto(Game game, std::string_view key) = 0;  // no photo is not an error
   virtual std::optional<std::string> readPhoto(Game game, std::string_view key) = 0;
-  // Stores an archived game under a name the store makes, and returns it.
+  // Stores an archived game under a name the store makes (durable before
+  // returning), and returns it; removeArchive takes one back.
   virtual std::string storeArchive(Game game, std::string_view bytes) = 0;
+  virtual void removeArchive(Game game, std::string_view fileName) = 0;
+  // What a crash can leave behind, removed before serving: temporary files,
+  // archived games the index does not name, and photos whose key has no
+  // player. photoOwner(key) tells the key a photo belongs under (itself, a
+  // new key of the same player) or nothing (remove it). Returns how many
+  // files were removed.
+  using IndexedArchive = std::function<bool(std::string_view fileName)>;
+  using PhotoOwner = std::function<std::optional<std::string>(std::string_view key)>;
+  virtual std::size_t removeOrphans(Game game, const IndexedArchive& indexed, const PhotoOwner& photoOwner) = 0;
   // The published program file ("Quorvanta.exe"), open for reading in
   // pieces, and its detached signature (".sig", small, read whole). The
   // stream keeps the file it opened even when a newer build is published

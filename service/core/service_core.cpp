@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "core/help_pages.h"
@@ -60,9 +61,9 @@ std::vector<std::string_view> splitPath(std::string_view path) {
 // The logic of one request, with the parsed query at hand.
 class Handler {
  public:
-  Handler(const ServiceConfig& config, const ServicePorts& ports, LoginGuard& loginGuard,
+  Handler(const ServiceConfig& config, const ServicePorts& ports, GuardedPasswords& passwords,
           const HttpRequest& request, const QueryParams& query)
-      : config_(config), ports_(ports), loginGuard_(loginGuard), request_(request), query_(query) {}
+      : config_(config), ports_(ports), passwords_(passwords), request_(request), query_(query) {}
 
   HttpReply playerScript(Game game) const {
     if (request_.method != "GET" && request_.method != "HEAD") return malformed();
@@ -98,13 +99,27 @@ class Handler {
     const auto [player, refusal] = authenticate(game, *name, *password, true);
     if (!player) return refusal;
     const std::string key = nameKey(*name);
-    if (store) {
-      ports_.files.storePhoto(game, key, jpeg);
-    } else {
-      ports_.files.deletePhoto(game, key);
+    // The file changes inside the transaction that finds the player and sets
+    // its flag, so it is ordered against the player's deletion: a photo never
+    // outlives its player, whatever the interleaving.
+    if (!store) {
+      const bool exists = setPhotoFlag(game, key, false, [&] { ports_.files.deletePhoto(game, key); });
+      return text(exists ? reply::Ok : reply::NoRecord);
     }
-    setPhotoFlag(game, key, store);
-    return text(reply::Ok);
+    const std::string staged = ports_.files.stagePhoto(game, jpeg);
+    bool placed = false;
+    bool exists = false;
+    try {
+      exists = setPhotoFlag(game, key, true, [&] {
+        ports_.files.placePhoto(game, key, staged);
+        placed = true;
+      });
+    } catch (...) {
+      if (!placed) ports_.files.discardPhoto(game, staged);
+      throw;
+    }
+    if (!placed) ports_.files.discardPhoto(game, staged);
+    return text(exists ? reply::Ok : reply::NoRecord);
   }
 
   HttpReply journal(Game game) const {
@@ -119,33 +134,57 @@ class Handler {
     return text(reply::Ok);
   }
 
+  // The uploader is the winner, signed in: its name, password and the check
+  // over both and the pair. Quotas per winner and per address bound what one
+  // player or one address can put into the archive.
   HttpReply archiveUpload(Game game) const {
     if (request_.method != "POST") return malformed();
     const std::string* pair = query_.find("zaide");
-    if (pair == nullptr) return malformed();
-    // Names may hold "-" themselves: take the split at which both halves are
-    // registered players of this game.
-    std::optional<std::pair<std::string, std::string>> players;
-    for (std::size_t dash = pair->find('-'); dash != std::string::npos && !players;
+    const std::string* user = query_.find("user");
+    const std::string* password = query_.find("p");
+    if (pair == nullptr || user == nullptr || password == nullptr) return malformed();
+    if (!checkMatches(query_.find("crc"), *user, *password, *pair)) return text(reply::BadCheck);
+    if (!isValidPlayerName(*user)) return text(reply::BadName);
+    const std::string userKey = nameKey(*user);
+    // Names may hold "-" themselves: take the split whose first half is the
+    // uploader and at which both halves are registered players of this game.
+    std::optional<std::string> loserKey;
+    for (std::size_t dash = pair->find('-'); dash != std::string::npos && !loserKey;
          dash = pair->find('-', dash + 1)) {
       const std::string_view winner = std::string_view(*pair).substr(0, dash);
       const std::string_view loser = std::string_view(*pair).substr(dash + 1);
       if (!isValidPlayerName(winner) || !isValidPlayerName(loser)) continue;
-      const std::string winnerKey = nameKey(winner);
-      const std::string loserKey = nameKey(loser);
-      if (winnerKey == loserKey) continue;
-      if (ports_.players.findPlayer(game, winnerKey) && ports_.players.findPlayer(game, loserKey)) {
-        players.emplace(winnerKey, loserKey);
-      }
+      const std::string key = nameKey(loser);
+      if (nameKey(winner) != userKey || key == userKey) continue;
+      if (ports_.players.findPlayer(game, userKey) && ports_.players.findPlayer(game, key)) loserKey = key;
     }
-    if (!players) return text(reply::BadName);
+    if (!loserKey) return text(reply::BadName);
     const auto file = uploadedFile();
     if (!file) return text(reply::BadFile);
     if (file->size() < ArchiveMinBytes || file->size() > ArchiveMaxBytes) return text(reply::TooLarge);
-    if (ports_.players.archiveCount(game) >= config_.archiveMaxFiles) return text(reply::ArchiveFull, 507);
+    const ArchiveLimits limits{config_.archiveMaxFiles, config_.archiveUploadsPerName,
+                               config_.archiveUploadsPerAddress};
+    // Cheap refusals before the password costs a hash; the insert decides.
+    if (const auto refusal = archiveRefusal(
+            ports_.players.archiveRoom(game, userKey, request_.clientAddress, limits))) {
+      return *refusal;
+    }
+    const auto [player, refusal] = authenticate(game, *user, *password, true);
+    if (!player) return refusal;
+
     const std::string fileName = ports_.files.storeArchive(game, *file);
-    ports_.players.addArchiveEntry(game, fileName, players->first, players->second, file->size(),
-                                   request_.clientAddress);
+    ArchiveOutcome outcome = ArchiveOutcome::full;
+    try {
+      outcome = ports_.players.addArchiveEntry(game, fileName, userKey, *loserKey, file->size(),
+                                               request_.clientAddress, limits);
+    } catch (...) {
+      ports_.files.removeArchive(game, fileName);
+      throw;
+    }
+    if (const auto refused = archiveRefusal(outcome)) {
+      ports_.files.removeArchive(game, fileName);
+      return *refused;
+    }
     return text(reply::Ok);
   }
 
@@ -181,23 +220,34 @@ class Handler {
     HttpReply refusal;
   };
 
-  // Finds the player and checks the password. Over-long passwords are refused
-  // before any hashing.
+  // Finds the player and checks the password (the guard counts the attempt
+  // first). Empty and over-long passwords are refused before any hashing.
   Authenticated authenticate(Game game, std::string_view name, std::string_view password,
                              bool mayUseRecent) const {
     if (!isValidPlayerName(name)) return {std::nullopt, text(reply::NoRecord)};
     const std::string key = nameKey(name);
     auto player = ports_.players.findPlayer(game, key);
     if (!player) return {std::nullopt, text(reply::NoRecord)};
-    if (!loginGuard_.allowed(request_.clientAddress, ports_.clock.now())) {
-      return {std::nullopt, text(reply::TooManyFailures, 429)};
+    if (password.empty() || password.size() > MaxPasswordLength) {
+      passwords_.countWrong();
+      return {std::nullopt, text(reply::WrongPassword)};
     }
-    if (password.empty() || password.size() > MaxPasswordLength ||
-        !ports_.passwords.verifyPassword(key, password, player->passwordHash, mayUseRecent)) {
-      loginGuard_.failed(request_.clientAddress, ports_.clock.now());
+    if (!passwords_.verifyPassword(key, password, player->passwordHash, mayUseRecent)) {
       return {std::nullopt, text(reply::WrongPassword)};
     }
     return {std::move(player), {}};
+  }
+
+  static std::optional<HttpReply> archiveRefusal(ArchiveOutcome outcome) {
+    switch (outcome) {
+      case ArchiveOutcome::added:
+        return std::nullopt;
+      case ArchiveOutcome::full:
+        return text(reply::ArchiveFull, 507);
+      case ArchiveOutcome::quota:
+        return text(reply::TooManyFailures, 429);
+    }
+    return text(reply::Internal, 500);
   }
 
   HttpReply login(Game game) const {
@@ -225,9 +275,15 @@ class Handler {
     if (!isValidPlayerName(*name)) return text(reply::BadName);
     if (!isValidPassword(*password)) return text(reply::BadPassword);
     const std::string key = nameKey(*name);
+    // Every cheap refusal comes before the hash; the create transaction
+    // checks the name and the address limit again.
     if (ports_.players.findPlayer(game, key)) return text(reply::NameTaken);
+    if (ports_.players.playersFrom(game, request_.clientAddress) >=
+        static_cast<std::size_t>(config_.registrationsPerAddress)) {
+      return text(reply::HostLimit);
+    }
 
-    auto hash = ports_.passwords.hashPassword(*password);
+    auto hash = passwords_.hashPassword(*password);
     if (!hash) return text(reply::Internal, 503);
     auto fields = *splitRecord(playerRecordTemplate());
     fields[FieldRegistrationDate - 1] = ports_.clock.today();
@@ -279,16 +335,18 @@ class Handler {
     const auto [player, refusal] = authenticate(game, *name, *password, false);
     if (!player) return refusal;
     const std::string key = nameKey(*name);
-    // The photo goes first: a photo left behind would show up for the next
-    // player who registers the name.
-    ports_.files.deletePhoto(game, key);
-    ports_.players.deletePlayer(game, key);
+    // The photo goes inside the deletion's transaction: one left behind
+    // would show up for the next player who registers the name.
+    const bool deleted = ports_.players.deletePlayer(game, key, [&] { ports_.files.deletePhoto(game, key); });
     ports_.passwords.forget(key);
-    return text(reply::Ok);
+    return text(deleted ? reply::Ok : reply::NoRecord);
   }
 
-  void setPhotoFlag(Game game, const std::string& key, bool present) const {
-    ports_.players.updateRecord(game, key, [&](const std::string& current) {
+  // Sets the photo flag with fileChange run in the same transaction; false
+  // when the player does not exist (fileChange is not run then).
+  bool setPhotoFlag(Game game, const std::string& key, bool present, const std::function<void()>& fileChange) const {
+    return ports_.players.updateRecord(game, key, [&](const std::string& current) {
+      fileChange();
       auto fields = splitRecord(current);
       if (!fields) return current;
       (*fields)[FieldPhotoFlag - 1] = present ? "1" : "0";
@@ -308,7 +366,7 @@ class Handler {
 
   const ServiceConfig& config_;
   const ServicePorts& ports_;
-  LoginGuard& loginGuard_;
+  GuardedPasswords& passwords_;
   const HttpRequest& request_;
   const QueryParams& query_;
 };
@@ -321,11 +379,37 @@ std::optional<Game> gameOfBase(std::string_view segment) {
 
 }  // namespace
 
+ServiceCore::ServiceCore(const ServiceConfig& config, ServicePorts ports)
+    : config_(config),
+      ports_(std::move(ports)),
+      loginGuard_(config.failedLoginsPerAddress, std::chrono::seconds(config.failedLoginWindowSeconds)) {
+  removeOrphans();
+}
+
+void ServiceCore::removeOrphans() const {
+  for (const Game game : {Game::pool, Game::snooker}) {
+    const auto names = ports_.players.archiveFileNames(game);
+    const std::unordered_set<std::string_view> indexed(names.begin(), names.end());
+    ports_.files.removeOrphans(
+        game, [&](std::string_view fileName) { return indexed.contains(fileName); },
+        [&](std::string_view key) -> std::optional<std::string> {
+          if (ports_.players.findPlayer(game, key)) return std::string(key);
+          // A key made by an older rule: the player now lives under the current one.
+          if (!isValidPlayerName(key)) return std::nullopt;
+          std::string current = nameKey(key);
+          if (current != key && ports_.players.findPlayer(game, current)) return current;
+          return std::nullopt;
+        });
+  }
+}
+
 HttpReply ServiceCore::handle(const HttpRequest& request) const {
   try {
     return route(request);
   } catch (const Overloaded&) {
     return text(reply::Overloaded, 503);
+  } catch (const TooManyAttempts&) {
+    return text(reply::TooManyFailures, 429);
   } catch (const std::exception& error) {
     if (ports_.reportError) ports_.reportError(error.what());
     return text(reply::Internal, 500);
@@ -342,7 +426,12 @@ HttpReply ServiceCore::route(const HttpRequest& request) const {
   if (!target) return malformed();
   const auto query = parseQuery(target->query);
   if (!query) return malformed();
-  const Handler handler(config_, ports_, loginGuard_, request, *query);
+  // Every hash and verification this request makes goes through the guard
+  // of its client address, also those of the tournament script.
+  GuardedPasswords passwords(ports_.passwords, loginGuard_, ports_.clock, request.clientAddress);
+  const ServicePorts ports{ports_.players, ports_.files,  passwords,         ports_.clock,
+                           ports_.tournaments, ports_.random, ports_.reportError};
+  const Handler handler(config_, ports, passwords, request, *query);
   const auto segments = splitPath(target->path);
   if (segments.size() <= 1 && readOnly) {
     if (const auto page = homePage(segments.empty() ? std::string_view{} : segments[0])) return html(*page);
@@ -358,7 +447,7 @@ HttpReply ServiceCore::route(const HttpRequest& request) const {
       }
       if (segments[2] == "zurnalas.php") return handler.journal(*game);
       if (segments[2] == "trn.php") return handler.tournaments(*game);
-      if (segments[2] == "trnid.php") return tournamentIdScript(*game, ports_, request);
+      if (segments[2] == "trnid.php") return tournamentIdScript(*game, ports, request);
     }
     if (segments.size() == 2 && segments[1] == "upload.php") return handler.archiveUpload(*game);
     if (segments.size() == 3 && segments[1] == "foto") {
@@ -367,7 +456,7 @@ HttpReply ServiceCore::route(const HttpRequest& request) const {
       if (readOnly && file.size() > 4 && file.substr(file.size() - 4) == ".jpg") {
         file.remove_suffix(4);
         if (!isValidPlayerName(file)) return notFound();
-        auto photo = ports_.files.readPhoto(*game, nameKey(file));
+        auto photo = ports.files.readPhoto(*game, nameKey(file));
         if (!photo) return notFound();
         HttpReply reply;
         reply.contentType = "image/jpeg";

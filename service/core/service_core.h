@@ -57,10 +57,10 @@ struct ServicePorts {
 
 class ServiceCore {
  public:
-  ServiceCore(const ServiceConfig& config, ServicePorts ports)
-      : config_(config),
-        ports_(std::move(ports)),
-        loginGuard_(config.failedLoginsPerAddress, std::chrono::seconds(config.failedLoginWindowSeconds)) {}
+  // Before it serves anything, removes what a crash left behind (see
+  // FileStore::removeOrphans) and moves photos stored under an older form of
+  // their player's key to the current one.
+  ServiceCore(const ServiceConfig& config, ServicePorts ports);
 
   // Never throws: storage failures become a 500 reply that changed nothing
   // the client was told about.
@@ -68,6 +68,7 @@ class ServiceCore {
 
  private:
   HttpReply route(const HttpRequest& request) const;
+  void removeOrphans() const;
 
   const ServiceConfig& config_;
   ServicePorts ports_;

@@ -41,6 +41,11 @@ std::string photoStoreQuery(std::string_view name, std::string_view password) {
   return operationQuery("rasyti", {{"user", name}, {"p", password}, {"crc", check}});
 }
 
+std::string archiveUploadQuery(std::string_view pair, std::string_view name, std::string_view password) {
+  const std::string check = requestCheckText(requestCheck(name, password, pair));
+  return percentEncode(pair) + "&user=" + percentEncode(name) + "&p=" + percentEncode(password) + "&crc=" + check;
+}
+
 std::string photoDeleteQuery(std::string_view name, std::string_view password) {
   const std::string check = requestCheckText(requestCheck(name, password));
   return operationQuery("trinti", {{"user", name}, {"p", password}, {"crc", check}});

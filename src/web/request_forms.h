@@ -31,6 +31,11 @@ std::string deleteQuery(std::string_view name, std::string_view password);    //
 std::string photoStoreQuery(std::string_view name, std::string_view password);   // a=rasyti (POST)
 std::string photoDeleteQuery(std::string_view name, std::string_view password);  // a=trinti
 
+// The archive upload's query after "upload.php?zaide=" (ServiceUrls::archiveUpload):
+// the pair WINNER-LOSER, then the uploader (the winner) signed in: "&user=" name
+// "&p=" password "&crc=" the check over name + password + pair.
+std::string archiveUploadQuery(std::string_view pair, std::string_view name, std::string_view password);
+
 // The acting player of a tournament write: "&user=" name "&pw=" password
 // "&crc=" the check over name + password + record (the record is the "i" of
 // a whole-record write, empty for every other write). The service refuses a

@@ -2,6 +2,7 @@
 // requestCheck, configuration and reply texts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -154,7 +155,60 @@ TEST(PlayerRecord, NameAndPasswordRules) {
   EXPECT_TRUE(isValidPassword("slapta\xFE odis"));
   for (const char* bad : {"", "a*b", "a|b", "a#b", "a+b", "a`b", "a\nb"}) EXPECT_FALSE(isValidPassword(bad)) << bad;
   EXPECT_FALSE(isValidPassword(std::string(31, 'p')));
-  EXPECT_EQ(nameKey("Jonas[X]"), "jonas[x]");
+}
+
+TEST(PlayerRecord, NameKeysFoldAsIrcComparesNicks) {
+  // RFC 1459: ASCII letters without case, and "[", "]", "\" are the upper case of "{", "}", "|".
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"Jonas", "jONAS", true},   {"Ab[c]", "Ab{c}", true},  {"AB{C}", "ab[c]", true}, {"x\\y", "X|Y", true},
+      {"Jonas", "Jonas_", false}, {"Ab[c]", "Ab(c)", false}, {"a-b", "a_b", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(nameKey(c.a) == nameKey(c.b), c.same) << c.a << " " << c.b;
+  EXPECT_EQ(nameKey("Jonas[X]\\"), "jonas{x}|");
+}
+
+TEST(LoginGuard, ConcurrentAttemptsGetAtMostTheLimitThrough) {
+  using namespace std::chrono_literals;
+  LoginGuard guard(30, 600s);
+  const LoginGuard::TimePoint now{};
+  std::atomic<int> reserved{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 120; ++i) {
+    threads.emplace_back([&] {
+      if (guard.reserve("1.2.3.4", now)) ++reserved;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(reserved.load(), 30);
+  EXPECT_TRUE(guard.reserve("5.6.7.8", now).has_value()) << "other addresses are not held back";
+}
+
+TEST(LoginGuard, RightPasswordsGiveTheirAttemptBackWithinTheirWindow) {
+  using namespace std::chrono_literals;
+  LoginGuard guard(2, 60s);
+  const LoginGuard::TimePoint start{};
+  for (int i = 0; i < 10; ++i) {
+    const auto right = guard.reserve("a", start);
+    ASSERT_TRUE(right.has_value()) << i;
+    guard.giveBack(*right);
+  }
+  const auto kept = guard.reserve("a", start);
+  ASSERT_TRUE(kept.has_value());
+  const auto last = guard.reserve("a", start);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_FALSE(guard.reserve("a", start).has_value());
+  // An attempt of an ended window is not given to the new one.
+  ASSERT_TRUE(guard.reserve("a", start + 61s).has_value());
+  ASSERT_TRUE(guard.reserve("a", start + 61s).has_value());
+  guard.giveBack(*last);
+  EXPECT_FALSE(guard.reserve("a", start + 61s).has_value());
+  // Off: everything passes.
+  LoginGuard off(0, 60s);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(off.reserve("a", start).has_value());
 }
 
 TEST(Config, DefaultsGiveTheDescribedReplies) {
@@ -236,6 +290,27 @@ TEST(FairSlots, GrantsInArrivalOrderAndGivesUpAfterTheWait) {
   EXPECT_TRUE(slots.acquire(0s));
 }
 
+TEST(FairSlots, RefusesAtOnceBeyondTheWaiterBound) {
+  using namespace std::chrono_literals;
+  FairSlots slots(1, 2);
+  ASSERT_TRUE(slots.acquire(0s));
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 2; ++i) {
+    waiters.emplace_back([&] {
+      EXPECT_TRUE(slots.acquire(10s));
+      slots.release();
+    });
+  }
+  while (slots.waitingCount() < 2) std::this_thread::sleep_for(1ms);
+  // A third would wait the full 10 s without the bound.
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(slots.acquire(10s));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+  slots.release();
+  for (auto& waiter : waiters) waiter.join();
+  EXPECT_TRUE(slots.acquire(0s)) << "a free slot with nobody waiting is granted";
+}
+
 // ServiceCore over in-memory ports: the paths the HTTP tests cannot reach easily.
 class CoreTest : public ::testing::Test {
  protected:
@@ -291,18 +366,213 @@ TEST_F(CoreTest, BusyHashingIsATemporaryRefusalNotAWrongPassword) {
 }
 
 TEST_F(CoreTest, AnAddressWithTooManyWrongPasswordsWaits) {
-  registerJonas();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(get("/php-pool/php/pool.php?a=c&l=Jonas&p=guess").body, "klaida:slaptazodis");
+  registerJonas();  // a registration spends one of the three attempts
+  // Right passwords give theirs back.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(get("/php-pool/php/pool.php?a=c&l=Jonas&p=pw").body, "PR0");
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(get("/php-pool/php/pool.php?a=c&l=Jonas&p=guess").body, "klaida:slaptazodis");
+  const int verified = passwords_.verifications;
   // Now even the right password is not checked from this address...
   const HttpReply refused = get("/php-pool/php/pool.php?a=c&l=Jonas&p=pw");
   EXPECT_EQ(refused.status, 429);
   EXPECT_EQ(refused.body, "klaida:per_daug");
   EXPECT_EQ(get("/php-pool/php/pool.php?a=t&l=Jonas&p=pw&crc=" + crc("Jonas", "pw")).body, "klaida:per_daug");
+  // Every other use of a password from it is refused too, before any hashing.
+  EXPECT_EQ(get("/php-pool/php/pool.php?a=n&l=Petras&p=pw&crc=" + crc("Petras", "pw")).body, "klaida:per_daug");
+  EXPECT_EQ(get("/php-pool/php/trn.php?a=t&l=1&user=Jonas&pw=pw&crc=" + crc("Jonas", "pw")).body,
+            "klaida:per_daug");
+  EXPECT_EQ(passwords_.verifications, verified);
+  EXPECT_EQ(get("/php-pool/php/pool.php?a=r&l=Petras").body, "PR1");
   // ...while other addresses go on, and reads are not limited.
   EXPECT_EQ(core_.handle({"GET", "/php-pool/php/pool.php?a=c&l=Jonas&p=pw", {}, {}, "5.6.7.8"}).body, "PR0");
   EXPECT_EQ(get("/php-pool/php/pool.php?a=r&l=Jonas").status, 200);
   clock_.current += std::chrono::seconds(61);
   EXPECT_EQ(get("/php-pool/php/pool.php?a=c&l=Jonas&p=pw").body, "PR0");
+}
+
+TEST_F(CoreTest, RegistrationRefusesCheaplyBeforeAnyHash) {
+  config_.registrationsPerAddress = 2;
+  registerJonas();
+  ASSERT_EQ(passwords_.hashes, 1);
+  auto registration = [&](const std::string& name, const std::string& password, const std::string& address) {
+    return core_
+        .handle({"GET", "/php-pool/php/pool.php?a=n&l=" + name + "&p=" + password + "&crc=" + crc(name, password), {},
+                 {}, address})
+        .body;
+  };
+  const struct {
+    const char* name;
+    const char* password;
+    const char* address;
+    const char* reply;
+  } refused[] = {
+      {"JONAS", "pw", "9.9.9.9", "klaida:uzimtas"},  {"9lives", "pw", "9.9.9.9", "klaida:vardas"},
+      {"Petras", "a*b", "9.9.9.9", "klaida:netinkamas"},
+  };
+  for (const auto& r : refused) EXPECT_EQ(registration(r.name, r.password, r.address), r.reply) << r.name;
+  EXPECT_EQ(get("/php-pool/php/pool.php?a=n&l=Petras&p=pw&crc=1").body, "klaida:crc");
+  // The address limit: reached with a second player, then refused without hashing.
+  EXPECT_EQ(registration("Petras", "pw", "1.2.3.4"), "PR0");
+  const int hashed = passwords_.hashes;
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(registration("Ona" + std::string(1, static_cast<char>('a' + i)), "pw", "1.2.3.4"), "hostas");
+  }
+  EXPECT_EQ(passwords_.hashes, hashed);
+  EXPECT_EQ(hashed, 2);
+}
+
+TEST_F(CoreTest, NamesAreOneWhenIrcTakesThemForOneNick) {
+  ASSERT_EQ(get("/php-pool/php/pool.php?a=n&l=Ab[c]&p=pw&crc=" + crc("Ab[c]", "pw")).body, "PR0");
+  EXPECT_EQ(get("/php-pool/php/pool.php?a=n&l=Ab{c}&p=pw&crc=" + crc("Ab{c}", "pw")).body, "klaida:uzimtas");
+  EXPECT_EQ(get("/php-pool/php/pool.php?a=n&l=aB{C}&p=pw&crc=" + crc("aB{C}", "pw")).body, "klaida:uzimtas");
+  // Found by the same folding, wherever a name is looked up.
+  EXPECT_NE(get("/php-pool/php/pool.php?a=r&l=AB{C}").body, "PR1");
+  EXPECT_EQ(get("/php-pool/php/pool.php?a=c&l=ab{c}&p=pw").body, "PR0");
+  EXPECT_EQ(get("/php-pool/php/zurnalas.php?a=t&l=AB[C]").body, "PR0");
+  // Names that only look alike stay apart.
+  EXPECT_EQ(get("/php-pool/php/pool.php?a=n&l=Ab(c)&p=pw&crc=" + crc("Ab(c)", "pw")).body, "klaida:vardas");
+  EXPECT_EQ(get("/php-pool/php/pool.php?a=n&l=Ab_c_x&p=pw&crc=" + crc("Ab_c_x", "pw")).body, "PR0");
+}
+
+// The archive upload: signed in as the winner, within the quotas and the cap.
+class ArchiveUploadTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    // Each from an address of its own: a registration spends one of an address's three attempts.
+    for (const std::string name : {"Jonas", "Petras", "Ona"}) {
+      ASSERT_EQ(core_.handle({"GET", "/php-pool/php/pool.php?a=n&l=" + name + "&p=pw&crc=" + crc(name, "pw"), {}, {},
+                              "registrar-" + name})
+                    .body,
+                "PR0");
+    }
+  }
+  HttpReply upload(const std::string& pair, const std::string& user, const std::string& password,
+                   const std::string& address = "1.2.3.4", std::optional<std::string> check = std::nullopt) {
+    std::string target = "/php-pool/upload.php?zaide=" + pair;
+    if (!user.empty()) target += "&user=" + user;
+    if (!password.empty()) target += "&p=" + password;
+    target += "&crc=" + check.value_or(crc(user, password, pair));
+    return core_.handle({"POST", target, {}, {{"userfile", std::string(2000, 'g')}}, address});
+  }
+  std::size_t stored() const { return files_.archive.size(); }
+};
+
+TEST_F(ArchiveUploadTest, OnlyTheWinnerSignedInMayUpload) {
+  EXPECT_EQ(upload("Jonas-Petras", "Jonas", "pw").body, "PR0");
+  EXPECT_EQ(upload("JONAS-Petras", "jonas", "pw").body, "PR0") << "the name compared as the service compares names";
+  const struct {
+    const char* what;
+    HttpReply reply;
+    int status;
+    const char* body;
+  } refused[] = {
+      {"no user", upload("Jonas-Petras", "", "pw"), 400, "klaida:uzklausa"},
+      {"no password", upload("Jonas-Petras", "Jonas", ""), 400, "klaida:uzklausa"},
+      {"bad check", upload("Jonas-Petras", "Jonas", "pw", "1.2.3.4", "12345"), 200, "klaida:crc"},
+      {"the loser", upload("Jonas-Petras", "Petras", "pw"), 200, "klaida:vardas"},
+      {"a third player", upload("Jonas-Petras", "Ona", "pw"), 200, "klaida:vardas"},
+      {"wrong password", upload("Jonas-Petras", "Jonas", "guess"), 200, "klaida:slaptazodis"},
+      {"unknown loser", upload("Jonas-Nobody", "Jonas", "pw"), 200, "klaida:vardas"},
+  };
+  for (const auto& r : refused) {
+    EXPECT_EQ(r.reply.status, r.status) << r.what;
+    EXPECT_EQ(r.reply.body, r.body) << r.what;
+  }
+  EXPECT_EQ(stored(), 2u);
+  EXPECT_EQ(players_.archive.size(), 2u);
+}
+
+TEST_F(ArchiveUploadTest, QuotasAndTheCapRefuseBeforeThePasswordAndKeepNoFile) {
+  config_.archiveUploadsPerName = 2;
+  config_.archiveUploadsPerAddress = 3;
+  config_.archiveMaxFiles = 4;
+  EXPECT_EQ(upload("Jonas-Petras", "Jonas", "pw").body, "PR0");
+  EXPECT_EQ(upload("Jonas-Ona", "Jonas", "pw").body, "PR0");
+  const int verified = passwords_.verifications;
+  const HttpReply perName = upload("Jonas-Ona", "Jonas", "pw");
+  EXPECT_EQ(perName.status, 429);
+  EXPECT_EQ(perName.body, "klaida:per_daug");
+  EXPECT_EQ(upload("Jonas-Ona", "Jonas", "guess").body, "klaida:per_daug") << "no password check spent on it";
+  EXPECT_EQ(passwords_.verifications, verified);
+  EXPECT_EQ(upload("Petras-Ona", "Petras", "pw").body, "PR0");
+  EXPECT_EQ(upload("Ona-Petras", "Ona", "pw").status, 429) << "three from this address";
+  EXPECT_EQ(upload("Ona-Petras", "Ona", "pw", "5.6.7.8").body, "PR0");
+  const HttpReply full = upload("Petras-Jonas", "Petras", "pw", "5.6.7.8");
+  EXPECT_EQ(full.status, 507);
+  EXPECT_EQ(full.body, "klaida:vieta");
+  EXPECT_EQ(stored(), 4u);
+  EXPECT_EQ(players_.archive.size(), 4u);
+}
+
+TEST_F(ArchiveUploadTest, TheCapHoldsUnderConcurrentUploads) {
+  config_.archiveMaxFiles = 5;
+  config_.archiveUploadsPerAddress = 0;
+  config_.archiveUploadsPerName = 0;
+  // Every upload passes the cheap check before any of them is indexed.
+  std::atomic<int> arrived{0};
+  passwords_.duringVerification = [&] {
+    ++arrived;
+    while (arrived < 40) std::this_thread::yield();
+  };
+  std::atomic<int> accepted{0};
+  std::atomic<int> full{0};
+  std::vector<std::thread> uploads;
+  for (int i = 0; i < 40; ++i) {
+    uploads.emplace_back([&, i] {
+      const HttpReply reply = upload("Jonas-Petras", "Jonas", "pw", "10.0.0." + std::to_string(i));
+      if (reply.body == "PR0") ++accepted;
+      if (reply.status == 507) ++full;
+    });
+  }
+  for (auto& thread : uploads) thread.join();
+  EXPECT_EQ(accepted, 5);
+  EXPECT_EQ(full, 35);
+  EXPECT_EQ(players_.archive.size(), 5u);
+  EXPECT_EQ(stored(), 5u) << "the refused uploads' files are gone";
+}
+
+TEST_F(CoreTest, APhotoNeverOutlivesItsPlayer) {
+  registerJonas();
+  const std::string jpeg = "\xFF\xD8\xFF" + std::string(500, 'j');
+  const HttpRequest store{"POST", "/php-pool/foto/uploadfoto.php?a=rasyti&user=Jonas&p=pw&crc=" + crc("Jonas", "pw"),
+                          {}, {{"userfile", jpeg}}, "1.2.3.4"};
+  // The player is deleted between the photo's password check and its store.
+  bool deleteNow = true;
+  passwords_.duringVerification = [&] {
+    if (!deleteNow) return;
+    deleteNow = false;
+    ASSERT_EQ(get("/php-pool/php/pool.php?a=t&l=Jonas&p=pw&crc=" + crc("Jonas", "pw")).body, "PR0");
+  };
+  EXPECT_EQ(core_.handle(store).body, "PR1");
+  EXPECT_TRUE(files_.photos.empty());
+  EXPECT_TRUE(files_.staging.empty()) << "the staged file is discarded";
+  registerJonas();
+  EXPECT_EQ(get("/php-pool/foto/Jonas.jpg").status, 404);
+
+  // Stored, then deleted with the player.
+  EXPECT_EQ(core_.handle(store).body, "PR0");
+  EXPECT_EQ(get("/php-pool/foto/jonas.jpg").body, jpeg);
+  EXPECT_EQ(fieldOf(get("/php-pool/php/pool.php?a=r&l=Jonas").body, '`', 11), "1");
+  EXPECT_EQ(get("/php-pool/php/pool.php?a=t&l=Jonas&p=pw&crc=" + crc("Jonas", "pw")).body, "PR0");
+  EXPECT_TRUE(files_.photos.empty());
+}
+
+TEST_F(CoreTest, StartRemovesWhatACrashLeftAndMovesPhotosToTheCurrentKey) {
+  registerJonas();
+  ASSERT_EQ(get("/php-pool/php/pool.php?a=n&l=Ab[c]&p=pw&crc=" + crc("Ab[c]", "pw")).body, "PR0");
+  files_.archive["indexed.qvnt"] = "kept";
+  ASSERT_EQ(players_.addArchiveEntry(Game::pool, "indexed.qvnt", "jonas", "ab{c}", 4, "x", {}), ArchiveOutcome::added);
+  files_.archive["orphan.qvnt"] = "lost";
+  files_.staging[".photo.tmp-1"] = "half";
+  files_.photos[{Game::pool, "jonas"}] = "own";
+  files_.photos[{Game::pool, "ghost"}] = "nobody's";
+  files_.photos[{Game::pool, "ab[c]"}] = "under the older key";
+  const ServiceCore restarted(config_, ServicePorts{players_, files_, passwords_, clock_, tournaments_, random_, {}});
+  EXPECT_EQ(files_.archive.size(), 1u);
+  EXPECT_EQ(files_.archive.count("indexed.qvnt"), 1u);
+  EXPECT_TRUE(files_.staging.empty());
+  const std::map<std::pair<Game, std::string>, std::string> photos = {{{Game::pool, "ab{c}"}, "under the older key"},
+                                                                      {{Game::pool, "jonas"}, "own"}};
+  EXPECT_EQ(files_.photos, photos);
 }
 
 TEST_F(CoreTest, RegistrationFillsTheDateAndJournalCounts) {

@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "core/player_record.h"
 #include "service_client.h"
@@ -16,6 +20,7 @@
 #include "support/files.h"
 #include "web/build_signature.h"
 #include "web/request_check.h"
+#include "web/request_forms.h"
 
 namespace qv::service::testing {
 namespace {
@@ -315,10 +320,20 @@ TEST_F(ServiceTest, ArchiveUploadKeepsGamesOfKnownPlayersWithinBounds) {
     }
     return count;
   };
-  const std::string target = "php-pool/upload.php?zaide=" + winner + "-" + loser;
-  EXPECT_EQ(client_->post(target, clientUploadBody(game(1300)), ClientUploadType).body, "PR0");
+  const std::string target =
+      "php-pool/upload.php?zaide=" + web::archiveUploadQuery(winner + "-" + loser, winner, "pw1234");
+  EXPECT_EQ(client_->uploadArchive(Pool, winner + "-" + loser, winner, "pw1234", game(1300)).body, "PR0");
   EXPECT_EQ(client_->post(target, clientUploadBody(game(80000)), ClientUploadType).body, "PR0");
   EXPECT_EQ(files(), 2);
+  // Only the winner, signed in, may upload it.
+  const Reply unsigned_ = client_->post("php-pool/upload.php?zaide=" + winner + "-" + loser,
+                                        clientUploadBody(game(2000)), ClientUploadType);
+  EXPECT_EQ(unsigned_.status, 400);
+  EXPECT_EQ(unsigned_.body, "klaida:uzklausa");
+  EXPECT_EQ(client_->uploadArchive(Pool, winner + "-" + loser, loser, "pw1234", game(2000)).body, "klaida:vardas");
+  EXPECT_EQ(client_->uploadArchive(Pool, winner + "-" + loser, winner, "wrong1", game(2000)).body,
+            "klaida:slaptazodis");
+  EXPECT_EQ(client_->post(target + "1", clientUploadBody(game(2000)), ClientUploadType).body, "klaida:crc");
 
   EXPECT_EQ(client_->post(target, clientUploadBody(game(1299)), ClientUploadType).body,
             "klaida:dydis");
@@ -328,14 +343,9 @@ TEST_F(ServiceTest, ArchiveUploadKeepsGamesOfKnownPlayersWithinBounds) {
   EXPECT_EQ(broken.status, 400);
   EXPECT_EQ(broken.body, "klaida:failas");
   EXPECT_EQ(client_->post(target, game(2000), "application/octet-stream").body, "klaida:failas");
-  EXPECT_EQ(client_->post("php-pool/upload.php?zaide=" + winner + "-Nobody" + uniqueSuffix(),
-                          clientUploadBody(game(2000)), ClientUploadType)
-                .body,
+  EXPECT_EQ(client_->uploadArchive(Pool, winner + "-Nobody" + uniqueSuffix(), winner, "pw1234", game(2000)).body,
             "klaida:vardas");
-  EXPECT_EQ(client_->post("php-pool/upload.php?zaide=../../x", clientUploadBody(game(2000)),
-                          ClientUploadType)
-                .body,
-            "klaida:vardas");
+  EXPECT_EQ(client_->uploadArchive(Pool, "../../x", winner, "pw1234", game(2000)).body, "klaida:vardas");
   const Reply huge = client_->post(target, clientUploadBody(game(200000)), ClientUploadType);
   EXPECT_EQ(huge.status, 413);
   EXPECT_EQ(files(), 2);
@@ -514,6 +524,277 @@ TEST(ServiceBuildTest, KeySignPublishAndServe) {
   EXPECT_EQ(builds, 1);
   service.stop();
   std::filesystem::remove(data + ".url");
+}
+
+// Replies of requests sent all at once, each on a connection of its own,
+// from one client address or (addressEach) each from an address of its own.
+std::vector<Reply> concurrently(int count, const std::function<Reply(ServiceClient&, int)>& request,
+                                const std::string& url, const std::string& address, bool addressEach = false) {
+  std::vector<Reply> replies(static_cast<std::size_t>(count));
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i) {
+    threads.emplace_back([&, i] {
+      ServiceClient client(url, addressEach ? address + "-" + std::to_string(i) : address);
+      replies[static_cast<std::size_t>(i)] = request(client, i);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  return replies;
+}
+
+int countOf(const std::vector<Reply>& replies, std::string_view body) {
+  return static_cast<int>(
+      std::count_if(replies.begin(), replies.end(), [&](const Reply& r) { return r.body == body; }));
+}
+
+std::string hexOf(std::string_view bytes) {
+  static constexpr char Digits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : bytes) {
+    hex.push_back(Digits[static_cast<unsigned char>(c) >> 4]);
+    hex.push_back(Digits[static_cast<unsigned char>(c) & 15]);
+  }
+  return hex;
+}
+
+// A burst of wrong passwords from one address: the attempt is counted before
+// the hash, so at most failed_logins_per_address (30) of them are checked.
+TEST_F(ServiceTest, ConcurrentWrongPasswordsAreCheckedAtMostTheLimit) {
+  const std::string player = registered("Flood", "pw1234");
+  const std::string attacker = address_ + "-attacker";
+  const auto replies = concurrently(
+      120, [&](ServiceClient& client, int) { return client.login(Pool, player, "guess1"); }, url_, attacker);
+  int checked = countOf(replies, "klaida:slaptazodis");
+  EXPECT_LE(checked, 30);
+  // The rest were refused without a hash: out of attempts, or no hashing slot
+  // free and the waiting line full (a refusal that gives the attempt back).
+  EXPECT_EQ(checked + countOf(replies, "klaida:per_daug") + countOf(replies, "klaida:perkrauta"), 120);
+  // Whatever the burst left, the address gets no more than 30 checks in all.
+  ServiceClient attack(url_, attacker);
+  for (int i = 0; i < 40; ++i) checked += attack.login(Pool, player, "guess1").body == "klaida:slaptazodis" ? 1 : 0;
+  EXPECT_EQ(checked, 30);
+  EXPECT_EQ(attack.login(Pool, player, "pw1234").body, "klaida:per_daug");
+  // Another address is not held back.
+  EXPECT_EQ(client_->login(Pool, player, "pw1234").body, "PR0");
+}
+
+// The fixture's service has 2 hashing slots, so at most 8 requests wait for
+// one; the rest are told at once that it is busy instead of holding a worker.
+TEST_F(ServiceTest, HashWaitersAreBounded) {
+  const std::string player = registered("Waits", "pw1234");
+  const auto replies = concurrently(
+      40, [&](ServiceClient& client, int) { return client.login(Pool, player, "pw1234"); }, url_, address_, true);
+  const int busy = countOf(replies, "klaida:perkrauta");
+  EXPECT_GE(busy, 1);
+  EXPECT_EQ(countOf(replies, "PR0") + busy, 40);
+  for (const Reply& reply : replies) {
+    if (reply.body == "klaida:perkrauta") {
+      EXPECT_EQ(reply.status, 503);
+    }
+  }
+}
+
+// An address at its player limit is refused before any hash: a burst of such
+// registrations neither queues for the hashing slots nor spends attempts.
+TEST_F(ServiceTest, RegistrationsBeyondTheAddressLimitSpendNoHash) {
+  for (int i = 0; i < 3; ++i) registered("Full", "pw1234");  // the fixture allows 3 per address
+  const std::string prefix = name("Many");
+  const auto replies = concurrently(
+      50,
+      [&](ServiceClient& client, int i) {
+        return client.registerName(Pool, prefix + std::string(1, static_cast<char>('a' + i % 26)) +
+                                              std::string(1, static_cast<char>('a' + i / 26)),
+                                   "pw1234");
+      },
+      url_, address_);
+  EXPECT_EQ(countOf(replies, "hostas"), 50);
+}
+
+// A photo store racing the player's deletion never leaves a photo behind,
+// neither for the deleted player nor for the next one of that name.
+TEST_F(ServiceTest, APhotoRacingTheDeletionNeverOutlivesThePlayer) {
+  for (int round = 0; round < 15; ++round) {
+    SCOPED_TRACE(round);
+    ServiceClient client(url_, address_ + "-r" + std::to_string(round));
+    const std::string player = name("Race");
+    ASSERT_EQ(client.registerName(Pool, player, "pw1234").body, "PR0");
+    ASSERT_EQ(client.login(Pool, player, "pw1234").body, "PR0");  // later writes may use the recent check
+    // Photos stored back to back, so one is on its way whenever the deletion lands.
+    std::atomic<int> stored{0};
+    std::thread store([&] {
+      ServiceClient photo(url_, address_ + "-r" + std::to_string(round));
+      for (int i = 0; i < 1000 && photo.storePhoto(Pool, player, "pw1234", jpegOf(3000)).body == "PR0"; ++i) ++stored;
+    });
+    while (stored == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(client.remove(Pool, player, "pw1234").body, "PR0");
+    store.join();
+    EXPECT_EQ(client.get("php-pool/foto/" + player + ".jpg").status, 404);
+    EXPECT_FALSE(std::filesystem::exists(fixtureDataDir() + "/pool/photos/" + hexOf(nameKey(player)) + ".jpg"));
+    ASSERT_EQ(client.registerName(Pool, player, "pw5678").body, "PR0");
+    EXPECT_EQ(client.get("php-pool/foto/" + player + ".jpg").status, 404);
+    EXPECT_EQ(fieldOf(client.read(Pool, player).body, '`', 11), "0");
+    EXPECT_EQ(client.remove(Pool, player, "pw5678").body, "PR0");
+  }
+}
+
+TEST_F(ServiceTest, NamesAreUniqueAsIrcComparesNicks) {
+  const std::string tail = uniqueSuffix();
+  const std::string player = "Ab[c]" + tail;
+  ASSERT_EQ(client_->registerName(Pool, player, "pw1234").body, "PR0");
+  EXPECT_EQ(client_->registerName(Pool, "aB{C}" + tail, "pw1234").body, "klaida:uzimtas");
+  EXPECT_EQ(client_->registerName(Pool, "AB{c]" + tail, "pw1234").body, "klaida:uzimtas");
+  EXPECT_EQ(client_->login(Pool, "ab{c}" + tail, "pw1234").body, "PR0");
+  EXPECT_NE(client_->read(Pool, "AB{C}" + tail).body, "PR1");
+  ASSERT_EQ(client_->storePhoto(Pool, player, "pw1234", jpegOf(2000)).body, "PR0");
+  EXPECT_EQ(client_->get("php-pool/foto/" + percentEncode("ab{c}" + tail) + ".jpg").body, jpegOf(2000));
+}
+
+// A service with a data folder of its own and the given [service] lines.
+struct OwnService {
+  explicit OwnService(std::string_view tag, const std::string& settings = {})
+      : dir(std::string(QV_SERVICE_STATE_DIR) + "-" + std::string(tag) + "-" + uniqueSuffix()) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    test::spit(dir + "/service.conf", "[service]\n" + settings);
+  }
+  ~OwnService() {
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove(dir + "/data.url");
+  }
+  std::unique_ptr<ServiceProcess> start() {
+    auto service =
+        std::make_unique<ServiceProcess>(dir + "/data", std::vector<std::string>{"--config", dir + "/service.conf"});
+    if (!service->start()) return nullptr;
+    return service;
+  }
+  std::string data() const { return dir + "/data"; }
+  int filesIn(const std::string& folder) const {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(data() + "/" + folder)) ++count;
+    return count;
+  }
+  std::string dir;
+};
+
+// The archive's file cap is counted and taken in one transaction: 40
+// uploads at once into an archive of 5 store exactly 5 games, and the index
+// holds exactly those (a restart's sweep would remove unindexed files).
+TEST(ServiceArchiveTest, TheCapHoldsUnderConcurrentUploads) {
+  OwnService own("cap", "archive_max_files = 5\nfailed_logins_per_address = 1000\n");
+  auto service = own.start();
+  ASSERT_TRUE(service);
+  ServiceClient client(service->url());
+  ASSERT_EQ(client.registerName(Pool, "Winner", "pw1234").body, "PR0");
+  ASSERT_EQ(client.registerName(Pool, "Loser", "pw1234").body, "PR0");
+  ASSERT_EQ(client.login(Pool, "Winner", "pw1234").body, "PR0");
+  const auto replies = concurrently(
+      40,
+      [&](ServiceClient& c, int i) {
+        return c.uploadArchive(Pool, "Winner-Loser", "Winner", "pw1234",
+                               std::string(2000, static_cast<char>('a' + i % 26)));
+      },
+      service->url(), {});
+  EXPECT_EQ(countOf(replies, "PR0"), 5);
+  EXPECT_EQ(countOf(replies, "klaida:vieta"), 35);
+  EXPECT_EQ(own.filesIn("pool/archive"), 5);
+  service->stop();
+  service = own.start();
+  ASSERT_TRUE(service);
+  EXPECT_EQ(own.filesIn("pool/archive"), 5) << "every stored game has its index row";
+  service->stop();
+}
+
+TEST(ServiceArchiveTest, QuotasPerWinnerAndPerAddress) {
+  OwnService own("quota", "archive_uploads_per_name = 2\narchive_uploads_per_address = 3\n");
+  auto service = own.start();
+  ASSERT_TRUE(service);
+  ServiceClient client(service->url());
+  for (const char* player : {"Ona", "Jonas", "Petras"}) {
+    ASSERT_EQ(client.registerName(Pool, player, "pw1234").body, "PR0");
+  }
+  const std::string game(2000, 'g');
+  EXPECT_EQ(client.uploadArchive(Pool, "Ona-Jonas", "Ona", "pw1234", game).body, "PR0");
+  EXPECT_EQ(client.uploadArchive(Pool, "Ona-Petras", "Ona", "pw1234", game).body, "PR0");
+  const Reply perName = client.uploadArchive(Pool, "Ona-Jonas", "Ona", "pw1234", game);
+  EXPECT_EQ(perName.status, 429);
+  EXPECT_EQ(perName.body, "klaida:per_daug");
+  EXPECT_EQ(client.uploadArchive(Pool, "Jonas-Ona", "Jonas", "pw1234", game).body, "PR0");
+  EXPECT_EQ(client.uploadArchive(Pool, "Petras-Ona", "Petras", "pw1234", game).status, 429) << "3 from this address";
+  EXPECT_EQ(own.filesIn("pool/archive"), 3);
+  service->stop();
+}
+
+// After a crash: temporary files, games without an index row and photos of
+// players that do not exist are removed at start; what is indexed stays.
+TEST(ServiceSweepTest, StartRemovesWhatACrashLeftBehind) {
+  OwnService own("sweep");
+  auto service = own.start();
+  ASSERT_TRUE(service);
+  {
+    ServiceClient client(service->url());
+    ASSERT_EQ(client.registerName(Pool, "Jonas", "pw1234").body, "PR0");
+    ASSERT_EQ(client.registerName(Pool, "Petras", "pw1234").body, "PR0");
+    ASSERT_EQ(client.uploadArchive(Pool, "Jonas-Petras", "Jonas", "pw1234", std::string(2000, 'g')).body, "PR0");
+    ASSERT_EQ(client.storePhoto(Pool, "Jonas", "pw1234", jpegOf(2000)).body, "PR0");
+  }
+  service->killHard();
+  const std::string archive = own.data() + "/pool/archive/";
+  const std::string photos = own.data() + "/pool/photos/";
+  ASSERT_EQ(own.filesIn("pool/archive"), 1);
+  for (const std::string& path : {archive + ".1797625200-0011223344556677.qvnt.tmp-8899aabbccddeeff",
+                                  archive + "1797625200-0011223344556677.qvnt", photos + ".photo.tmp-0123456789abcdef",
+                                  photos + hexOf("ghost") + ".jpg"}) {
+    test::spit(path, "left behind");
+  }
+  service = own.start();
+  ASSERT_TRUE(service);
+  EXPECT_EQ(own.filesIn("pool/archive"), 1);
+  EXPECT_FALSE(std::filesystem::exists(archive + "1797625200-0011223344556677.qvnt"));
+  EXPECT_EQ(own.filesIn("pool/photos"), 1);
+  ServiceClient client(service->url());
+  EXPECT_EQ(client.get("php-pool/foto/Jonas.jpg").body, jpegOf(2000));
+  service->stop();
+}
+
+// A database from before names were compared as IRC nicks: its keys are
+// recomputed at open and the photo follows; players whose names became one
+// are both kept.
+TEST(ServiceMigrationTest, OlderNameKeysAreRecomputedWithoutLosingPlayers) {
+  OwnService own("keys");
+  auto service = own.start();
+  ASSERT_TRUE(service);
+  {
+    ServiceClient client(service->url());
+    ASSERT_EQ(client.registerName(Pool, "Ab[c]d", "pw1234").body, "PR0");
+    ASSERT_EQ(client.storePhoto(Pool, "Ab[c]d", "pw1234", jpegOf(2000)).body, "PR0");
+    ASSERT_EQ(client.registerName(Pool, "Q[r]s", "pw1234").body, "PR0");
+  }
+  service->stop();
+  // Back to the keys the older service made: ASCII lower case only.
+  const std::string database = own.data() + "/pool/players.sqlite";
+  const std::string sql =
+      "UPDATE players SET name_key = CAST('ab[c]d' AS BLOB) WHERE name = CAST('Ab[c]d' AS BLOB);"
+      "UPDATE players SET name_key = CAST('q[r]s' AS BLOB) WHERE name = CAST('Q[r]s' AS BLOB);"
+      "INSERT INTO players SELECT CAST('q{r}s' AS BLOB), CAST('Q{r}s' AS BLOB), password_hash, record, "
+      "registered_from, registered_at, updated_at FROM players WHERE name = CAST('Q[r]s' AS BLOB);"
+      "PRAGMA user_version = 0;";
+  ASSERT_EQ(std::system(("sqlite3 " + database + " \"" + sql + "\"").c_str()), 0);
+  std::filesystem::rename(own.data() + "/pool/photos/" + hexOf("ab{c}d") + ".jpg",
+                          own.data() + "/pool/photos/" + hexOf("ab[c]d") + ".jpg");
+  service = own.start();
+  ASSERT_TRUE(service);
+  ServiceClient client(service->url());
+  EXPECT_EQ(client.login(Pool, "AB{C}D", "pw1234").body, "PR0");
+  EXPECT_EQ(client.get("php-pool/foto/" + percentEncode("ab{c}d") + ".jpg").body, jpegOf(2000));
+  EXPECT_EQ(client.registerName(Pool, "Ab{c}d", "pw1234").body, "klaida:uzimtas");
+  EXPECT_NE(client.read(Pool, "Q{r}s").body, "PR1");
+  service->stop();
+  FILE* rows = ::popen(("sqlite3 " + database + " \"SELECT count(*) FROM players\"").c_str(), "r");
+  ASSERT_NE(rows, nullptr);
+  char text[32] = {};
+  ASSERT_NE(std::fgets(text, sizeof text, rows), nullptr);
+  ::pclose(rows);
+  EXPECT_EQ(std::string(text), "3\n") << "both players of one folded name are kept";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // In-memory stand-ins for the service's ports, for driving ServiceCore
 // directly in unit tests and in the fuzz target. Passwords are "hashed" by a
 // reversible prefix: never use these outside tests.
+#include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -41,29 +43,53 @@ class MemoryPlayerStore final : public PlayerStore {
     found->second.player.record = change(found->second.player.record);
     return true;
   }
-  bool deletePlayer(Game game, std::string_view key) override {
+  bool deletePlayer(Game game, std::string_view key, const std::function<void()>& alsoInside) override {
     std::lock_guard lock(mutex_);
     throwIfFailing();
+    if (players_.count({game, std::string(key)}) == 0) return false;
+    if (alsoInside) alsoInside();
     return players_.erase({game, std::string(key)}) > 0;
+  }
+  std::size_t playersFrom(Game game, std::string_view address) override {
+    std::lock_guard lock(mutex_);
+    std::size_t count = 0;
+    for (const auto& [id, entry] : players_) count += id.first == game && entry.address == address ? 1 : 0;
+    return count;
   }
   void addJournalEntry(Game, std::string_view, std::string_view) override {
     std::lock_guard lock(mutex_);
     throwIfFailing();
     ++journalEntries;
   }
-  std::size_t archiveCount(Game) override {
+  ArchiveOutcome archiveRoom(Game, std::string_view winnerKey, std::string_view address,
+                             const ArchiveLimits& limits) override {
     std::lock_guard lock(mutex_);
-    return archiveEntries;
+    return roomFor(winnerKey, address, limits);
   }
-  void addArchiveEntry(Game, std::string_view, std::string_view, std::string_view, std::size_t,
-                       std::string_view) override {
+  ArchiveOutcome addArchiveEntry(Game, std::string_view fileName, std::string_view winnerKey, std::string_view,
+                                 std::size_t, std::string_view address, const ArchiveLimits& limits) override {
     std::lock_guard lock(mutex_);
     throwIfFailing();
-    ++archiveEntries;
+    const ArchiveOutcome room = roomFor(winnerKey, address, limits);
+    if (room == ArchiveOutcome::added) archive.push_back({std::string(fileName), std::string(winnerKey),
+                                                          std::string(address)});
+    return room;
+  }
+  std::vector<std::string> archiveFileNames(Game) override {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> names;
+    for (const auto& row : archive) names.push_back(row.fileName);
+    return names;
   }
 
+  // The index rows (the memory store does not age them: all count as recent).
+  struct ArchiveRow {
+    std::string fileName;
+    std::string winnerKey;
+    std::string address;
+  };
   std::size_t journalEntries = 0;
-  std::size_t archiveEntries = 0;
+  std::vector<ArchiveRow> archive;
 
  private:
   struct Entry {
@@ -73,14 +99,40 @@ class MemoryPlayerStore final : public PlayerStore {
   void throwIfFailing() const {
     if (failWrites) throw StorageError("disk full");
   }
+  ArchiveOutcome roomFor(std::string_view winnerKey, std::string_view address, const ArchiveLimits& limits) const {
+    if (limits.maxFiles > 0 && archive.size() >= limits.maxFiles) return ArchiveOutcome::full;
+    int byName = 0;
+    int byAddress = 0;
+    for (const auto& row : archive) {
+      byName += row.winnerKey == winnerKey ? 1 : 0;
+      byAddress += row.address == address ? 1 : 0;
+    }
+    if (limits.perName > 0 && byName >= limits.perName) return ArchiveOutcome::quota;
+    if (limits.perAddress > 0 && byAddress >= limits.perAddress) return ArchiveOutcome::quota;
+    return ArchiveOutcome::added;
+  }
   std::mutex mutex_;
   std::map<std::pair<Game, std::string>, Entry> players_;
 };
 
 class MemoryFileStore final : public FileStore {
  public:
-  void storePhoto(Game game, std::string_view key, std::string_view jpeg) override {
-    photos[{game, std::string(key)}] = std::string(jpeg);
+  std::string stagePhoto(Game, std::string_view jpeg) override {
+    std::lock_guard lock(mutex_);
+    const std::string staged = ".staged" + std::to_string(nextStaged_++);
+    staging[staged] = std::string(jpeg);
+    return staged;
+  }
+  void placePhoto(Game game, std::string_view key, std::string_view staged) override {
+    std::lock_guard lock(mutex_);
+    const auto found = staging.find(std::string(staged));
+    if (found == staging.end()) throw StorageError("no staged photo");
+    photos[{game, std::string(key)}] = std::move(found->second);
+    staging.erase(found);
+  }
+  void discardPhoto(Game, std::string_view staged) override {
+    std::lock_guard lock(mutex_);
+    staging.erase(std::string(staged));
   }
   void deletePhoto(Game game, std::string_view key) override { photos.erase({game, std::string(key)}); }
   std::optional<std::string> readPhoto(Game game, std::string_view key) override {
@@ -89,8 +141,34 @@ class MemoryFileStore final : public FileStore {
     return found->second;
   }
   std::string storeArchive(Game, std::string_view bytes) override {
-    archive.emplace_back(bytes);
-    return "game" + std::to_string(archive.size()) + ".qvnt";
+    std::lock_guard lock(mutex_);
+    const std::string name = "game" + std::to_string(nextArchive_++) + ".qvnt";
+    archive[name] = std::string(bytes);
+    return name;
+  }
+  void removeArchive(Game, std::string_view fileName) override {
+    std::lock_guard lock(mutex_);
+    archive.erase(std::string(fileName));
+  }
+  std::size_t removeOrphans(Game game, const IndexedArchive& indexed, const PhotoOwner& photoOwner) override {
+    std::size_t removed = staging.size();
+    staging.clear();
+    removed += std::erase_if(archive, [&](const auto& file) { return !indexed(file.first); });
+    std::map<std::pair<Game, std::string>, std::string> kept;
+    for (auto& [id, jpeg] : photos) {
+      if (id.first != game) {
+        kept[id] = std::move(jpeg);
+        continue;
+      }
+      const auto owner = photoOwner(id.second);
+      if (!owner || kept.count({game, *owner}) != 0) {
+        ++removed;
+        continue;
+      }
+      kept[{game, *owner}] = std::move(jpeg);
+    }
+    photos = std::move(kept);
+    return removed;
   }
   std::optional<FileStream> openProgramFile() override {
     if (program.empty()) return std::nullopt;
@@ -113,20 +191,35 @@ class MemoryFileStore final : public FileStore {
   }
 
   std::map<std::pair<Game, std::string>, std::string> photos;
-  std::vector<std::string> archive;
+  std::map<std::string, std::string> staging;  // staged photos not yet placed
+  std::map<std::string, std::string> archive;  // file name -> bytes
   std::string program;
+
+ private:
+  std::mutex mutex_;  // uploads may run at once
+  int nextStaged_ = 1;
+  int nextArchive_ = 1;
 };
 
 class PlainPasswordVault final : public PasswordVault {
  public:
   bool overloaded = false;  // every hash or verification throws Overloaded
+  // How many hashes and verifications ran (what a real vault pays for).
+  std::atomic<int> hashes{0};
+  std::atomic<int> verifications{0};
+  // Runs in the middle of every verification: another request's work
+  // landing between a request's password check and its write.
+  std::function<void()> duringVerification;
 
   std::optional<std::string> hashPassword(std::string_view password) override {
     if (overloaded) throw Overloaded("busy");
+    ++hashes;
     return "plain$" + std::string(password);
   }
   bool verifyPassword(std::string_view, std::string_view password, std::string_view storedHash, bool) override {
     if (overloaded) throw Overloaded("busy");
+    ++verifications;
+    if (duringVerification) duringVerification();
     return storedHash == "plain$" + std::string(password);
   }
   void forget(std::string_view) override {}

@@ -13,6 +13,7 @@
 
 #include "support/service_fixture.h"
 #include "web/request_check.h"
+#include "web/request_forms.h"
 
 extern char** environ;
 
@@ -82,6 +83,12 @@ Reply ServiceClient::write(std::string_view base, std::string_view name, std::st
 Reply ServiceClient::remove(std::string_view base, std::string_view name, std::string_view password) {
   return get(script(base) + "a=t&l=" + percentEncode(name) + "&p=" + percentEncode(password) +
              "&crc=" + crcOf(name, password));
+}
+
+Reply ServiceClient::uploadArchive(std::string_view base, std::string_view pair, std::string_view name,
+                                   std::string_view password, std::string_view game) {
+  return post(std::string(base) + "upload.php?zaide=" + web::archiveUploadQuery(pair, name, password),
+              clientUploadBody(game), ClientUploadType);
 }
 
 Reply ServiceClient::storePhoto(std::string_view base, std::string_view name, std::string_view password,

@@ -45,6 +45,9 @@ class ServiceClient {
   Reply remove(std::string_view base, std::string_view name, std::string_view password);
   Reply storePhoto(std::string_view base, std::string_view name, std::string_view password, std::string_view jpeg);
   Reply deletePhoto(std::string_view base, std::string_view name, std::string_view password);
+  // The archive upload of a won game: the pair "WINNER-LOSER", signed in as `name`.
+  Reply uploadArchive(std::string_view base, std::string_view pair, std::string_view name, std::string_view password,
+                      std::string_view game);
 
  private:
   std::unique_ptr<httplib::Client> client_;

@@ -197,6 +197,13 @@ TEST(RequestForms, QueriesCarryTheExactBytesAndTheirCheck) {
   EXPECT_EQ(decodedValue(report, "user"), "Jonas");
   EXPECT_EQ(decodedValue(report, "pw"), password);
   EXPECT_EQ(decodedValue(report, "crc"), requestCheckText(requestCheck("Jonas", password)));
+
+  // The archive upload follows "zaide=": the pair, then the winner signed in,
+  // the check over name + password + the pair as the service decodes it.
+  const std::string upload = "zaide=" + archiveUploadQuery("J[o]-Petras", "J[o]", password);
+  EXPECT_TRUE(upload.starts_with("zaide=J%5Bo%5D-Petras&user=J%5Bo%5D&p=")) << upload;
+  EXPECT_EQ(decodedValue(upload, "p"), password);
+  EXPECT_EQ(decodedValue(upload, "crc"), requestCheckText(requestCheck("J[o]", password, "J[o]-Petras")));
 }
 
 TEST(ReplyHelpers, FieldOfCountsEmptyFields) {

@@ -78,7 +78,7 @@ GameShell::GameShell(irc::LobbyConnection& connection, web::HttpClient& http, Ga
       http_(http),
       settings_(std::move(settings)),
       log_(std::move(log)),
-      uploader_(http, settings_.urls),
+      uploader_(http, settings_.urls, settings_.name, settings_.password),
       flow_(state_, text::Language::English),
       observer_(state_, text::Language::English) {
   shotTimer_.setSingleShot(true);

@@ -3,6 +3,7 @@
 #include "web/net/file_upload.h"
 #include "web/net/http_client.h"
 #include "web/reply_text.h"
+#include "web/request_forms.h"
 
 namespace qv::web {
 
@@ -22,7 +23,7 @@ SubmittedResult reportGameResult(HttpClient& http, const ServiceUrls& urls, cons
 bool ArchiveUploader::uploadRecord(const std::filesystem::path& scrambledCopy, const std::string& archiveName) {
   lastReply_.clear();
   const std::optional<HttpClient::Result> posted =
-      postFileUpload(http_, scrambledCopy, urls_.archiveUpload, archiveName);
+      postFileUpload(http_, scrambledCopy, urls_.archiveUpload + archiveUploadQuery(archiveName, name_, password_), "");
   if (!posted) return false;
   lastReply_ = posted->body;
   return posted->succeeded && posted->body == ReplySuccess;

@@ -24,10 +24,12 @@ SubmittedResult reportGameResult(HttpClient& http, const ServiceUrls& urls, cons
                                  const std::string& password, const FinishedGame& game);
 
 // The archive upload of the record writer (files::writeGameRecord with
-// upload set) through a plain HTTP client.
+// upload set) through a plain HTTP client, signed in as the winner (the
+// player whose name and password it holds).
 class ArchiveUploader final : public files::RecordUploader {
  public:
-  ArchiveUploader(HttpClient& http, ServiceUrls urls) : http_(http), urls_(std::move(urls)) {}
+  ArchiveUploader(HttpClient& http, ServiceUrls urls, std::string name, std::string password)
+      : http_(http), urls_(std::move(urls)), name_(std::move(name)), password_(std::move(password)) {}
   // True when the service answered "PR0"; false when nothing was sent (size
   // out of bounds, unreadable file), no answer came, or it was refused.
   bool uploadRecord(const std::filesystem::path& scrambledCopy, const std::string& archiveName) override;
@@ -37,6 +39,8 @@ class ArchiveUploader final : public files::RecordUploader {
  private:
   HttpClient& http_;
   ServiceUrls urls_;
+  std::string name_;
+  std::string password_;
   std::string lastReply_;
 };
 

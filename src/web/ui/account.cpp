@@ -183,7 +183,9 @@ std::string Account::archiveNamePair(std::string_view ownName, std::string_view 
 
 bool Account::uploadRecord(const std::filesystem::path& scrambledCopy, const std::string& archiveName) {
   showWaitBoxMessage(MsgUploadingGame, WaitBoxWidthLong);
-  const bool sent = link_.postFileUpload(scrambledCopy, link_.urls().archiveUpload, archiveName);
+  const bool sent = link_.postFileUpload(
+      scrambledCopy, link_.urls().archiveUpload + archiveUploadQuery(archiveName, session_.name, session_.password),
+      "");
   closeWaitBox();
   return sent;
 }

@@ -191,7 +191,7 @@ TEST_F(HeadlessUpload, AWonGamesRecordLandsInTheArchiveOnce) {
   info.player1 = winner;
   info.player2 = loser + "_";
   info.winner = 1;
-  ArchiveUploader uploader(http_, urls_);
+  ArchiveUploader uploader(http_, urls_, winner, "pw-" + winner);
   qv::files::RecordWriteOptions options;
   options.upload = true;
   options.uploader = &uploader;
@@ -208,7 +208,7 @@ TEST_F(HeadlessUpload, AWonGamesRecordLandsInTheArchiveOnce) {
 TEST_F(HeadlessUpload, ShortRecordsAndUnknownPlayersAreNotArchived) {
   const std::string winner = registered("upw");
   const std::string loser = registered("upl");
-  ArchiveUploader uploader(http_, urls_);
+  ArchiveUploader uploader(http_, urls_, winner, "pw-" + winner);
   qv::files::RecordWriteOptions options;
   options.upload = true;
   options.uploader = &uploader;
@@ -232,7 +232,8 @@ TEST_F(HeadlessUpload, ShortRecordsAndUnknownPlayersAreNotArchived) {
   EXPECT_EQ(archivedGamesOf(winner, info.player2), 0);
 
   // No service: a quiet failure.
-  ArchiveUploader lost(http_, buildServiceUrls(qv::test::unreachableServiceRoot(), GameChoice::Pool));
+  ArchiveUploader lost(http_, buildServiceUrls(qv::test::unreachableServiceRoot(), GameChoice::Pool), winner,
+                       "pw-" + winner);
   options.uploader = &lost;
   info.player2 = loser;
   EXPECT_FALSE(qv::files::writeGameRecord(gameOf(12), home_.path() / "n.qvnt", info, options).uploaded);

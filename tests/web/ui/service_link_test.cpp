@@ -97,14 +97,17 @@ TEST_F(ServiceLinkTest, UploadsOnlyFilesWithinTheBounds) {
   const std::string loser = uniqueName("los");
   registerPlayer(*link_, winner, "pw");
   registerPlayer(*link_, loser, "pw");
-  const std::string pair = winner + "-" + loser;
+  const std::string upload = link_->urls().archiveUpload + archiveUploadQuery(winner + "-" + loser, winner, "pw");
   const std::vector<std::pair<std::size_t, bool>> cases = {
       {1299, false}, {1300, true}, {80000, true}, {80001, false}, {0, false}};
   for (const auto& [bytes, sent] : cases) {
     SCOPED_TRACE(bytes);
-    EXPECT_EQ(link_->postFileUpload(fileOfSize(bytes), link_->urls().archiveUpload, pair), sent);
+    EXPECT_EQ(link_->postFileUpload(fileOfSize(bytes), upload, ""), sent);
+    if (sent) {
+      EXPECT_EQ(link_->lastReply(), "PR0");
+    }
   }
-  EXPECT_FALSE(link_->postFileUpload(home_ / "missing.qvnt", link_->urls().archiveUpload, pair));
+  EXPECT_FALSE(link_->postFileUpload(home_ / "missing.qvnt", upload, ""));
   EXPECT_TRUE(requests_.empty()) << "uploads fail silently";
 }
 
@@ -115,7 +118,8 @@ TEST_F(ServiceLinkTest, NoUploadAfterAFailedRequest) {
   registerPlayer(*link_, loser, "pw");
   link_->serviceGet(root_ + "php-pool/no-such-script.php");
   ASSERT_TRUE(link_->serviceFailed());
-  EXPECT_FALSE(link_->postFileUpload(fileOfSize(2000), link_->urls().archiveUpload, winner + "-" + loser));
+  EXPECT_FALSE(link_->postFileUpload(
+      fileOfSize(2000), link_->urls().archiveUpload + archiveUploadQuery(winner + "-" + loser, winner, "pw"), ""));
 }
 
 TEST_F(ServiceLinkTest, JobsDeliverTheirReplyOrMessage48) {
