@@ -14,10 +14,13 @@ start)
   mkdir -p "$state"
   # A small registration limit so the "hostas" reply can be reached; tests
   # name their client address in X-Test-Client so they do not share the limit.
+  # As behind a proxy, every connection comes from one peer address, so the
+  # per-address connection limit is off (bursts of 120 clients would pass it).
   cat >"$state/service.conf" <<'CONF'
 [service]
 registrations_per_address = 3
 client_address_header = X-Test-Client
+max_connections_per_address = 0
 max_concurrent_hashes = 2
 CONF
   "$exe" --host 127.0.0.1 --port 0 --data "$state/data" --config "$state/service.conf" \
