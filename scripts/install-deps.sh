@@ -9,7 +9,7 @@ PACKAGES="
   libgtest-dev libgmock-dev libbenchmark-dev valgrind
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev
   qt6-qpa-plugins qtkeychain-qt6-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri libglx-mesa0
-  libcpp-httplib-dev libmicrohttpd-dev libsqlite3-dev libsodium-dev libjpeg-dev nginx openssl curl
+  libcpp-httplib-dev libmicrohttpd-dev libsqlite3-dev libsodium-dev libjpeg-dev nginx openssl curl sqlite3
   ngircd xvfb xauth imagemagick xdotool dbus dbus-x11 gnome-keyring
   fonts-dejavu-core
 "
