@@ -55,11 +55,13 @@ void usage() {
 // Queries are encoded with the codec the client and the service share.
 using qv::web::percentEncode;
 
-// Starts our own service with a config fit for the load: no per-address limit.
+// Starts our own service with a config fit for the load: every client comes
+// from one address, so no per-address limit (registrations, password
+// attempts, connections); workers and queue at their defaults.
 bool startService(const Options& options, qv::bench::ServiceProcess& service) {
-  const std::string config = "[service]\nregistrations_per_address = 1000000\nthreads = " +
-                             std::to_string(std::max(256, options.clients + 56)) +
-                             "\nsqlite_synchronous = " + options.synchronous + "\n";
+  const std::string config =
+      "[service]\nregistrations_per_address = 1000000\nfailed_logins_per_address = 0\n"
+      "max_connections_per_address = 0\nsqlite_synchronous = " + options.synchronous + "\n";
   return service.start(options.service, "service-load", config);
 }
 
