@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/header_text.h"
+
 namespace qv::service {
 namespace {
 
@@ -23,16 +25,6 @@ constexpr std::size_t MaxTargetBytes = 8192;
 // a reader slower than that loses the connection.
 constexpr std::size_t SendRateBytes = 32 * 1024;
 constexpr std::size_t StreamPieceBytes = 64 * 1024;
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string numericAddress(const sockaddr* address) {
   if (address == nullptr) return {};

@@ -1,26 +1,12 @@
 #include "core/multipart.h"
 
+#include "core/header_text.h"
+
 namespace qv::service {
 namespace {
 
 // Each part's header block is small in every real client; a longer one is broken.
 constexpr std::size_t MaxPartHeaderBytes = 4096;
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 // Header parameters after the first ";": key=value or key="quoted \" value".
 // Calls take(key, value) for each; false when the text is malformed.
@@ -34,7 +20,7 @@ bool forEachParameter(std::string_view text, Take take) {
     if (i >= text.size()) break;
     const std::size_t eq = text.find('=', i);
     if (eq == std::string_view::npos) return false;
-    const std::string_view key = trim(text.substr(i, eq - i));
+    const std::string_view key = trimBlanks(text.substr(i, eq - i));
     i = eq + 1;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     std::string value;
@@ -56,7 +42,7 @@ bool forEachParameter(std::string_view text, Take take) {
       if (!closed) return false;
     } else {
       const std::size_t end = text.find(';', i);
-      value = std::string(trim(text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i)));
+      value = std::string(trimBlanks(text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i)));
       i = end == std::string_view::npos ? text.size() : end;
     }
     if (key.empty()) return false;
@@ -75,9 +61,9 @@ bool readPartHeaders(std::string_view headers, FormPart& part) {
     if (line.find('\n') != std::string_view::npos || line.find('\r') != std::string_view::npos) return false;
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return false;
-    if (!equalsIgnoringCase(trim(line.substr(0, colon)), "content-disposition")) continue;
-    const std::string_view value = trim(line.substr(colon + 1));
-    const std::string_view kind = trim(value.substr(0, value.find(';')));
+    if (!equalsIgnoringCase(trimBlanks(line.substr(0, colon)), "content-disposition")) continue;
+    const std::string_view value = trimBlanks(line.substr(colon + 1));
+    const std::string_view kind = trimBlanks(value.substr(0, value.find(';')));
     if (!equalsIgnoringCase(kind, "form-data")) return false;
     const bool ok = forEachParameter(value, [&](std::string_view key, std::string text) {
       if (equalsIgnoringCase(key, "name")) {
@@ -95,7 +81,7 @@ bool readPartHeaders(std::string_view headers, FormPart& part) {
 }  // namespace
 
 bool isMultipartFormData(std::string_view contentType) {
-  return equalsIgnoringCase(trim(contentType.substr(0, contentType.find(';'))), "multipart/form-data");
+  return equalsIgnoringCase(trimBlanks(contentType.substr(0, contentType.find(';'))), "multipart/form-data");
 }
 
 std::optional<std::string> multipartBoundary(std::string_view contentType) {
