@@ -557,33 +557,84 @@ std::string hexOf(std::string_view bytes) {
   return hex;
 }
 
+// A service with a data folder of its own and the given [service] lines.
+struct OwnService {
+  explicit OwnService(std::string_view tag, const std::string& settings = {})
+      : dir(std::string(QV_SERVICE_STATE_DIR) + "-" + std::string(tag) + "-" + uniqueSuffix()) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    test::spit(dir + "/service.conf", "[service]\n" + settings);
+  }
+  ~OwnService() {
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove(dir + "/data.url");
+  }
+  std::unique_ptr<ServiceProcess> start() {
+    auto service =
+        std::make_unique<ServiceProcess>(dir + "/data", std::vector<std::string>{"--config", dir + "/service.conf"});
+    if (!service->start()) return nullptr;
+    return service;
+  }
+  std::string data() const { return dir + "/data"; }
+  int filesIn(const std::string& folder) const {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(data() + "/" + folder)) ++count;
+    return count;
+  }
+  std::string dir;
+};
+
+// The bursts below saturate the hashing on purpose, so each runs on a
+// service of its own (2 hashing slots, clients named in X-Test-Client as in
+// the shared fixture) where it cannot make other tests' requests busy.
+const std::string BurstSettings =
+    "client_address_header = X-Test-Client\nmax_connections_per_address = 0\nmax_concurrent_hashes = 2\n";
+
+std::string registeredOn(ServiceClient& client, std::string_view prefix, std::string_view password) {
+  const std::string player = std::string(prefix) + uniqueSuffix();
+  EXPECT_EQ(client.registerName(Pool, player, password).body, "PR0");
+  EXPECT_EQ(client.write(Pool, player, password, playerRecordTemplate()).body, "PR0");
+  return player;
+}
+
 // A burst of wrong passwords from one address: the attempt is counted before
 // the hash, so at most failed_logins_per_address (30) of them are checked.
-TEST_F(ServiceTest, ConcurrentWrongPasswordsAreCheckedAtMostTheLimit) {
-  const std::string player = registered("Flood", "pw1234");
-  const std::string attacker = address_ + "-attacker";
+TEST(ServiceBurstTest, ConcurrentWrongPasswordsAreCheckedAtMostTheLimit) {
+  OwnService own("guard", BurstSettings);
+  auto service = own.start();
+  ASSERT_TRUE(service);
+  ServiceClient owner(service->url(), "owner");
+  const std::string player = registeredOn(owner, "Flood", "pw1234");
+  const std::string attacker = "attacker";
   const auto replies = concurrently(
-      120, [&](ServiceClient& client, int) { return client.login(Pool, player, "guess1"); }, url_, attacker);
+      120, [&](ServiceClient& client, int) { return client.login(Pool, player, "guess1"); }, service->url(),
+      attacker);
   int checked = countOf(replies, "klaida:slaptazodis");
   EXPECT_LE(checked, 30);
   // The rest were refused without a hash: out of attempts, or no hashing slot
   // free and the waiting line full (a refusal that gives the attempt back).
   EXPECT_EQ(checked + countOf(replies, "klaida:per_daug") + countOf(replies, "klaida:perkrauta"), 120);
   // Whatever the burst left, the address gets no more than 30 checks in all.
-  ServiceClient attack(url_, attacker);
+  ServiceClient attack(service->url(), attacker);
   for (int i = 0; i < 40; ++i) checked += attack.login(Pool, player, "guess1").body == "klaida:slaptazodis" ? 1 : 0;
   EXPECT_EQ(checked, 30);
   EXPECT_EQ(attack.login(Pool, player, "pw1234").body, "klaida:per_daug");
   // Another address is not held back.
-  EXPECT_EQ(client_->login(Pool, player, "pw1234").body, "PR0");
+  EXPECT_EQ(owner.login(Pool, player, "pw1234").body, "PR0");
+  service->stop();
 }
 
-// The fixture's service has 2 hashing slots, so at most 8 requests wait for
-// one; the rest are told at once that it is busy instead of holding a worker.
-TEST_F(ServiceTest, HashWaitersAreBounded) {
-  const std::string player = registered("Waits", "pw1234");
+// With 2 hashing slots at most 8 requests wait for one; the rest are told at
+// once that it is busy instead of holding a worker.
+TEST(ServiceBurstTest, HashWaitersAreBounded) {
+  OwnService own("waiters", BurstSettings);
+  auto service = own.start();
+  ASSERT_TRUE(service);
+  ServiceClient owner(service->url(), "owner");
+  const std::string player = registeredOn(owner, "Waits", "pw1234");
   const auto replies = concurrently(
-      40, [&](ServiceClient& client, int) { return client.login(Pool, player, "pw1234"); }, url_, address_, true);
+      40, [&](ServiceClient& client, int) { return client.login(Pool, player, "pw1234"); }, service->url(), "login",
+      true);
   const int busy = countOf(replies, "klaida:perkrauta");
   EXPECT_GE(busy, 1);
   EXPECT_EQ(countOf(replies, "PR0") + busy, 40);
@@ -592,6 +643,7 @@ TEST_F(ServiceTest, HashWaitersAreBounded) {
       EXPECT_EQ(reply.status, 503);
     }
   }
+  service->stop();
 }
 
 // An address at its player limit is refused before any hash: a burst of such
@@ -649,32 +701,6 @@ TEST_F(ServiceTest, NamesAreUniqueAsIrcComparesNicks) {
   EXPECT_EQ(client_->get("php-pool/foto/" + percentEncode("ab{c}" + tail) + ".jpg").body, jpegOf(2000));
 }
 
-// A service with a data folder of its own and the given [service] lines.
-struct OwnService {
-  explicit OwnService(std::string_view tag, const std::string& settings = {})
-      : dir(std::string(QV_SERVICE_STATE_DIR) + "-" + std::string(tag) + "-" + uniqueSuffix()) {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    test::spit(dir + "/service.conf", "[service]\n" + settings);
-  }
-  ~OwnService() {
-    std::filesystem::remove_all(dir);
-    std::filesystem::remove(dir + "/data.url");
-  }
-  std::unique_ptr<ServiceProcess> start() {
-    auto service =
-        std::make_unique<ServiceProcess>(dir + "/data", std::vector<std::string>{"--config", dir + "/service.conf"});
-    if (!service->start()) return nullptr;
-    return service;
-  }
-  std::string data() const { return dir + "/data"; }
-  int filesIn(const std::string& folder) const {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(data() + "/" + folder)) ++count;
-    return count;
-  }
-  std::string dir;
-};
 
 // The archive's file cap is counted and taken in one transaction: 40
 // uploads at once into an archive of 5 store exactly 5 games, and the index
