@@ -827,7 +827,8 @@ std::string jpegOf(std::size_t bytes) {
 
 void photoRace(Result& result) {
   Target target;
-  if (!target.start(result)) return;
+  // The race needs photos stored back to back; the photo quotas would end it early.
+  if (!target.start(result, "photo_uploads_per_name = 0\nphoto_uploads_per_address = 0\n")) return;
   const Endpoint& endpoint = target.endpoint;
   const int trials = options.shortRun ? 4 : 15;
   int outlived = 0, photosStored = 0, deletions = 0;

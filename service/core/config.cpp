@@ -148,6 +148,8 @@ std::optional<std::string> applyServiceKey(ServiceConfig& config, std::string_vi
   if (key == "max_hash_waiters") return integer(config.maxHashWaiters, 0, 100000);
   if (key == "archive_uploads_per_name") return integer(config.archiveUploadsPerName, 0, 1000000);
   if (key == "archive_uploads_per_address") return integer(config.archiveUploadsPerAddress, 0, 1000000);
+  if (key == "photo_uploads_per_name") return integer(config.photoUploadsPerName, 0, 1000000);
+  if (key == "photo_uploads_per_address") return integer(config.photoUploadsPerAddress, 0, 1000000);
   return "unknown key";
 }
 

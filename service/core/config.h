@@ -62,6 +62,8 @@ struct ServiceConfig {
   int maxHashWaiters = 0;               // requests waiting for a hashing slot; 0 = 4 x max_concurrent_hashes
   int archiveUploadsPerName = 50;       // archived games per winner and game within 24 h; 0 = no limit
   int archiveUploadsPerAddress = 200;   // archived games per client address and game within 24 h; 0 = no limit
+  int photoUploadsPerName = 20;         // photos stored per player and game within 24 h; 0 = no limit
+  int photoUploadsPerAddress = 100;     // photos stored per client address and game within 24 h; 0 = no limit
 
   int newestVersion = 151;
   int lowestVersion = 151;

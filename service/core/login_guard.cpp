@@ -2,34 +2,34 @@
 
 namespace qv::service {
 
-std::optional<LoginGuard::Reservation> LoginGuard::reserve(std::string_view address, TimePoint now) {
-  if (maxAttempts_ <= 0) return Reservation{std::string(address), now, false};
+std::optional<WindowedLimit::Reservation> WindowedLimit::reserve(std::string_view key, TimePoint now) {
+  if (maxAttempts_ <= 0) return Reservation{std::string(key), now, false};
   std::lock_guard lock(mutex_);
-  auto found = counts_.find(std::string(address));
+  auto found = counts_.find(std::string(key));
   if (found == counts_.end()) {
-    if (counts_.size() >= maxAddresses_) {
+    if (counts_.size() >= maxKeys_) {
       std::erase_if(counts_, [&](const auto& entry) { return now - entry.second.windowStart >= window_; });
-      // Still full: forgetting an address only gives it a fresh window.
-      if (counts_.size() >= maxAddresses_) counts_.erase(counts_.begin());
+      // Still full: forgetting a key only gives it a fresh window.
+      if (counts_.size() >= maxKeys_) counts_.erase(counts_.begin());
     }
-    found = counts_.emplace(std::string(address), Count{now, 0}).first;
+    found = counts_.emplace(std::string(key), Count{now, 0}).first;
   } else if (now - found->second.windowStart >= window_) {
     found->second = Count{now, 0};
   }
   if (found->second.attempts >= maxAttempts_) return std::nullopt;
   ++found->second.attempts;
-  return Reservation{std::string(address), found->second.windowStart, true};
+  return Reservation{std::string(key), found->second.windowStart, true};
 }
 
-void LoginGuard::giveBack(const Reservation& reservation) {
+void WindowedLimit::giveBack(const Reservation& reservation) {
   if (!reservation.counted) return;
   std::lock_guard lock(mutex_);
-  const auto found = counts_.find(reservation.address);
+  const auto found = counts_.find(reservation.key);
   if (found == counts_.end() || found->second.windowStart != reservation.windowStart) return;
   if (found->second.attempts > 0) --found->second.attempts;
 }
 
-LoginGuard::Reservation GuardedPasswords::reserve() {
+WindowedLimit::Reservation GuardedPasswords::reserve() {
   auto reservation = guard_.reserve(address_, clock_.now());
   if (!reservation) throw TooManyAttempts("too many password attempts from one address");
   return std::move(*reservation);

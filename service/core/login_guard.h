@@ -1,12 +1,13 @@
 #pragma once
-// Counts password attempts per client address and refuses further ones from
-// an address that has spent too many within a time window, so one address can
-// neither guess passwords quickly nor keep the hashing slots busy for
-// everybody else.
+// Counts attempts per key (a client address, a name) and refuses further
+// ones from a key that has spent its limit within a time window. The service
+// guards password attempts with it, so one address can neither guess
+// passwords quickly nor keep the hashing slots busy for everybody else, and
+// bounds photo uploads.
 //
-// An attempt is reserved before its hash is spent, under one lock, so a burst
-// of concurrent attempts from one address gets at most the limit through;
-// a correct password gives its attempt back, a wrong one keeps it.
+// An attempt is reserved before its cost is spent, under one lock, so a burst
+// of concurrent attempts from one key gets at most the limit through; an
+// attempt that turns out not to count (a correct password) is given back.
 #include <chrono>
 #include <cstddef>
 #include <mutex>
@@ -26,25 +27,25 @@ struct TooManyAttempts : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class LoginGuard {
+class WindowedLimit {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
 
   // A counted attempt, to be given back (a correct password) or kept.
   struct Reservation {
-    std::string address;
+    std::string key;
     TimePoint windowStart;
-    bool counted = false;  // false when the guard is off
+    bool counted = false;  // false when the limit is off
   };
 
-  // maxAttempts of 0 turns the guard off.
-  LoginGuard(int maxAttempts, std::chrono::seconds window, std::size_t maxAddresses = 100000)
-      : maxAttempts_(maxAttempts), window_(window), maxAddresses_(maxAddresses) {}
+  // maxAttempts of 0 turns the limit off; at most maxKeys keys are tracked.
+  WindowedLimit(int maxAttempts, std::chrono::seconds window, std::size_t maxKeys = 100000)
+      : maxAttempts_(maxAttempts), window_(window), maxKeys_(maxKeys) {}
 
-  // Counts one attempt for the address, or nothing when it has none left.
-  std::optional<Reservation> reserve(std::string_view address, TimePoint now);
-  // Gives a reserved attempt back (the password was right). An attempt of a
-  // window that has ended since is not given back to the new one.
+  // Counts one attempt for the key, or nothing when it has none left.
+  std::optional<Reservation> reserve(std::string_view key, TimePoint now);
+  // Gives a reserved attempt back (it did not count). An attempt of a window
+  // that has ended since is not given back to the new one.
   void giveBack(const Reservation& reservation);
 
  private:
@@ -55,7 +56,7 @@ class LoginGuard {
 
   int maxAttempts_;
   std::chrono::seconds window_;
-  std::size_t maxAddresses_;
+  std::size_t maxKeys_;
   std::mutex mutex_;
   std::unordered_map<std::string, Count> counts_;
 };
@@ -67,7 +68,7 @@ class LoginGuard {
 // attempt back when the password was right.
 class GuardedPasswords final : public PasswordVault {
  public:
-  GuardedPasswords(PasswordVault& vault, LoginGuard& guard, Clock& clock, std::string_view address)
+  GuardedPasswords(PasswordVault& vault, WindowedLimit& guard, Clock& clock, std::string_view address)
       : vault_(vault), guard_(guard), clock_(clock), address_(address) {}
 
   std::optional<std::string> hashPassword(std::string_view password) override;
@@ -81,10 +82,10 @@ class GuardedPasswords final : public PasswordVault {
   void countWrong();
 
  private:
-  LoginGuard::Reservation reserve();
+  WindowedLimit::Reservation reserve();
 
   PasswordVault& vault_;
-  LoginGuard& guard_;
+  WindowedLimit& guard_;
   Clock& clock_;
   std::string_view address_;
 };

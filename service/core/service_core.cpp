@@ -62,8 +62,13 @@ std::vector<std::string_view> splitPath(std::string_view path) {
 class Handler {
  public:
   Handler(const ServiceConfig& config, const ServicePorts& ports, GuardedPasswords& passwords,
-          const HttpRequest& request, const QueryParams& query)
-      : config_(config), ports_(ports), passwords_(passwords), request_(request), query_(query) {}
+          PhotoLimits& photoLimits, const HttpRequest& request, const QueryParams& query)
+      : config_(config),
+        ports_(ports),
+        passwords_(passwords),
+        photoLimits_(photoLimits),
+        request_(request),
+        query_(query) {}
 
   HttpReply playerScript(Game game) const {
     if (request_.method != "GET" && request_.method != "HEAD") return malformed();
@@ -96,9 +101,25 @@ class Handler {
       if (file->substr(0, 3) != std::string_view("\xFF\xD8\xFF", 3)) return text(reply::BadFile);
       jpeg = *file;
     }
+    // A store counts against its address before the password is checked and
+    // against the player's own quota after, so nobody else can use that up;
+    // a refused request gives back what it took.
+    const std::string gameTag = game == Game::pool ? "pool/" : "snooker/";
+    std::optional<WindowedLimit::Reservation> byAddress;
+    if (store) {
+      byAddress = photoLimits_.perAddress.reserve(gameTag + request_.clientAddress, ports_.clock.now());
+      if (!byAddress) return text(reply::TooManyFailures, 429);
+    }
     const auto [player, refusal] = authenticate(game, *name, *password, true);
-    if (!player) return refusal;
+    if (!player) {
+      if (byAddress) photoLimits_.perAddress.giveBack(*byAddress);
+      return refusal;
+    }
     const std::string key = nameKey(*name);
+    if (store && !photoLimits_.perName.reserve(gameTag + key, ports_.clock.now())) {
+      photoLimits_.perAddress.giveBack(*byAddress);
+      return text(reply::TooManyFailures, 429);
+    }
     // The file changes inside the transaction that finds the player and sets
     // its flag, so it is ordered against the player's deletion: a photo never
     // outlives its player, whatever the interleaving.
@@ -367,6 +388,7 @@ class Handler {
   const ServiceConfig& config_;
   const ServicePorts& ports_;
   GuardedPasswords& passwords_;
+  PhotoLimits& photoLimits_;
   const HttpRequest& request_;
   const QueryParams& query_;
 };
@@ -382,7 +404,9 @@ std::optional<Game> gameOfBase(std::string_view segment) {
 ServiceCore::ServiceCore(const ServiceConfig& config, ServicePorts ports)
     : config_(config),
       ports_(std::move(ports)),
-      loginGuard_(config.failedLoginsPerAddress, std::chrono::seconds(config.failedLoginWindowSeconds)) {
+      loginGuard_(config.failedLoginsPerAddress, std::chrono::seconds(config.failedLoginWindowSeconds)),
+      photoLimits_{WindowedLimit(config.photoUploadsPerName, std::chrono::hours(24)),
+                   WindowedLimit(config.photoUploadsPerAddress, std::chrono::hours(24))} {
   removeOrphans();
 }
 
@@ -431,7 +455,7 @@ HttpReply ServiceCore::route(const HttpRequest& request) const {
   GuardedPasswords passwords(ports_.passwords, loginGuard_, ports_.clock, request.clientAddress);
   const ServicePorts ports{ports_.players, ports_.files,  passwords,         ports_.clock,
                            ports_.tournaments, ports_.random, ports_.reportError};
-  const Handler handler(config_, ports, passwords, request, *query);
+  const Handler handler(config_, ports, passwords, photoLimits_, request, *query);
   const auto segments = splitPath(target->path);
   if (segments.size() <= 1 && readOnly) {
     if (const auto page = homePage(segments.empty() ? std::string_view{} : segments[0])) return html(*page);

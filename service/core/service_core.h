@@ -55,6 +55,11 @@ struct ServicePorts {
   std::function<void(std::string_view)> reportError;
 };
 
+struct PhotoLimits {
+  WindowedLimit perName;
+  WindowedLimit perAddress;
+};
+
 class ServiceCore {
  public:
   // Before it serves anything, removes what a crash left behind (see
@@ -72,7 +77,10 @@ class ServiceCore {
 
   const ServiceConfig& config_;
   ServicePorts ports_;
-  mutable LoginGuard loginGuard_;
+  mutable WindowedLimit loginGuard_;
+  // Photos stored within 24 h, per game and player and per game and client
+  // address: a photo replaces the last one, but each costs a synced write.
+  mutable PhotoLimits photoLimits_;
 };
 
 }  // namespace qv::service

@@ -171,10 +171,10 @@ TEST(PlayerRecord, NameKeysFoldAsIrcComparesNicks) {
   EXPECT_EQ(nameKey("Jonas[X]\\"), "jonas{x}|");
 }
 
-TEST(LoginGuard, ConcurrentAttemptsGetAtMostTheLimitThrough) {
+TEST(WindowedLimit, ConcurrentAttemptsGetAtMostTheLimitThrough) {
   using namespace std::chrono_literals;
-  LoginGuard guard(30, 600s);
-  const LoginGuard::TimePoint now{};
+  WindowedLimit guard(30, 600s);
+  const WindowedLimit::TimePoint now{};
   std::atomic<int> reserved{0};
   std::vector<std::thread> threads;
   for (int i = 0; i < 120; ++i) {
@@ -187,10 +187,10 @@ TEST(LoginGuard, ConcurrentAttemptsGetAtMostTheLimitThrough) {
   EXPECT_TRUE(guard.reserve("5.6.7.8", now).has_value()) << "other addresses are not held back";
 }
 
-TEST(LoginGuard, RightPasswordsGiveTheirAttemptBackWithinTheirWindow) {
+TEST(WindowedLimit, RightPasswordsGiveTheirAttemptBackWithinTheirWindow) {
   using namespace std::chrono_literals;
-  LoginGuard guard(2, 60s);
-  const LoginGuard::TimePoint start{};
+  WindowedLimit guard(2, 60s);
+  const WindowedLimit::TimePoint start{};
   for (int i = 0; i < 10; ++i) {
     const auto right = guard.reserve("a", start);
     ASSERT_TRUE(right.has_value()) << i;
@@ -207,7 +207,7 @@ TEST(LoginGuard, RightPasswordsGiveTheirAttemptBackWithinTheirWindow) {
   guard.giveBack(*last);
   EXPECT_FALSE(guard.reserve("a", start + 61s).has_value());
   // Off: everything passes.
-  LoginGuard off(0, 60s);
+  WindowedLimit off(0, 60s);
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(off.reserve("a", start).has_value());
 }
 

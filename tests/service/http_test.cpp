@@ -750,6 +750,31 @@ TEST(ServiceArchiveTest, QuotasPerWinnerAndPerAddress) {
   service->stop();
 }
 
+// Photo stores within 24 h: per player, counted only once the password is
+// right (nobody else can use a player's quota up), and per client address.
+TEST(ServicePhotoTest, QuotasPerPlayerAndPerAddress) {
+  OwnService own("photos", "client_address_header = X-Test-Client\nphoto_uploads_per_name = 2\n"
+                           "photo_uploads_per_address = 3\n");
+  auto service = own.start();
+  ASSERT_TRUE(service);
+  ServiceClient first(service->url(), "first");
+  ServiceClient second(service->url(), "second");
+  for (const char* player : {"Ona", "Jonas"}) ASSERT_EQ(first.registerName(Pool, player, "pw1234").body, "PR0");
+  const std::string jpeg = jpegOf(2000);
+  EXPECT_EQ(first.storePhoto(Pool, "Ona", "pw1234", jpeg).body, "PR0");
+  EXPECT_EQ(first.storePhoto(Pool, "Ona", "pw1234", jpeg).body, "PR0");
+  const Reply overName = first.storePhoto(Pool, "Ona", "pw1234", jpeg);
+  EXPECT_EQ(overName.status, 429);
+  EXPECT_EQ(overName.body, "klaida:per_daug");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(first.storePhoto(Pool, "Jonas", "guess1", jpeg).body, "klaida:slaptazodis");
+  EXPECT_EQ(first.storePhoto(Pool, "Jonas", "pw1234", jpeg).body, "PR0") << "refusals took nothing";
+  EXPECT_EQ(first.storePhoto(Pool, "Jonas", "pw1234", jpeg).status, 429) << "3 from this address";
+  EXPECT_EQ(second.storePhoto(Pool, "Jonas", "pw1234", jpeg).body, "PR0");
+  EXPECT_EQ(second.storePhoto(Pool, "Jonas", "pw1234", jpeg).status, 429) << "2 of this player";
+  EXPECT_EQ(first.deletePhoto(Pool, "Ona", "pw1234").body, "PR0") << "deleting is not limited";
+  service->stop();
+}
+
 // After a crash: temporary files, games without an index row and photos of
 // players that do not exist are removed at start; what is indexed stays.
 TEST(ServiceSweepTest, StartRemovesWhatACrashLeftBehind) {

@@ -21,6 +21,9 @@ start)
 registrations_per_address = 3
 client_address_header = X-Test-Client
 max_connections_per_address = 0
+# The photo race test stores photos back to back; the quotas have a test of their own.
+photo_uploads_per_name = 0
+photo_uploads_per_address = 0
 max_concurrent_hashes = 2
 CONF
   "$exe" --host 127.0.0.1 --port 0 --data "$state/data" --config "$state/service.conf" \
