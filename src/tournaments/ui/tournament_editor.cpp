@@ -18,6 +18,7 @@
 #include "text/ui/qt_text.h"
 #include "tournaments/tournament_requests.h"
 #include "tournaments/ui/organiser_host.h"
+#include "web/player_info.h"
 #include "web/ui/service_link.h"
 #include "web/ui/wait_box.h"
 
@@ -30,7 +31,6 @@ constexpr int MsgEditCaption = 233;
 constexpr int MsgCreated = 235;
 constexpr int MsgCreateRefused = 236;
 constexpr int MsgEditNotSaved = 240;
-constexpr int MsgReceiving = 24;
 constexpr int MaxIdAttempts = 5;
 constexpr std::string_view IdTaken = "PR2";
 constexpr int TeamChoices[] = {4, 8, 16, 32};
@@ -111,7 +111,7 @@ QSpinBox* spin(QWidget* parent, const char* name, int low, int high, int value, 
 
 // A GET with the wait box up; nothing when it failed (message 48 was shown).
 std::optional<std::string> get(web::ServiceLink& link, const std::string& url) {
-  web::showWaitBoxMessage(MsgReceiving);
+  web::showWaitBoxMessage(web::MsgReceivingData);
   std::string reply = link.serviceGet(url);
   web::closeWaitBox();
   if (link.serviceFailed()) return std::nullopt;

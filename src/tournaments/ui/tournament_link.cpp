@@ -16,6 +16,7 @@
 #include "text/ui/qt_text.h"
 #include "tournaments/ui/tournament_list_window.h"
 #include "tournaments/ui/tournament_participation_window.h"
+#include "web/player_info.h"
 #include "web/player_record.h"
 #include "web/tournament_access.h"
 #include "web/ui/account.h"
@@ -25,7 +26,6 @@
 namespace qv::trn {
 
 namespace {
-constexpr int MsgReceivingData = 24;
 constexpr int MsgConnectToTakePart = 162;
 constexpr int MsgConnectToOrganise = 164;
 }  // namespace
@@ -98,7 +98,7 @@ std::optional<std::string> TournamentLink::get(std::string_view query) {
 }
 
 bool TournamentLink::fetchServerTime() {
-  web::showWaitBoxMessage(MsgReceivingData);
+  web::showWaitBoxMessage(web::MsgReceivingData);
   const auto reply = get(serverTimeQuery());
   web::closeWaitBox();
   if (!reply || !parseServiceTime(*reply)) return false;
@@ -136,7 +136,7 @@ bool TournamentLink::checkAccess(bool organising) {
     ui::showMessage(organising ? MsgConnectToOrganise : MsgConnectToTakePart, ui::DialogIcon::Warning);
     return false;
   }
-  web::showWaitBoxMessage(MsgReceivingData);
+  web::showWaitBoxMessage(web::MsgReceivingData);
   const std::optional<web::PlayerRecord> record = web::readPlayerRecord(host_.service(), ownName());
   web::closeWaitBox();
   if (!record) return false;

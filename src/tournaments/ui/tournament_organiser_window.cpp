@@ -28,13 +28,13 @@
 #include "tournaments/ui/organiser_host.h"
 #include "tournaments/ui/tournament_editor.h"
 #include "tournaments/ui/tournament_score_dialog.h"
+#include "web/player_info.h"
 #include "web/ui/service_link.h"
 #include "web/ui/wait_box.h"
 
 namespace qv::trn {
 namespace {
 
-constexpr int MsgReceiving = 24;
 constexpr int MsgCaption = 241;
 constexpr int MsgConfirmDeleteParticipant = 242;
 constexpr int MsgConfirmDeleteTournament = 245;
@@ -403,7 +403,7 @@ void TournamentOrganiserWindow::updateButtons() {
 
 std::optional<std::string> TournamentOrganiserWindow::get(const std::string& query) {
   web::ServiceLink& link = host_.serviceLink();
-  web::showWaitBoxMessage(MsgReceiving);
+  web::showWaitBoxMessage(web::MsgReceivingData);
   std::string reply = link.serviceGet(link.urls().tournamentScript + query);
   web::closeWaitBox();
   if (link.serviceFailed()) return std::nullopt;

@@ -13,6 +13,7 @@
 #include "tournaments/tournament_forms.h"
 #include "tournaments/tournament_requests.h"
 #include "tournaments/ui/organiser_host.h"
+#include "web/player_info.h"
 #include "web/ui/service_link.h"
 #include "web/ui/wait_box.h"
 
@@ -22,7 +23,6 @@ namespace {
 constexpr int MsgOpponent = 251;
 constexpr int MsgScoreCaption = 253;
 constexpr int MsgReportCaption = 254;
-constexpr int MsgReceiving = 24;
 
 }  // namespace
 
@@ -124,7 +124,7 @@ bool TournamentScoreDialog::changeScore() {
   if (position == 0) return false;
   web::ServiceLink& link = host_.serviceLink();
   const std::string name = host_.loginName(), password = host_.loginPassword();
-  web::showWaitBoxMessage(MsgReceiving);
+  web::showWaitBoxMessage(web::MsgReceivingData);
   const std::string reply =
       link.serviceGet(link.urls().tournamentScript + changeScoreQuery(actingPlayer(name, password), id_, player_,
                                                                       position, record_.round(),
@@ -146,7 +146,7 @@ bool TournamentScoreDialog::reportWin() {
   if (opponent.empty()) return false;
   web::ServiceLink& link = host_.serviceLink();
   const std::string name = host_.loginName(), password = host_.loginPassword();
-  web::showWaitBoxMessage(MsgReceiving);
+  web::showWaitBoxMessage(web::MsgReceivingData);
   const std::string reply = link.serviceGet(link.urls().tournamentScript +
                                             reportWinQuery(actingPlayer(name, password), id_, player_, opponent));
   web::closeWaitBox();
