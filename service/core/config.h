@@ -52,9 +52,9 @@ struct ServiceConfig {
   int passwordCacheSeconds = 600;
   std::size_t passwordCacheEntries = 100000;
   int maxConcurrentHashes = 0;       // 0 = number of processor cores
-  int hashWaitSeconds = 10;
+  int hashWaitSeconds = 10;          // longest wait for a hashing slot before "klaida:perkrauta"
   int failedLoginsPerAddress = 30;   // wrong passwords per address and window; 0 = no limit
-  int failedLoginWindowSeconds = 600;          // longest wait for a hashing slot before "klaida:perkrauta"
+  int failedLoginWindowSeconds = 600;  // the window of failed_logins_per_address
   std::size_t archiveMaxFiles = 100000;  // per game
   std::size_t journalMaxEntries = 100000;
   bool accessLog = false;

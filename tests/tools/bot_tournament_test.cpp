@@ -58,16 +58,22 @@ class BotProcess {
     return process_.exitCode();
   }
   std::string errors() { return process_.readAllStandardError().toStdString(); }
-  // The log's tournament events and game ends, for a failure's message.
+  // The log's tournament events and game ends, then its last lines whatever
+  // they are (where a stalled game stopped), for a failure's message.
   std::string story() const {
+    const QList<QByteArray> lines = QByteArray::fromStdString(qv::test::slurp(log_)).split('\n');
     std::string out;
-    for (const QByteArray& line : QByteArray::fromStdString(qv::test::slurp(log_)).split('\n')) {
+    for (const QByteArray& line : lines) {
       const QString event = QJsonDocument::fromJson(line).object().value("event").toString();
       if (event.startsWith("tournament-") || event.startsWith("game-") || event == "error" || event == "refused" ||
           event == "warning" || event == "challenge-refused" || event == "timeout" ||
           event == "same-computer")
         out += line.toStdString() + "\n";
     }
+    constexpr qsizetype LastLines = 12;
+    out += "last lines:\n";
+    for (qsizetype k = std::max<qsizetype>(0, lines.size() - LastLines); k < lines.size(); ++k)
+      out += lines[k].toStdString() + "\n";
     return out;
   }
   std::vector<QJsonObject> events(const char* name) const {

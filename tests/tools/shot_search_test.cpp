@@ -391,5 +391,68 @@ TEST(ShotSearch, BotAgainstBotPlaysWholeGamesToTheEnd) {
   }
 }
 
+// Plays strength-0 bots against each other as the bot plays its games: the
+// seed from the rack and the shot number, the strength widened by the shots
+// without a pot. The number of shots when it ended, or nothing.
+std::optional<int> shotsToTheEnd(GameKind kind, int rackSeed, int maxShots, bool widenInDrought) {
+  rules::test::TwoClients g(kind, rackSeed, rules::FoulAnswer::TakeTurn);
+  PotDrought drought;
+  drought.start(g.clients[0].s);
+  for (int shots = 0; shots < maxShots; ++shots) {
+    if (g.ended()) return shots;
+    const std::optional<int> k = g.shooter();
+    if (!k) return std::nullopt;
+    const sim::TableState& own = g.clients[*k].s;
+    const int strength = widenInDrought ? strengthInDrought(0, drought.shots()) : 0;
+    const BotShot b = chooseShot(own, options(strength, static_cast<std::uint32_t>(rackSeed * 1000 + shots)));
+    if (b.placement) g.play(sim::formatShotText({b.placement->x, b.placement->y, 0, 0, 0}));
+    g.play(sim::formatShotText(b.shot));
+    drought.shotPlayed(g.clients[0].s);
+  }
+  return g.ended() ? std::optional<int>(maxShots) : std::nullopt;
+}
+
+// Racks where two first-sensible-stroke bots froze the cue ball on the end
+// cushion and traded the same soft safety for ever (found by playing 300
+// racks); looking harder once nothing is potted ends every one of them.
+TEST(ShotSearch, ADroughtOfPotsWidensTheSearchUntilTheGameEnds) {
+  ASSERT_FALSE(shotsToTheEnd(GameKind::EightBall, 270, 300, false).has_value())
+      << "rack 270 no longer stalls at strength 0: the racks below show nothing";
+  for (const int rackSeed : {48, 131, 270, 281}) {
+    const std::optional<int> shots = shotsToTheEnd(GameKind::EightBall, rackSeed, 300, true);
+    EXPECT_TRUE(shots.has_value()) << "rack " << rackSeed << " still going after 300 shots";
+  }
+}
+
+TEST(ShotSearch, ADroughtCountsShotsSinceABallLeftTheTableOrAScoreWentUp) {
+  RulesTable t(GameKind::Snooker);
+  PotDrought drought;
+  drought.start(t.s);
+  drought.shotPlayed(t.s);
+  drought.shotPlayed(t.s);
+  EXPECT_EQ(drought.shots(), 2);
+  t.s.myScore += 5;  // a colour potted and respotted
+  drought.shotPlayed(t.s);
+  EXPECT_EQ(drought.shots(), 0);
+  drought.shotPlayed(t.s);
+  t.s.balls[1].x = sim::pottedColumnX(t.s.kind());  // a red gone
+  drought.shotPlayed(t.s);
+  EXPECT_EQ(drought.shots(), 0);
+  drought.shotPlayed(t.s);
+  drought.start(t.s);
+  EXPECT_EQ(drought.shots(), 0) << "a new game starts without a drought";
+
+  struct Case {
+    int strength, shots, expected;
+  } const cases[] = {{0, 0, 0},
+                     {0, WiderSearchAfter - 1, 0},
+                     {0, WiderSearchAfter, 1},
+                     {2, WiderSearchAfter, 2},
+                     {0, WidestSearchAfter, 2},
+                     {1, 1000, 2}};
+  for (const Case& c : cases)
+    EXPECT_EQ(strengthInDrought(c.strength, c.shots), c.expected) << c.strength << " after " << c.shots;
+}
+
 }  // namespace
 }  // namespace qv::bot

@@ -143,6 +143,7 @@ void GameShell::lobbyEffect(const irc::Effect& effect) {
     match::Output out = match::routeLobbyEffect(flow_, observer_, effect, settings_.kind,
                                                 connection_.client().session().ownNick(), now());
     if (started) {
+      drought_.start(state_);
       state_.physics = sim::usablePhysics(settings_.physics);
       state_.gameStartTime = QDateTime::currentSecsSinceEpoch();
       connection_.setTableShown(true);
@@ -196,6 +197,7 @@ void GameShell::apply(const match::Effect& effect) {
             return;
           }
           ++shotNumber_;
+          drought_.shotPlayed(state_);
           log_("shot", {{"game", static_cast<long long>(gameNumber_)},
                         {"number", static_cast<long long>(shotNumber_)},
                         {"shooter", std::string(e.origin == sim::ShotOrigin::Own ? "me" : "opponent")},
@@ -370,7 +372,7 @@ void GameShell::shootNow() {
     if (!inGame_ || !flow_.mayShoot()) return;
   }
   SearchOptions search;
-  search.strength = settings_.strength;
+  search.strength = strengthInDrought(settings_.strength, drought_.shots());
   search.seed = static_cast<std::uint32_t>(state_.rackSeed) * 1000u + static_cast<std::uint32_t>(shotNumber_);
   // A shot takes about a second at most, however wide the search.
   search.nowMs = [this] { return now(); };

@@ -135,6 +135,7 @@ class GameShell : public QObject {
   bool reportFailedToReachService_ = false;
   int gameNumber_ = 0;
   int shotNumber_ = 0;
+  PotDrought drought_;  // widens the search when nothing gets potted
 };
 
 }  // namespace qv::bot

@@ -631,7 +631,32 @@ BotShot Search::run() {
   return shot;
 }
 
+// Grows with every pot: object balls gone plus both scores (snooker
+// colours come back to their spots, their points stay).
+int progressOf(const TableState& s) {
+  int progress = s.myScore + s.opponentScore;
+  for (int i = 1; i < s.ballCount(); ++i) progress += s.balls[i].onTable() ? 0 : 1;
+  return progress;
+}
+
 }  // namespace
+
+void PotDrought::start(const TableState& s) {
+  progress_ = progressOf(s);
+  shots_ = 0;
+}
+
+void PotDrought::shotPlayed(const TableState& after) {
+  const int progress = progressOf(after);
+  shots_ = progress > progress_ ? 0 : shots_ + 1;
+  progress_ = progress;
+}
+
+int strengthInDrought(int strength, int shotsWithoutPot) {
+  if (shotsWithoutPot >= WidestSearchAfter) return 2;
+  if (shotsWithoutPot >= WiderSearchAfter) return std::max(strength, 1);
+  return strength;
+}
 
 BotShot chooseShot(const sim::TableState& s, const SearchOptions& options) {
   SearchOptions o = options;

@@ -36,4 +36,24 @@ struct BotShot {
 // foulFlag, myGroup, objectiveGroup are read as the bot's own).
 BotShot chooseShot(const sim::TableState& s, const SearchOptions& options);
 
+// The shots of a game, by either player, since anything was last potted (an
+// object ball left the table or a score went up). Two bots that only look
+// for the first sensible stroke can trade the same soft safety for ever: the
+// cue ball frozen on a cushion, the table back where it was after each pair
+// of shots. A drought makes the bot look harder.
+class PotDrought {
+ public:
+  void start(const sim::TableState& s);
+  void shotPlayed(const sim::TableState& after);
+  int shots() const { return shots_; }
+
+ private:
+  int progress_ = 0;
+  int shots_ = 0;
+};
+
+constexpr int WiderSearchAfter = 20;   // shots without a pot: strength 1 at least
+constexpr int WidestSearchAfter = 40;  // strength 2
+int strengthInDrought(int strength, int shotsWithoutPot);
+
 }  // namespace qv::bot
