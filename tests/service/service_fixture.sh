@@ -6,10 +6,30 @@
 # waits until it accepts connections and leaves its base URL in STATE_DIR/url.
 set -eu
 
+# Stops the service a state folder's pid file names, if it still runs.
+stop_service() {
+  state=$1
+  [ -f "$state/pid" ] || return 0
+  pid=$(cat "$state/pid")
+  rm -f "$state/pid"
+  kill "$pid" 2>/dev/null || return 0
+  tries=0
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ $tries -ge 50 ]; then
+      kill -9 "$pid" 2>/dev/null || true
+      break
+    fi
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+}
+
 case "${1:-}" in
 start)
   exe=$2
   state=$3
+  # A repeated run (ctest --repeat) starts again without a stop in between.
+  stop_service "$state"
   rm -rf "$state"
   mkdir -p "$state"
   # A small registration limit so the "hostas" reply can be reached; tests
@@ -42,20 +62,7 @@ CONF
   echo "service at $(cat "$state/url")"
   ;;
 stop)
-  state=$2
-  [ -f "$state/pid" ] || exit 0
-  pid=$(cat "$state/pid")
-  kill "$pid" 2>/dev/null || exit 0
-  tries=0
-  while kill -0 "$pid" 2>/dev/null; do
-    if [ $tries -ge 50 ]; then
-      kill -9 "$pid" 2>/dev/null || true
-      break
-    fi
-    tries=$((tries + 1))
-    sleep 0.1
-  done
-  rm -f "$state/pid"
+  stop_service "$2"
   ;;
 *)
   echo "usage: $0 start SERVICE_EXE STATE_DIR | stop STATE_DIR" >&2
