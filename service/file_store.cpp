@@ -26,6 +26,23 @@ std::string hexOf(std::string_view bytes) {
   return hex;
 }
 
+// The bytes of a name hexOf made (lower-case digits), or nothing.
+std::optional<std::string> unhex(std::string_view hex) {
+  if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    int value = 0;
+    for (const char c : hex.substr(i, 2)) {
+      value *= 16;
+      if (c >= '0' && c <= '9') value += c - '0';
+      else if (c >= 'a' && c <= 'f') value += c - 'a' + 10;
+      else return std::nullopt;
+    }
+    bytes.push_back(static_cast<char>(value));
+  }
+  return bytes;
+}
+
 [[noreturn]] void failErrno(const std::string& what) {
   throw StorageError(what + ": " + std::strerror(errno));
 }
@@ -116,26 +133,6 @@ void putInPlace(const std::string& temporary, const std::string& folder, const s
   syncFolder(folder);
 }
 
-std::optional<std::string> unhex(std::string_view hex) {
-  if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
-  std::string bytes;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    int value = 0;
-    for (const char c : hex.substr(i, 2)) {
-      value *= 16;
-      if (c >= '0' && c <= '9') value += c - '0';
-      else if (c >= 'a' && c <= 'f') value += c - 'a' + 10;
-      else return std::nullopt;
-    }
-    bytes.push_back(static_cast<char>(value));
-  }
-  return bytes;
-}
-
-bool endsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 }  // namespace
 
 void writeFileDurably(const std::string& folder, const std::string& name, std::string_view bytes) {
@@ -208,7 +205,7 @@ std::size_t DiskFileStore::removeOrphans(Game game, const IndexedArchive& indexe
     const std::string name = entry.path().filename().string();
     if (name.starts_with(".")) {
       remove(entry.path(), temporary);
-    } else if (endsWith(name, ".qvnt") && !indexed(name)) {
+    } else if (name.ends_with(".qvnt") && !indexed(name)) {
       remove(entry.path(), games);
     }
   }
@@ -219,7 +216,7 @@ std::size_t DiskFileStore::removeOrphans(Game game, const IndexedArchive& indexe
       remove(entry.path(), temporary);
       continue;
     }
-    if (!endsWith(name, ".jpg")) continue;
+    if (!name.ends_with(".jpg")) continue;
     const auto key = unhex(std::string_view(name).substr(0, name.size() - 4));
     if (!key) continue;
     const auto owner = photoOwner(*key);

@@ -443,14 +443,14 @@ int HttpServer::respond(MHD_Connection* connection, Connection* owner, Request& 
   if (close) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
   const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
   MHD_destroy_response(response);
-  if (queued == MHD_YES) {
-    request.dispatched = true;
+  if (queued != MHD_YES) return 0;
+  request.dispatched = true;
+  {
     std::lock_guard lock(connectionsMutex_);
     owner->phase = Connection::Phase::sending;
     owner->since = SteadyClock::now();
     owner->allowance = deadline_ + std::chrono::seconds(bytes / SendRateBytes);
   }
-  if (queued != MHD_YES) return 0;
   if (logger_) logger_(request.in, reply.status);
   return 1;
 }

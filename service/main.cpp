@@ -13,7 +13,6 @@
 #include <signal.h>
 #include <sodium.h>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -30,13 +30,16 @@ void absorb(crypto_generichash_state& state, std::string_view part) {
   crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(part.data()), part.size());
 }
 
+// Each Argon2id run holds 64 MiB: at most 64 at once, whatever is configured.
+int hashSlotsFor(int maxConcurrentHashes) { return std::clamp(maxConcurrentHashes, 1, 64); }
+
 }  // namespace
 
 SodiumPasswordVault::SodiumPasswordVault(int maxConcurrentHashes, std::chrono::seconds maxWait,
                                          std::chrono::seconds lifetime, std::size_t maxEntries,
                                          std::size_t maxWaiters)
-    : hashSlots_(std::clamp(maxConcurrentHashes, 1, 64),
-                 maxWaiters > 0 ? maxWaiters : 4 * static_cast<std::size_t>(std::clamp(maxConcurrentHashes, 1, 64))),
+    : hashSlots_(hashSlotsFor(maxConcurrentHashes),
+                 maxWaiters > 0 ? maxWaiters : 4 * static_cast<std::size_t>(hashSlotsFor(maxConcurrentHashes))),
       maxWait_(maxWait),
       lifetime_(lifetime),
       maxEntries_(maxEntries) {

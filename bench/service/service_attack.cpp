@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <cmath>
@@ -131,6 +132,21 @@ struct Target {
   ServiceProcess process;
   Endpoint endpoint;
   bool own = false;
+
+  // A scenario that configures, kills or restarts its service cannot run
+  // against a service given by URL: it is skipped, saying why (by default,
+  // the keys it needs).
+  bool startOwn(Result& result, const std::string& scenarioKeys, const char* why = nullptr) {
+    if (!options.url.empty()) {
+      result.skipped = true;
+      std::string keys = scenarioKeys;
+      while (!keys.empty() && keys.back() == '\n') keys.pop_back();
+      std::replace(keys.begin(), keys.end(), '\n', ',');
+      result.fault(why ? why : "needs its own service (" + keys + ")");
+      return false;
+    }
+    return start(result, scenarioKeys);
+  }
 
   bool start(Result& result, const std::string& scenarioKeys = "") {
     if (!options.url.empty()) {
@@ -624,12 +640,8 @@ double medianOf(std::vector<double> values) {
 }
 
 void hashFlood(Result& result) {
-  if (!options.url.empty()) {
-    result.skipped = true;
-    return result.fault("needs its own service (registrations_per_address = 3)");
-  }
   Target target;
-  if (!target.start(result, "registrations_per_address = 3\n")) return;
+  if (!target.startOwn(result, "registrations_per_address = 3\n")) return;
   const Endpoint& endpoint = target.endpoint;
   const std::string attacker = attackerAddress(2, 30);
   for (int i = 0; i < 3; ++i) registerPlayer(endpoint, attacker, "Hf" + std::to_string(i) + "x", "hfpw");
@@ -785,12 +797,8 @@ void uploadFlood(Result& result) {
 }
 
 void archiveCapRace(Result& result) {
-  if (!options.url.empty()) {
-    result.skipped = true;
-    return result.fault("needs its own service (archive_max_files = 5)");
-  }
   Target target;
-  if (!target.start(result, "archive_max_files = 5\n")) return;
+  if (!target.startOwn(result, "archive_max_files = 5\n")) return;
   const Endpoint& endpoint = target.endpoint;
   registerPlayer(endpoint, attackerAddress(2, 45), "CapA", "cappw");
   registerPlayer(endpoint, attackerAddress(2, 45), "CapB", "cappw");
@@ -881,13 +889,9 @@ void photoRace(Result& result) {
 // ---- concurrent wrong passwords (fault 6)
 
 void guardRace(Result& result) {
-  if (!options.url.empty()) {
-    result.skipped = true;
-    return result.fault("needs its own service (failed_logins_per_address = 10)");
-  }
   const int limit = 10;
   Target target;
-  if (!target.start(result, "failed_logins_per_address = " + std::to_string(limit) + "\n")) return;
+  if (!target.startOwn(result, "failed_logins_per_address = " + std::to_string(limit) + "\n")) return;
   const Endpoint& endpoint = target.endpoint;
   registerPlayer(endpoint, attackerAddress(2, 60), "Guard", "guardpw");
   const int attempts = options.shortRun ? 20 : 120;
@@ -924,13 +928,11 @@ void guardRace(Result& result) {
 // ---- SIGKILL during uploads (fault 7)
 
 void orphans(Result& result) {
-  if (!options.url.empty()) {
-    result.skipped = true;
-    return result.fault("kills and restarts its own service");
-  }
   Target target;
   // Upload limits out of the way: every upload is a write to be cut short.
-  if (!target.start(result, "archive_uploads_per_name = 1000000\narchive_uploads_per_address = 1000000\n")) return;
+  if (!target.startOwn(result, "archive_uploads_per_name = 1000000\narchive_uploads_per_address = 1000000\n",
+                       "kills and restarts its own service"))
+    return;
   const int uploaders = options.shortRun ? 4 : 8;
   together(uploaders + 1, [&](int k) {
     registerPlayer(target.endpoint, attackerAddress(2, 70), k < uploaders ? "OrW" + std::to_string(k) : "OrL", "orpw");
@@ -979,12 +981,8 @@ void orphans(Result& result) {
 // ---- access log lines (fault 8)
 
 void logForging(Result& result) {
-  if (!options.url.empty()) {
-    result.skipped = true;
-    return result.fault("needs its own service (access_log = true)");
-  }
   Target target;
-  if (!target.start(result, "access_log = true\n")) return;
+  if (!target.startOwn(result, "access_log = true\n")) return;
   const std::string source = address(0, 2, 90);  // the address the forged lines name
   const std::vector<std::string> targets = {
       PoolPhp + "?a=r&l=Nobody",
@@ -1032,16 +1030,11 @@ void logForging(Result& result) {
 // ---- the forwarded-for header (fault 9)
 
 void forwardedFor(Result& result) {
-  if (!options.url.empty()) {
-    result.skipped = true;
-    return result.fault("needs its own service (client_address_header)");
-  }
   const int limit = 3;
   Target target;
-  if (!target.start(result, "client_address_header = X-Forwarded-For\nregistrations_per_address = " +
-                                std::to_string(limit) + "\n")) {
+  if (!target.startOwn(result, "client_address_header = X-Forwarded-For\nregistrations_per_address = " +
+                                   std::to_string(limit) + "\n"))
     return;
-  }
   // The proxy (127.0.2.100) appends the real client, 10.20.30.40; the client wrote the rest.
   const int attempts = options.shortRun ? 6 : 10;
   int registered = 0;
@@ -1139,12 +1132,8 @@ void nick(Result& result) {
 // ---- SIGKILL while attacked: no acknowledged write lost
 
 void killDuringAttacks(Result& result) {
-  if (!options.url.empty()) {
-    result.skipped = true;
-    return result.fault("kills and restarts its own service");
-  }
   Target target;
-  if (!target.start(result)) return;
+  if (!target.startOwn(result, "", "kills and restarts its own service")) return;
   registerPlayer(target.endpoint, attackerAddress(2, 130), "KdA", "kdpw");
   registerPlayer(target.endpoint, attackerAddress(2, 130), "KdB", "kdpw");
   NormalLoad load(target.endpoint, loadClients(), loadRate());
