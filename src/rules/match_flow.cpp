@@ -218,6 +218,8 @@ void MatchFlow::forgetOpponent() {
   s_.opponentNick.clear();
   ready_ = false;
   queuedShots_.clear();
+  deferred_.clear();
+  deferredLines_ = 0;
   question_.reset();
   ownOfferPending_ = false;
   awaitingFoulAnswer_ = false;
@@ -254,12 +256,15 @@ Output MatchFlow::start(const GameStart& game, const sim::RandomInt& random) {
   resultReported_ = false;
   rulesResult_.reset();
   drawOffered_ = false;
+  opponentOfferedDraw_ = false;
   ownOfferPending_ = false;
   awaitingFoulAnswer_ = false;
   opponentInHand_ = !game.ownBreaks;
   shotInProgress_ = false;
   question_.reset();
   queuedShots_.clear();
+  deferred_.clear();
+  deferredLines_ = 0;
   opponentConfirmed_ = true;  // nothing to confirm before the first shot
   observersConfirmed_.clear();
   shotNumber_ = 0;
@@ -367,6 +372,10 @@ Output MatchFlow::peerLine(const irc::effect::PeerLine& line, std::int64_t nowMs
     refuse(out, what, "game line sent to the channel");
     return out;
   }
+  if (shotInProgress_) {
+    defer(line, out);
+    return out;
+  }
   expireRequests(nowMs);
   if (isPlayersObserverKeyword(line.keyword)) return observerLine(line, nowMs);
   // An observer's confirmation counts once per shot, by nick.
@@ -389,6 +398,9 @@ Output MatchFlow::peerLine(const irc::effect::PeerLine& line, std::int64_t nowMs
     if (!opponentConfirmed_) {
       opponentConfirmed_ = true;
       out.append(confirm());
+      // Its turn, if it is one, counts from now.
+      opponentIdleSinceMs_.reset();
+      updateIdleClocks(nowMs);
     }
     return out;
   }
@@ -414,7 +426,10 @@ Output MatchFlow::peerLine(const irc::effect::PeerLine& line, std::int64_t nowMs
   }
   if (k == "siulaulygiasias:") {
     if (!s_.onlineGame || !ready_) return refuse(out, what, "no running game"), out;
+    // One offer a game, as for the own side: a refused offer is not asked again.
+    if (opponentOfferedDraw_) return refuse(out, what, "a draw was offered in this game already"), out;
     if (question_) return refuse(out, what, "another question is open"), out;
+    opponentOfferedDraw_ = true;
     question_ = Question::DrawOffer;
     out.effects.push_back(effect::DrawOffer{true, false, false});
     out.effects.push_back(effect::Ask{Question::DrawOffer});
@@ -586,6 +601,10 @@ Output MatchFlow::compareChecks() {
 Output MatchFlow::nickChanged(const irc::PlayerNick& from, const irc::PlayerNick& to, std::int64_t nowMs) {
   Output out;
   if (!opponent_) return out;
+  if (shotInProgress_) {
+    defer(irc::effect::NickChanged{from, to}, out);
+    return out;
+  }
   // Readiness: the player of the challenge takes its playing nick.
   if (!ready_ && s_.onlineGame && opponentLobbyNick_ && samePlayerNick(from, *opponentLobbyNick_) &&
       samePlayerNick(to, *opponent_)) {
@@ -612,6 +631,10 @@ Output MatchFlow::nickChanged(const irc::PlayerNick& from, const irc::PlayerNick
 Output MatchFlow::playerLeft(const irc::effect::PlayerLeft& left) {
   Output out;
   if (!opponent_) return out;
+  if (shotInProgress_) {
+    defer(left, out);
+    return out;
+  }
   std::size_t slot = 0;
   if (slotOf(left.player.text(), slot)) {
     const bool kicked = left.how == irc::effect::Leave::Kick;
@@ -641,8 +664,11 @@ Output MatchFlow::playerLeft(const irc::effect::PlayerLeft& left) {
 }
 
 Output MatchFlow::ownKicked(std::string_view by, std::string_view reason) {
-  (void)by;
   Output out;
+  if (shotInProgress_ && s_.onlineGame) {
+    defer(OwnKick{std::string(by), std::string(reason)}, out);
+    return out;
+  }
   if (!s_.onlineGame) return out;
   s_.endResult = 2;
   out.append(endGame(Result::Lost, true));
@@ -652,16 +678,68 @@ Output MatchFlow::ownKicked(std::string_view by, std::string_view reason) {
 
 Output MatchFlow::connectionLost() {
   Output out;
+  if (shotInProgress_ && s_.onlineGame) {
+    defer(ConnectionEnd{}, out);
+    return out;
+  }
   if (!s_.onlineGame) return out;
   s_.endResult = 2;
   out.append(endGame(Result::Lost, false));
   return out;
 }
 
+bool MatchFlow::defer(Deferred event, Output& out) {
+  if (auto* line = std::get_if<irc::effect::PeerLine>(&event)) {
+    if (deferredLines_ >= MaxDeferredLines)
+      return refuse(out, line->from.text() + " " + line->keyword + line->payload, "too many lines during a shot"),
+             false;
+    ++deferredLines_;
+  }
+  deferred_.push_back(std::move(event));
+  return true;
+}
+
+Output MatchFlow::handleDeferred(std::int64_t nowMs) {
+  Output out;
+  // A line that starts another shot stops here: the rest wait for that one.
+  while (!deferred_.empty() && !shotInProgress_) {
+    Deferred next = std::move(deferred_.front());
+    deferred_.pop_front();
+    std::visit(
+        [&](const auto& e) {
+          using E = std::decay_t<decltype(e)>;
+          if constexpr (std::is_same_v<E, irc::effect::PeerLine>) {
+            --deferredLines_;
+            out.append(peerLine(e, nowMs));
+          } else if constexpr (std::is_same_v<E, irc::effect::NickChanged>) {
+            out.append(nickChanged(e.from, e.to, nowMs));
+          } else if constexpr (std::is_same_v<E, irc::effect::PlayerLeft>) {
+            out.append(playerLeft(e));
+          } else if constexpr (std::is_same_v<E, OwnKick>) {
+            out.append(ownKicked(e.by, e.reason));
+          } else {
+            out.append(connectionLost());
+          }
+        },
+        next);
+  }
+  return out;
+}
+
+// The game waits for the opponent: its playing nick, its confirmation of the
+// last shot, or its move. Withholding any of them is inactivity.
+bool MatchFlow::waitingForOpponent() const {
+  if (!s_.onlineGame || shotInProgress_ || s_.shotRunning) return false;
+  return !ready_ || !opponentConfirmed_ || (!s_.myTurn && s_.shotConfirmed);
+}
+
 void MatchFlow::updateIdleClocks(std::int64_t nowMs) {
   const bool settled = s_.onlineGame && ready_ && !shotInProgress_ && !s_.shotRunning;
-  const bool opponentsTurn = settled && !s_.myTurn && s_.shotConfirmed && !question_;
-  const bool ownTurn = settled && ((s_.myTurn && s_.shotConfirmed) || question_ == Question::FoulChoice);
+  const bool opponentsTurn = waitingForOpponent() && !question_;
+  // The own clock stops while the opponent's draw offer waits for an answer:
+  // the player cannot shoot until it is answered.
+  const bool ownTurn = settled && opponentConfirmed_ &&
+                       ((s_.myTurn && s_.shotConfirmed && !question_) || question_ == Question::FoulChoice);
   if (!opponentsTurn) opponentIdleSinceMs_.reset();
   else if (!opponentIdleSinceMs_) opponentIdleSinceMs_ = nowMs;
   if (!ownTurn) ownIdleSinceMs_.reset();
@@ -768,7 +846,7 @@ Output MatchFlow::answerIdleClaim(bool scoreLoss, std::int64_t nowMs) {
   if (!s_.onlineGame) return out;
   updateIdleClocks(nowMs);
   // The opponent may have moved while the question was open.
-  const bool stillIdle = !s_.myTurn && s_.shotConfirmed && !shotInProgress_;
+  const bool stillIdle = waitingForOpponent();
   if (scoreLoss && stillIdle) {
     send(out, opponentTarget(), "tupralaimejai?:1");
     s_.endResult = 1;
@@ -840,6 +918,7 @@ Output MatchFlow::shotFinished(sim::ShotOrigin origin, const sim::ShotParams& pa
   updateIdleClocks(nowMs);
   out.append(runQueued(nowMs));
   out.append(sendWaitingPositions());
+  out.append(handleDeferred(nowMs));
   return out;
 }
 

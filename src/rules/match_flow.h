@@ -17,9 +17,11 @@
 //                        with rules::RulesListener), then calls
 //                        rules::finishShot(state, origin, params, flow.shotEndHooks())
 //                        and hands the outcome to flow.shotFinished(...).
-// The flow never asks for a second shot before shotFinished of the first;
-// shots that arrive meanwhile wait in a short queue and are checked again
-// when their turn comes.
+// The flow never asks for a second shot before shotFinished of the first.
+// Whatever reaches it while a shot waits or runs (peer lines, nick changes,
+// departures, kicks, the connection's end) is handled once that shot has
+// ended, in the order it came: a shot that ended the game decides it, and a
+// line is never refused for arriving while the table is still moving.
 //
 // What it trusts: a peer line counts only from the opponent's playing nick
 // (the nick the lobby core saw it take), and only in the state where the
@@ -241,6 +243,8 @@ class MatchFlow final : public rules::ResultReporter {
   // the claimer counts from a moment a line's travel later than this client.
   static constexpr std::int64_t IdleClaimToleranceMs = 5'000;
   static constexpr std::size_t MaxQueuedShots = 4;
+  // Peer lines that may wait for a running shot; departures always wait.
+  static constexpr std::size_t MaxDeferredLines = 64;
 
   MatchFlow(sim::TableState& state, text::Language language);
 
@@ -324,6 +328,16 @@ class MatchFlow final : public rules::ResultReporter {
   Output endGame(Result result, bool writeRecord);
   void forgetOpponent();
   void updateIdleClocks(std::int64_t nowMs);
+  bool waitingForOpponent() const;
+  // What arrived during a shot, handled after it (see the top of this file).
+  struct OwnKick {
+    std::string by, reason;
+  };
+  struct ConnectionEnd {};
+  using Deferred = std::variant<irc::effect::PeerLine, irc::effect::NickChanged, irc::effect::PlayerLeft, OwnKick,
+                                ConnectionEnd>;
+  bool defer(Deferred event, Output& out);
+  Output handleDeferred(std::int64_t nowMs);
   std::optional<sim::ShotParams> acceptableShot(std::string_view payload, std::string& why) const;
   Output runQueued(std::int64_t nowMs);
   Output receiveShot(std::string_view payload, std::int64_t nowMs);
@@ -367,12 +381,15 @@ class MatchFlow final : public rules::ResultReporter {
   bool resultReported_ = false;   // this game's ReportResult went out
   std::optional<Result> rulesResult_;  // set by reportResult during finishShot
   bool drawOffered_ = false;      // the own offer of this game was made
+  bool opponentOfferedDraw_ = false;  // the opponent's one offer of this game came
   bool ownOfferPending_ = false;  // ... and is not answered yet
   bool awaitingFoulAnswer_ = false;
   bool opponentInHand_ = false;   // the opponent may still put the cue ball down
   bool shotInProgress_ = false;
   std::optional<Question> question_;
   std::deque<sim::ShotParams> queuedShots_;
+  std::deque<Deferred> deferred_;
+  std::size_t deferredLines_ = 0;  // peer lines among them
   // Who confirmed the last shot: the opponent, and observers by nick key.
   bool opponentConfirmed_ = false;
   std::set<std::string> observersConfirmed_;

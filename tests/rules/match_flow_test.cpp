@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -336,8 +338,8 @@ TEST(ReceivedShots, AShotArrivingDuringAShotWaitsItsTurnAndTheQueueIsBounded) {
   m.carry(0, m.a.flow.shoot({600, 250, 40, 490, 485}, m.now));
   m.deliver();  // bob starts running alice's break but the shell holds it
   ASSERT_EQ(m.heldShots.size(), 2u);
-  // A hostile second shot while bob still simulates, and more than the queue holds.
-  for (std::size_t i = 0; i < MatchFlow::MaxQueuedShots + 2; ++i)
+  // A hostile second shot while bob still simulates, and more than may wait.
+  for (std::size_t i = 0; i < MatchFlow::MaxDeferredLines + 2; ++i)
     m.carry(1, m.b.flow.peerLine({m.a.playing(), "smugis:", "600.250.40.490.485.", false}, m.now));
   EXPECT_EQ(countOf<effect::RunShot>(m.b.effects), 1) << "nothing runs inside a running shot";
   EXPECT_EQ(countOf<effect::Refused>(m.b.effects), 2) << "only what the queue cannot hold is refused at once";
@@ -346,7 +348,7 @@ TEST(ReceivedShots, AShotArrivingDuringAShotWaitsItsTurnAndTheQueueIsBounded) {
   const auto held = m.heldShots;
   m.heldShots.clear();
   for (const auto& [k, run] : held) m.runShot(k, run);
-  EXPECT_LE(countOf<effect::RunShot>(m.b.effects), 1 + static_cast<int>(MatchFlow::MaxQueuedShots));
+  EXPECT_LE(countOf<effect::RunShot>(m.b.effects), 1 + static_cast<int>(MatchFlow::MaxDeferredLines));
   EXPECT_FALSE(m.b.flow.shotInProgress());
 }
 
@@ -529,6 +531,223 @@ TEST(FoulChoice, TheAnswerGoesToTheOffenderAndOnlyAnAwaitedAnswerCounts) {
   EXPECT_TRUE(m.a.flow.mayShoot());
   EXPECT_FALSE(m.b.flow.mayShoot());
   EXPECT_EQ(lastOf<effect::FoulChoiceMade>(m.a.effects)->answer, FoulAnswer::GiveTurn);
+}
+
+// ---- what arrives while a shot runs --------------------------------------
+
+// Plays seed `seed` to its end once: how many shots (placements included)
+// it takes and whether its last shot won the game for its shooter.
+struct PlayedGame {
+  int shots = 0;
+  bool lastShooterWon = false;
+};
+PlayedGame playToTheEnd(GameKind kind, int seed) {
+  Match m(kind, seed);
+  m.ready();
+  PlayedGame g;
+  int shooter = 0;
+  while (m.a.s.endResult == 0 && m.b.s.endResult == 0 && g.shots < 600) {
+    shooter = m.a.flow.mayShoot() ? 0 : 1;
+    m.playOne();
+    ++g.shots;
+  }
+  const auto report = lastOf<effect::ReportResult>(m.side(shooter).effects);
+  g.lastShooterWon = report && report->result == Result::Won;
+  return g;
+}
+
+// The shot that ends a game decides it, whatever reaches the other client
+// while that shot still waits or runs there: the shooter leaving at once,
+// escaping, being kicked, or the receiver's own connection ending.
+TEST(DuringAShot, TheShotThatEndsTheGameDecidesItWhateverArrivesMeanwhile) {
+  constexpr int Seed = 7;
+  const PlayedGame game = playToTheEnd(GameKind::EightBall, Seed);
+  ASSERT_TRUE(game.lastShooterWon) << "the fixture needs a game won by its last shot";
+  struct Case {
+    const char* name;
+    // What reaches the receiver `r` from or about the shooter while the shot waits.
+    std::function<Output(Match&, Side& shooter, Side& receiver)> event;
+  };
+  const Case cases[] = {
+      {"the shooter quits",
+       [](Match&, Side& shooter, Side& r) {
+         return r.flow.playerLeft({shooter.playing(), irc::effect::Leave::Quit, "bye", ""});
+       }},
+      {"the shooter is kicked",
+       [](Match&, Side& shooter, Side& r) {
+         return r.flow.playerLeft({shooter.playing(), irc::effect::Leave::Kick, "flood", "op"});
+       }},
+      {"the shooter escapes",
+       [](Match& m, Side& shooter, Side& r) {
+         return r.flow.peerLine({shooter.playing(), "pabegau:", "1", false}, m.now);
+       }},
+      {"the receiver's connection ends", [](Match&, Side&, Side& r) { return r.flow.connectionLost(); }},
+      {"the receiver is kicked", [](Match&, Side&, Side& r) { return r.flow.ownKicked("op", "flood"); }},
+  };
+  for (const Case& c : cases) {
+    Match m(GameKind::EightBall, Seed);
+    m.ready();
+    for (int i = 1; i < game.shots; ++i) m.playOne();
+    const int k = m.a.flow.mayShoot() ? 0 : 1;
+    Side& shooter = m.side(k);
+    Side& receiver = m.side(1 - k);
+    m.holdShots = true;
+    const sim::ShotParams last = sim::parseShotText(m.picker.next(shooter.s));
+    m.carry(k, shooter.flow.shoot(last, m.now));
+    m.deliver();
+    ASSERT_EQ(m.heldShots.size(), 2u) << c.name;
+    // The shooter's table is done first (no pause before its own shot).
+    m.holdShots = false;
+    const auto held = m.heldShots;
+    m.heldShots.clear();
+    m.runShot(held[0].first, held[0].second);
+    m.carry(1 - k, c.event(m, shooter, receiver));
+    EXPECT_EQ(countOf<effect::ReportResult>(receiver.effects), 0) << c.name << ": nothing decided mid-shot";
+    m.runShot(held[1].first, held[1].second);
+    ASSERT_EQ(countOf<effect::ReportResult>(receiver.effects), 1) << c.name;
+    EXPECT_EQ(lastOf<effect::ReportResult>(receiver.effects)->result, Result::Lost) << c.name;
+    EXPECT_EQ(lastOf<effect::ReportResult>(shooter.effects)->result, Result::Won) << c.name;
+    EXPECT_EQ(receiver.s.endResult, 2) << c.name;
+  }
+}
+
+// A snooker foul: the opponent answers the foul choice and plays its next
+// shot before this client's table has come to rest. Both count, in order.
+TEST(DuringAShot, AFoulAnswerAndTheNextShotThatComeEarlyAreHandledAfterTheShot) {
+  Match m(GameKind::Snooker, 3);
+  m.ready();
+  m.carry(0, m.a.flow.placeCueBall(170, 230, m.now));
+  m.deliver();
+  m.holdShots = true;
+  m.carry(0, m.a.flow.shoot({170, 60, 30, 490, 485}, m.now));  // misses everything
+  m.deliver();
+  ASSERT_EQ(m.heldShots.size(), 2u);
+  m.holdShots = false;
+  auto held = m.heldShots;
+  m.heldShots.clear();
+  // bob runs the foul at once and takes the turn (auto-answered); alice still animates.
+  m.runShot(held[1].first, held[1].second);
+  ASSERT_EQ(lastOf<effect::FoulChoiceMade>(m.b.effects)->answer, FoulAnswer::TakeTurn);
+  m.deliver();
+  EXPECT_EQ(countOf<effect::Refused>(m.a.effects), 0);
+  m.runShot(held[0].first, held[0].second);
+  for (const Effect& e : m.a.effects) EXPECT_FALSE(std::holds_alternative<effect::Refused>(e)) << describe(e);
+  EXPECT_EQ(lastOf<effect::FoulChoiceMade>(m.a.effects)->byOpponent, true);
+  m.deliver();
+  ASSERT_TRUE(m.b.flow.mayShoot()) << "bob took the turn";
+  m.playOne();
+  for (const Effect& e : m.a.effects) EXPECT_FALSE(std::holds_alternative<effect::Refused>(e)) << describe(e);
+  EXPECT_EQ(m.a.checksums, m.b.checksums);
+  EXPECT_TRUE(m.a.s.onlineGame);
+}
+
+// A flood of lines during one shot is bounded; a departure is never dropped.
+TEST(DuringAShot, WaitingLinesAreBoundedButADepartureAlwaysWaits) {
+  Match m(GameKind::EightBall);
+  m.ready();
+  m.holdShots = true;
+  m.carry(0, m.a.flow.shoot({600, 250, 40, 490, 485}, m.now));
+  for (std::size_t i = 0; i < MatchFlow::MaxDeferredLines + 10; ++i)
+    m.carry(0, m.a.flow.peerLine({m.b.playing(), "tekstas:", "x", false}, m.now));
+  EXPECT_EQ(countOf<effect::Refused>(m.a.effects), 10);
+  m.carry(0, m.a.flow.playerLeft({m.b.playing(), irc::effect::Leave::Quit, "bye", ""}));
+  m.holdShots = false;
+  const auto held = m.heldShots;
+  m.heldShots.clear();
+  m.runShot(held[0].first, held[0].second);
+  ASSERT_EQ(countOf<effect::ReportResult>(m.a.effects), 1);
+  EXPECT_EQ(lastOf<effect::ReportResult>(m.a.effects)->result, Result::Won);
+}
+
+// ---- draw offers and questions against the clock ------------------------
+
+// bob offers a draw on alice's turn again and again: asked once, then
+// refused without a question; alice's idle clock stands while it is open.
+TEST(DrawOffers, TheOpponentOffersOnceAndTheOwnClockStandsWhileItsQuestionIsOpen) {
+  Match m(GameKind::EightBall);
+  m.ready();
+  const std::int64_t t0 = m.now;
+  m.carry(0, m.a.flow.tick(t0));
+  m.carry(0, m.a.flow.peerLine({m.b.playing(), "siulaulygiasias:", "1", false}, t0 + 1'000));
+  ASSERT_EQ(m.a.flow.openQuestion(), Question::DrawOffer);
+  EXPECT_FALSE(m.a.flow.mayShoot());
+  for (std::int64_t t = t0 + 2'000; t <= t0 + 300'000; t += 1'000) m.carry(0, m.a.flow.tick(t));
+  m.carry(0, m.a.flow.answerDrawOffer(false));
+  m.carry(0, m.a.flow.tick(t0 + 300'000));
+  for (int i = 0; i < 5; ++i)
+    m.carry(0, m.a.flow.peerLine({m.b.playing(), "siulaulygiasias:", "1", false}, t0 + 301'000));
+  EXPECT_EQ(countOf<effect::Ask>(m.a.effects), 1) << "one offer a game";
+  EXPECT_FALSE(m.a.flow.openQuestion());
+  EXPECT_EQ(countOf<effect::Refused>(m.a.effects), 5);
+  EXPECT_EQ(std::count_if(m.a.lines.begin(), m.a.lines.end(),
+                          [](const std::string& l) { return l.find("nesutinkulygiosiom:") != std::string::npos; }),
+            1)
+      << "only the one question is answered";
+  // 300 s have passed, but alice's turn counts only from the answer.
+  m.carry(0, m.a.flow.peerLine({m.b.playing(), "tupralaimejai?:", "1", false}, t0 + 310'000));
+  EXPECT_EQ(lastOf<effect::ReportResult>(m.a.effects)->result, Result::Draw);
+}
+
+TEST(DrawOffers, AClaimAfterTheAnswerCountsTheTurnFromTheAnswer) {
+  Match m(GameKind::EightBall);
+  m.ready();
+  const std::int64_t t0 = m.now;
+  m.carry(0, m.a.flow.peerLine({m.b.playing(), "siulaulygiasias:", "1", false}, t0));
+  m.carry(0, m.a.flow.tick(t0 + 200'000));
+  m.carry(0, m.a.flow.answerDrawOffer(false));
+  m.carry(0, m.a.flow.tick(t0 + 200'000));
+  m.carry(0, m.a.flow.peerLine({m.b.playing(), "tupralaimejai?:", "1", false}, t0 + 200'000 + MatchFlow::IdleClaimMs));
+  EXPECT_EQ(lastOf<effect::ReportResult>(m.a.effects)->result, Result::Lost) << "idle for 120 s after the answer";
+}
+
+// An opponent that never confirms a shot holds the game: after the
+// inactivity time the waiting player may claim it, as for an idle turn.
+TEST(Inactivity, AWithheldConfirmationIsTheOpponentsInactivity) {
+  for (const bool confirmedLate : {false, true}) {
+    Match m(GameKind::EightBall);
+    m.ready();
+    m.carry(0, m.a.flow.shoot({600, 250, 40, 490, 485}, m.now));
+    // bob runs the break but his confirmation is lost on the way.
+    std::deque<std::pair<int, std::string>> kept;
+    while (!m.wire.empty()) {
+      auto [from, line] = m.wire.front();
+      m.wire.pop_front();
+      if (from == 1 && line.find(":patvirtinimas:") != std::string::npos) {
+        kept.emplace_back(from, line);
+        continue;
+      }
+      m.deliverLine(from, line);
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_FALSE(m.a.s.shotConfirmed);
+    const std::int64_t t0 = m.now;
+    m.carry(0, m.a.flow.tick(t0));
+    m.carry(0, m.a.flow.tick(t0 + MatchFlow::IdleClaimMs - 1'000));
+    if (confirmedLate) {
+      m.now = t0 + MatchFlow::IdleClaimMs - 1'000;
+      m.deliverLine(kept[0].first, kept[0].second);
+      m.carry(0, m.a.flow.tick(t0 + MatchFlow::IdleClaimMs + 1'000));
+      EXPECT_EQ(countOf<effect::Ask>(m.a.effects), 0) << "the clock starts again on the turn it now is";
+      continue;
+    }
+    EXPECT_EQ(countOf<effect::Ask>(m.a.effects), 0);
+    m.carry(0, m.a.flow.tick(t0 + MatchFlow::IdleClaimMs));
+    ASSERT_EQ(m.a.flow.openQuestion(), Question::IdleClaim);
+    m.carry(0, m.a.flow.answerIdleClaim(true, t0 + MatchFlow::IdleClaimMs + 2'000));
+    EXPECT_EQ(lastOf<effect::ReportResult>(m.a.effects)->result, Result::Won);
+    EXPECT_EQ(m.a.lines.back(), "privmsg bob^1480_fdsa :tupralaimejai?:1\r");
+  }
+}
+
+// An opponent that never takes its playing nick holds the game too.
+TEST(Inactivity, AnOpponentThatNeverBecomesReadyCanBeClaimed) {
+  Match m(GameKind::EightBall);
+  m.carry(0, m.a.flow.tick(m.now));
+  m.carry(0, m.a.flow.tick(m.now + MatchFlow::IdleClaimMs));
+  ASSERT_EQ(m.a.flow.openQuestion(), Question::IdleClaim);
+  m.carry(0, m.a.flow.answerIdleClaim(true, m.now + MatchFlow::IdleClaimMs));
+  EXPECT_FALSE(m.a.flow.running());
+  EXPECT_EQ(countOf<effect::ReportResult>(m.a.effects), 1);
 }
 
 // ---- the position check -------------------------------------------------
