@@ -236,13 +236,13 @@ void LobbyLink::challenge(std::string_view item) {
 void LobbyLink::takeBack(std::string_view item) {
   if (const auto p = playerOfItem(item); p && connection_) connection_->takeBack(*p);
 }
-void LobbyLink::accept(std::string_view item) {
+void LobbyLink::accept(std::string_view item, std::optional<int> seed) {
   const auto p = playerOfItem(item);
   if (!p || !connection_) return;
   if (tournaments_->participation().isCurrentOpponent(p->name))
     tournaments_->acceptOffer(*p);
   else
-    connection_->accept(*p);
+    connection_->accept(*p, seed);
 }
 void LobbyLink::observe(std::string_view item) {
   const auto p = playerOfItem(item);

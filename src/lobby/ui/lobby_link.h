@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,7 +71,9 @@ class LobbyLink : public QObject, public trn::TournamentHost {
   // The lobby's buttons, for a list item of the player or offer lists.
   void challenge(std::string_view item);
   void takeBack(std::string_view item);
-  void accept(std::string_view item);
+  void accept(std::string_view item) { accept(item, std::nullopt); }
+  // `seed` replaces the drawn rack (a known rack, as the wire tests need).
+  void accept(std::string_view item, std::optional<int> seed);
   void refuse(std::string_view item);
   // The observe button: asks the playing player of the item for its table.
   void observe(std::string_view item);

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -32,11 +34,13 @@
 #include "lobby/player_list.h"
 #include "lobby/ui/chat_panel.h"
 #include "lobby/ui/lobby_link.h"
+#include "lobby/ui/match_link.h"
 #include "lobby/ui/web_session.h"
 #include "lobby_fixture.h"
 #include "render/ui/table_window.h"
 #include "sim/shot.h"
 #include "support/service_fixture.h"
+#include "support/hostile_peer.h"
 #include "support/unique_names.h"
 #include "text/messages.h"
 #include "text/ui/qt_text.h"
@@ -515,6 +519,125 @@ TEST_F(LobbyWireTest, AHostilePeerCannotMoveIllegallyOrForgeADrawAndAnEarlyIdleC
   auto* gameChat = table.findChild<irc::ui::ChatView*>();
   ASSERT_TRUE(gameChat);
   EXPECT_TRUE(gameChat->toPlainText().contains(ui::messageText(13)));
+}
+
+// The opponent clears the table from its break and quits the moment its
+// last stroke is sent, while this table still waits to run it: the stroke
+// decides the game, which is lost here, not won by an escape.
+TEST_F(LobbyWireTest, AWinningStrokeStandsWhenItsShooterQuitsAtOnce) {
+  logIn();
+  const std::string rawNick = test::uniqueName("runr") + "^1500";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  raw->send("privmsg " + ownIrcNick() + " :pasiulymas:1");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("offersToMe"), rawNick); }));
+  lobby_->link().accept(itemForNick(rawNick), 23);
+  render::TableWindow& table = *lobby_->tableWindow();
+  sim::TableState& s = table.tableState();
+  ASSERT_TRUE(table.isVisible());
+  ASSERT_EQ(s.rackSeed, 23);
+  ASSERT_TRUE(raw->waitForLine([&](const irc::Message& m) { return m.is("NICK") && m.trailing() == ownNick() + "_fdsa"; }));
+  raw->send("nick " + rawNick + "_fdsa");
+  ASSERT_TRUE(waitUntil([&] { return s.peersReady; }));
+  const std::string to = ownNick() + "_fdsa";
+  for (std::size_t i = 0; i < test::BreakAndRunOfRack23.size(); ++i) {
+    raw->send("privmsg " + to + " :smugis:" + test::BreakAndRunOfRack23[i]);
+    if (i + 1 == test::BreakAndRunOfRack23.size()) break;
+    ASSERT_TRUE(raw->waitForLine([&](const irc::Message& m) {
+      return m.is("PRIVMSG") && irc::sameNick(m.nick, to + "") && m.trailing() == "patvirtinimas:1";
+    }, 60000)) << "shot " << i;
+  }
+  raw->send("quit :gone");
+  ASSERT_TRUE(waitUntil([&] { return !s.onlineGame && lobby_->web().account().session().rating != 1500; }, 60000));
+  EXPECT_EQ(s.endResult, 2);
+  EXPECT_LT(lobby_->web().account().session().rating, 1500);
+  auto* gameChat = table.findChild<irc::ui::ChatView*>();
+  ASSERT_TRUE(gameChat);
+  EXPECT_FALSE(gameChat->toPlainText().contains(ui::messageText(9))) << "no escape";
+  web::ServiceLink link(root_);
+  const web::RecordRead read = web::parsePlayerRecord(link.serviceGet(link.urls().playerScript + web::readQuery(name_)));
+  ASSERT_TRUE(read.record);
+  EXPECT_EQ(read.record->at(web::field::WonLost), "0-1");
+}
+
+// Snooker: the own stroke fouls, and the opponent answers the foul choice
+// and plays its next shot the moment the stroke reaches it, while this
+// table still runs the stroke. Both are taken, in order, after it.
+TEST_F(LobbyWireTest, AFoulAnswerAndAShotSentAtOnceAreTakenAfterTheOwnStroke) {
+  registerPlayer(name_, web::GameChoice::Snooker);
+  lobby_->web().connectDialog().findChild<QPushButton*>("snookerButton")->click();
+  connectThroughDialog(alternativeServer(ircd_));
+  ASSERT_TRUE(waitUntil([this] { return inChannel(); }));
+  const std::string rawNick = test::uniqueName("fast") + "^1500";
+  auto raw = rawPlayer(rawNick, "127.0.0.4", "raw", "#qvrtsn");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  select(list("playerList"), rawNick);
+  button("offerButton")->click();
+  ASSERT_TRUE(raw->waitForLine([](const irc::Message& m) { return m.trailing() == "pasiulymas:1"; }));
+  raw->send("privmsg " + ownIrcNick() + " :sutikimas:5");
+  raw->send("nick " + rawNick + "_fdsa");
+  render::TableWindow& table = *lobby_->tableWindow();
+  sim::TableState& s = table.tableState();
+  ASSERT_TRUE(waitUntil([&] { return s.onlineGame && s.peersReady && s.myTurn && s.shotConfirmed; }));
+  ASSERT_EQ(s.kind(), sim::GameKind::Snooker);
+
+  // A soft stroke from the D straight up into the top cushion: no ball is
+  // hit. Exact numbers, by the way the table hands a released stroke on.
+  ASSERT_TRUE(lobby_->link().match());
+  lobby_->link().match()->shotRequested({static_cast<int>(s.balls[0].x), 40, 20, 490, 485});
+  const std::string own = ownNick() + "_fdsa";
+  ASSERT_TRUE(raw->waitForLine([&](const irc::Message& m) {
+    return m.is("PRIVMSG") && irc::sameNick(m.nick, own) && m.trailing().substr(0, 7) == "smugis:";
+  }));
+  // At once, as a program that runs the stroke without drawing it would.
+  raw->send("privmsg " + own + " :manoejimas:1");
+  raw->send("privmsg " + own + " :smugis:700.230.40.490.485.");
+  auto confirmed = [&] {
+    return raw->waitForLine([&](const irc::Message& m) {
+      return m.is("PRIVMSG") && irc::sameNick(m.nick, own) && m.trailing() == "patvirtinimas:1";
+    }, 60000);
+  };
+  ASSERT_TRUE(confirmed()) << "the own stroke";
+  ASSERT_TRUE(confirmed()) << "the opponent's shot ran and was confirmed";
+  EXPECT_TRUE(s.foulFlag || !s.myTurn) << "the opponent took the turn after the foul";
+  EXPECT_FALSE(lobby_->chatPanel().rawLog()->toPlainText().contains("###"))
+      << lobby_->chatPanel().rawLog()->toPlainText().toStdString();
+  EXPECT_TRUE(s.onlineGame);
+}
+
+// The opponent offers a draw on the player's turn again and again: one
+// question, answered once; the rest are refused without a question.
+TEST_F(LobbyWireTest, TheOpponentsDrawOfferIsAskedOnceAGame) {
+  logIn();
+  const std::string rawNick = test::uniqueName("offr") + "^1500";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  select(list("playerList"), rawNick);
+  button("offerButton")->click();
+  ASSERT_TRUE(raw->waitForLine([](const irc::Message& m) { return m.trailing() == "pasiulymas:1"; }));
+  raw->send("privmsg " + ownIrcNick() + " :sutikimas:7");
+  raw->send("nick " + rawNick + "_fdsa");
+  render::TableWindow& table = *lobby_->tableWindow();
+  sim::TableState& s = table.tableState();
+  ASSERT_TRUE(waitUntil([&] { return s.onlineGame && s.peersReady && s.myTurn; }));
+  const std::string own = ownNick() + "_fdsa";
+  raw->send("privmsg " + own + " :siulaulygiasias:1");
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (box = table.findChild<QMessageBox*>("matchQuestion")) != nullptr; }));
+  box->button(QMessageBox::No)->click();
+  ASSERT_TRUE(raw->waitForLine([&](const irc::Message& m) {
+    return m.is("PRIVMSG") && irc::sameNick(m.nick, own) && m.trailing() == "nesutinkulygiosiom:1";
+  }));
+  for (int i = 0; i < 10; ++i) raw->send("privmsg " + own + " :siulaulygiasias:1");
+  // A line after the offers: once it is handled, so are they.
+  raw->send("privmsg " + own + " :tekstas:labas");
+  auto* gameChat = table.findChild<irc::ui::ChatView*>();
+  ASSERT_TRUE(gameChat);
+  ASSERT_TRUE(waitUntil([&] { return gameChat->toPlainText().contains("labas"); }));
+  EXPECT_EQ(table.findChild<QMessageBox*>("matchQuestion"), nullptr) << "no second question";
+  EXPECT_EQ(lobby_->chatPanel().rawLog()->toPlainText().count("a draw was offered in this game already"), 10);
+  EXPECT_TRUE(s.onlineGame);
+  EXPECT_TRUE(s.myTurn);
 }
 
 // The last "shot" line of a bot's log: its checksum, "" when there is none.
