@@ -33,7 +33,11 @@ class RawIrcClient {
     socket_.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
     QObject::connect(&socket_, &QTcpSocket::readyRead, [this] {
       const QByteArray bytes = socket_.readAll();
+      const std::size_t before = lines_.size();
       cutter_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), lines_);
+      if (!reaction_) return;
+      for (std::size_t i = before; i < lines_.size(); ++i)
+        if (const auto message = irc::parseLine(lines_[i])) reaction_(*message);
     });
     return socket_.waitForConnected(WireWaitMs);
   }
@@ -63,6 +67,10 @@ class RawIrcClient {
         },
         timeoutMs);
   }
+  // Called for every line as it is read, also while the program under test
+  // runs an event loop of its own (a shot's pauses): the way to answer
+  // within a moment, as a peer on another computer would.
+  void setReaction(std::function<void(const irc::Message&)> reaction) { reaction_ = std::move(reaction); }
   void drop() { socket_.abort(); }
   const std::vector<std::string>& lines() const { return lines_; }
 
@@ -71,6 +79,7 @@ class RawIrcClient {
   irc::LineCutter cutter_;
   std::vector<std::string> lines_;
   std::size_t next_ = 0;
+  std::function<void(const irc::Message&)> reaction_;
 };
 
 }  // namespace qv::test

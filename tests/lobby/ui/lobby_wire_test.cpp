@@ -583,15 +583,19 @@ TEST_F(LobbyWireTest, AFoulAnswerAndAShotSentAtOnceAreTakenAfterTheOwnStroke) {
 
   // A soft stroke from the D straight up into the top cushion: no ball is
   // hit. Exact numbers, by the way the table hands a released stroke on.
+  const std::string own = ownNick() + "_fdsa";
+  // The answer goes out the moment the stroke arrives, as from a program
+  // that runs it without drawing it.
+  bool answered = false;
+  raw->setReaction([&](const irc::Message& m) {
+    if (answered || !m.is("PRIVMSG") || !irc::sameNick(m.nick, own) || m.trailing().substr(0, 7) != "smugis:") return;
+    answered = true;
+    raw->send("privmsg " + own + " :patvirtinimas:1");
+    raw->send("privmsg " + own + " :manoejimas:1");
+    raw->send("privmsg " + own + " :smugis:700.230.40.490.485.");
+  });
   ASSERT_TRUE(lobby_->link().match());
   lobby_->link().match()->shotRequested({static_cast<int>(s.balls[0].x), 40, 20, 490, 485});
-  const std::string own = ownNick() + "_fdsa";
-  ASSERT_TRUE(raw->waitForLine([&](const irc::Message& m) {
-    return m.is("PRIVMSG") && irc::sameNick(m.nick, own) && m.trailing().substr(0, 7) == "smugis:";
-  }));
-  // At once, as a program that runs the stroke without drawing it would.
-  raw->send("privmsg " + own + " :manoejimas:1");
-  raw->send("privmsg " + own + " :smugis:700.230.40.490.485.");
   auto confirmed = [&] {
     return raw->waitForLine([&](const irc::Message& m) {
       return m.is("PRIVMSG") && irc::sameNick(m.nick, own) && m.trailing() == "patvirtinimas:1";
@@ -599,6 +603,7 @@ TEST_F(LobbyWireTest, AFoulAnswerAndAShotSentAtOnceAreTakenAfterTheOwnStroke) {
   };
   ASSERT_TRUE(confirmed()) << "the own stroke";
   ASSERT_TRUE(confirmed()) << "the opponent's shot ran and was confirmed";
+  EXPECT_TRUE(answered);
   EXPECT_TRUE(s.foulFlag || !s.myTurn) << "the opponent took the turn after the foul";
   EXPECT_FALSE(lobby_->chatPanel().rawLog()->toPlainText().contains("###"))
       << lobby_->chatPanel().rawLog()->toPlainText().toStdString();
