@@ -13,8 +13,9 @@
 namespace qv::lobby {
 namespace {
 
-// The keyring entry that holds "name\npassword" of the computer's account.
-constexpr std::string_view KeyringEntry = "computer-opponent";
+// The keyring entry that holds "name\npassword" of the computer's account:
+// one per game, as each game has players of its own.
+std::string keyringEntry(bool snooker) { return snooker ? "computer-opponent-snooker" : "computer-opponent"; }
 
 std::string randomText(int length, std::string_view alphabet) {
   std::string s;
@@ -38,7 +39,7 @@ ComputerOpponent::ComputerOpponent(QObject* parent) : QObject(parent) {
     name_.clear();
     // Its account could not be used (gone with the service's data, or the
     // name taken meanwhile): the next game makes a new one.
-    if (status == 1) web::CredentialStore(QStringLiteral("Quorvanta computer player")).removePassword(KeyringEntry);
+    if (status == 1) web::CredentialStore(QStringLiteral("Quorvanta computer player")).removePassword(keyringEntry_);
     emit finished(status);
   });
 }
@@ -72,16 +73,17 @@ bool ComputerOpponent::start(const std::string& ownName, const std::string& serv
   }
   // The same account as last time when the keyring has it.
   web::CredentialStore keyring(QStringLiteral("Quorvanta computer player"));
+  keyringEntry_ = keyringEntry(snooker);
   std::string stored, name, password;
   bool registerFirst = false;
-  if (keyring.readPassword(KeyringEntry, stored) == web::KeyringResult::Ok && stored.find('\n') != std::string::npos) {
+  if (keyring.readPassword(keyringEntry_, stored) == web::KeyringResult::Ok && stored.find('\n') != std::string::npos) {
     name = stored.substr(0, stored.find('\n'));
     password = stored.substr(stored.find('\n') + 1);
   } else {
     name = "kompiuteris" + randomText(4, "0123456789");
     password = randomText(20, "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789");
     registerFirst = true;
-    keyring.storePassword(KeyringEntry, name + "\n" + password);
+    keyring.storePassword(keyringEntry_, name + "\n" + password);
   }
   QStringList args{QStringLiteral("--game"), snooker ? QStringLiteral("snooker") : QStringLiteral("pool"),
                    QStringLiteral("--name"), QString::fromStdString(name),

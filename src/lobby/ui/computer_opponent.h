@@ -41,6 +41,7 @@ class ComputerOpponent : public QObject {
  private:
   QProcess process_;
   std::string name_;
+  std::string keyringEntry_;  // of the account it runs under
 };
 
 }  // namespace qv::lobby
