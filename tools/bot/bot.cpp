@@ -11,6 +11,7 @@
 #include "irc/message.h"
 #include "irc/net/lobby_connection.h"
 #include "irc/nick.h"
+#include "lobby/connection_rules.h"
 #include "text/messages.h"
 #include "web/net/http_client.h"
 #include "web/net/service_login.h"
@@ -117,6 +118,8 @@ void Bot::start() {
   settings.computerName = QSysInfo::machineHostName().toStdString();
   irc::LobbyOptions lobby;
   lobby.language = text::Language::English;
+  // The desktop's setting: whose kicks decide a game, who may send the operator texts.
+  lobby.operators = qv::lobby::operatorIrcNicksFromText(qEnvironmentVariable("QUORVANTA_OPERATORS").toStdString());
   connection_ = std::make_unique<irc::LobbyConnection>(settings, lobby);
 
   GameShellSettings play;
