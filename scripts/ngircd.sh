@@ -2,6 +2,13 @@
 # Starts ngircd on loopback with a configuration generated for the lobby:
 # long nicks with "^" and "_", no DNS, ident or PAM.
 #   scripts/ngircd.sh PORT STATE_DIR     (prints the daemon's pid)
+#
+# The lobby channels of both games are made by the server at start-up, so
+# nobody becomes their operator by joining first. Optional settings:
+#   QV_NGIRCD_MAX_PENALTY    the flood throttle's MaxPenaltyTime (0: off)
+#   QV_NGIRCD_OPERATOR       "NAME PASSWORD" of an IRC operator: after
+#                            "oper NAME PASSWORD" a client is made channel
+#                            operator of the lobby channels as it joins them
 set -eu
 port=${1:-6667}
 state=${2:-"${TMPDIR:-/tmp}/quorvanta-ngircd"}
@@ -25,7 +32,22 @@ cat > "$conf" <<CONF
     DNS = no
     Ident = no
     OperCanUseMode = yes
+    OperChanPAutoOp = yes
+# The lobby channels (lobbyChannel in src/web/service_urls.cpp), secret as
+# their clients would make them. Tournament channels ("#qvrtpl-17") are made
+# at run time by their first member, who is their operator; a kick there
+# touches no game (src/irc/session.cpp).
+[Channel]
+    Name = #qvrtpl
+    Modes = +s
+[Channel]
+    Name = #qvrtsn
+    Modes = +s
 CONF
+if [ -n "${QV_NGIRCD_OPERATOR:-}" ]; then
+  read -r oper_name oper_password <<<"$QV_NGIRCD_OPERATOR"
+  printf '[Operator]\n    Name = %s\n    Password = %s\n' "$oper_name" "$oper_password" >> "$conf"
+fi
 ngircd --config "$conf" --nodaemon >"$state/ngircd.log" 2>&1 &
 pid=$!
 # Wait until it accepts connections.

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <string_view>
 
 #include "support/files.h"
 
@@ -10,6 +12,12 @@ namespace qv::test {
 
 class NgircdServer {
  public:
+  // The server's IRC operator: a client that sends "oper " + name + " " +
+  // password before joining a lobby channel is its channel operator, the
+  // only one there is (nobody else can kick).
+  static constexpr std::string_view OperatorName = "qvop";
+  static constexpr std::string_view OperatorPassword = "qv-test-oper";
+
   NgircdServer();
   ~NgircdServer();
   NgircdServer(const NgircdServer&) = delete;
@@ -17,6 +25,7 @@ class NgircdServer {
 
   bool running() const { return pid_ > 0; }
   std::uint16_t port() const { return port_; }
+  int pid() const { return pid_; }
 
  private:
   TempDir state_{"qv-ngircd"};

@@ -53,6 +53,13 @@ class RawIrcClient {
     send("nick " + ircNick);
     return waitForLine([](const irc::Message& m) { return m.numeric() == 1; });
   }
+  // Becomes the test server's IRC operator (support/ngircd_server.h): the
+  // channel operator of each lobby channel it joins afterwards.
+  bool becomeOperator() {
+    send("oper " + std::string(test::NgircdServer::OperatorName) + " " +
+         std::string(test::NgircdServer::OperatorPassword));
+    return waitForLine([](const irc::Message& m) { return m.numeric() == 381; });
+  }
   bool join(const std::string& channel) {
     send("join " + channel);
     return waitForLine([](const irc::Message& m) { return m.numeric() == 366; });

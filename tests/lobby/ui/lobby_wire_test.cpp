@@ -162,6 +162,15 @@ class LobbyWireTest : public LobbyTest {
     EXPECT_TRUE(raw->join(channel));
     return raw;
   }
+  // The same as the server's IRC operator: the channel's operator.
+  std::unique_ptr<RawIrcClient> operatorPlayer(const std::string& nickText, const char* address = "127.0.0.4") {
+    auto raw = std::make_unique<RawIrcClient>(address);
+    EXPECT_TRUE(raw->connectTo(ircd_.port()));
+    EXPECT_TRUE(raw->registerAs(nickText + "fdsa", "op"));
+    EXPECT_TRUE(raw->becomeOperator());
+    EXPECT_TRUE(raw->join("#qvrtpl"));
+    return raw;
+  }
 
   test::NgircdServer ircd_;
   std::string root_;
@@ -846,7 +855,7 @@ TEST_F(LobbyWireTest, QuitTypedWithAReasonLeavesAndClosesTheLobby) {
 
 TEST_F(LobbyWireTest, ABannedPlayerIsToldAndDisconnected) {
   const std::string opNick = test::uniqueName("ban") + "^1700";
-  auto op = rawPlayer(opNick, "127.0.0.4");
+  auto op = operatorPlayer(opNick, "127.0.0.4");
   op->send("mode #qvrtpl +b *!*@127.0.0.1");
   ASSERT_TRUE(op->waitForLine([](const irc::Message& m) { return m.is("MODE"); }));
   registerPlayer(name_);
@@ -857,9 +866,8 @@ TEST_F(LobbyWireTest, ABannedPlayerIsToldAndDisconnected) {
 }
 
 TEST_F(LobbyWireTest, KickedAndDroppedPlayersLeaveTheList) {
-  // The first in the channel is its operator.
   const std::string opNick = test::uniqueName("op") + "^1700";
-  auto op = rawPlayer(opNick, "127.0.0.4");
+  auto op = operatorPlayer(opNick, "127.0.0.4");
   logIn();
   const std::string otherNick = test::uniqueName("oth") + "^1450";
   auto other = rawPlayer(otherNick, "127.0.0.5");
