@@ -9,11 +9,17 @@
 #   QV_NGIRCD_OPERATOR       "NAME PASSWORD" of an IRC operator: after
 #                            "oper NAME PASSWORD" a client is made channel
 #                            operator of the lobby channels as it joins them
+#   QV_NGIRCD_PING_TIMEOUT   seconds of silence before the server PINGs a
+#                            client (120); it waits half as long for the answer
+#   QV_NGIRCD_LOG_CAP        bytes of ngircd.log kept (16 MiB)
 set -eu
 port=${1:-6667}
 state=${2:-"${TMPDIR:-/tmp}/quorvanta-ngircd"}
+ping=${QV_NGIRCD_PING_TIMEOUT:-120}
+cap=${QV_NGIRCD_LOG_CAP:-16777216}
 mkdir -p "$state"
 conf="$state/ngircd.conf"
+log="$state/ngircd.log"
 cat > "$conf" <<CONF
 [Global]
     Name = irc.quorvanta.local
@@ -24,8 +30,8 @@ cat > "$conf" <<CONF
 [Limits]
     MaxNickLength = 30
     MaxJoins = 50
-    PingTimeout = 120
-    PongTimeout = 60
+    PingTimeout = $ping
+    PongTimeout = $(( (ping + 1) / 2 ))
     MaxPenaltyTime = ${QV_NGIRCD_MAX_PENALTY:--1}
 [Options]
     PAM = no
@@ -48,13 +54,34 @@ if [ -n "${QV_NGIRCD_OPERATOR:-}" ]; then
   read -r oper_name oper_password <<<"$QV_NGIRCD_OPERATOR"
   printf '[Operator]\n    Name = %s\n    Password = %s\n' "$oper_name" "$oper_password" >> "$conf"
 fi
-ngircd --config "$conf" --nodaemon >"$state/ngircd.log" 2>&1 &
+
+# ngircd 26.1 can write its log without end: a NUL byte hides the end of a
+# client's line from it, and once a line's worth waits behind it, ngircd stops
+# reading that client and spins (one core busy); when the client has gone, it
+# logs a "Write error" on every turn (about 10 MB a second) until the ping
+# timeout closes the connection. The log keeps its first $cap bytes and a
+# line saying it was cut; the rest is read and dropped, so ngircd neither
+# waits on a full pipe nor dies of a closed one.
+cap_log() {
+  # Unbuffered: each line is in the file as soon as ngircd has written it.
+  stdbuf -o0 head -c "$cap"
+  if [ "$(head -c 1 | wc -c)" -gt 0 ]; then
+    printf '\n[ngircd.sh] the log is cut at %s bytes; the rest is dropped\n' "$cap"
+    cat > /dev/null
+  fi
+}
+# The capper lets go of this script's output at once: a caller may be
+# reading it to its end ("$(scripts/ngircd.sh ...)").
+exec 3> >(exec > "$log" 2>/dev/null; cap_log)
+capper=$!
+ngircd --config "$conf" --nodaemon >&3 2>&3 3>&- &
 pid=$!
+exec 3>&-
 # Wait until it accepts connections.
 i=0
 while [ $i -lt 50 ]; do
   if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
-  if ! kill -0 $pid 2>/dev/null; then cat "$state/ngircd.log" >&2; exit 1; fi
+  if ! kill -0 $pid 2>/dev/null; then wait $capper 2>/dev/null || true; cat "$log" >&2; exit 1; fi
   sleep 0.1; i=$((i + 1))
 done
 echo $pid

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -316,6 +318,37 @@ TEST_F(NgircdWire, NobodyBecomesALobbyChannelsOperatorByJoiningFirst) {
     ASSERT_TRUE(kick);
     EXPECT_EQ(parseLine(*kick)->param(1), victim.ircNick());
   }
+}
+
+// ngircd 26.1 and a client whose line holds a NUL byte, with more than a
+// line's worth behind it, who then goes: the server spins and logs a write
+// error on every turn until the ping timeout closes that connection. Its log
+// stays within the cap, and the server goes on serving.
+TEST(NgircdLog, AClientsNulByteCannotFillTheDisk) {
+  constexpr long Cap = 256 * 1024;
+  const qv::test::NgircdServer server({.pingTimeoutSeconds = 2, .logCapBytes = Cap});
+  ASSERT_TRUE(server.running());
+  {
+    Client evil(server.port());
+    evil.registerAs(PlayerNick{"mallory", 1600, false}, "evil");
+    std::string burst = "privmsg mallory^1600fdsa :a" + std::string(1, '\0') + "b\r\n";
+    for (int i = 0; i < 12; ++i) burst += "privmsg mallory^1600fdsa :" + std::string(60, 'x') + "\r\n";
+    evil.send(burst + "quit :bye\r\n");
+  }
+  // The write errors begin at the first PING, two seconds of silence later.
+  const auto cut = [&] {
+    return qv::test::slurp(server.logPath()).find("[ngircd.sh] the log is cut") != std::string::npos;
+  };
+  const auto deadline = steady_clock::now() + std::chrono::seconds(60);
+  while (!cut() && steady_clock::now() < deadline) ::poll(nullptr, 0, 50);
+  ASSERT_TRUE(cut()) << "no flood of write errors to cut";
+  const auto size = [&] { return static_cast<long>(std::filesystem::file_size(server.logPath())); };
+  EXPECT_LE(size(), Cap + 100);
+  // Neither blocked on its log nor killed by it: a newcomer is welcomed.
+  Client newcomer(server.port());
+  newcomer.registerAs(Alice, "pc");
+  EXPECT_EQ(::kill(server.pid(), 0), 0);
+  EXPECT_LE(size(), Cap + 100);
 }
 
 SessionSettings lobby(const PlayerNick& own) { return SessionSettings{own, "#qvrtpl", "Desk-PC", {}, 60'000}; }

@@ -18,7 +18,14 @@ class NgircdServer {
   static constexpr std::string_view OperatorName = "qvop";
   static constexpr std::string_view OperatorPassword = "qv-test-oper";
 
-  NgircdServer();
+  // The script's own values where 0.
+  struct Options {
+    int pingTimeoutSeconds = 0;
+    long logCapBytes = 0;
+  };
+
+  NgircdServer() : NgircdServer(Options{}) {}
+  explicit NgircdServer(const Options& options);
   ~NgircdServer();
   NgircdServer(const NgircdServer&) = delete;
   NgircdServer& operator=(const NgircdServer&) = delete;
@@ -26,6 +33,7 @@ class NgircdServer {
   bool running() const { return pid_ > 0; }
   std::uint16_t port() const { return port_; }
   int pid() const { return pid_; }
+  std::filesystem::path logPath() const { return state_.path() / "ngircd.log"; }
 
  private:
   TempDir state_{"qv-ngircd"};
