@@ -94,7 +94,8 @@ std::string describe(const Effect& effect) {
           return text + "]";
         } else if constexpr (std::is_same_v<T, OwnHostLearned>) return "OwnHostLearned " + e.userAndHost;
         else if constexpr (std::is_same_v<T, NickCollision>) return "NickCollision with " + e.other.ircNick();
-        else if constexpr (std::is_same_v<T, Kicked>) return "Kicked by " + e.by + (e.byOperator ? ", an operator" : "") + " (" + e.reason + ")";
+        else if constexpr (std::is_same_v<T, Kicked>)
+          return "Kicked by " + e.by + (e.byOperator ? ", an operator" : "") + " (" + e.reason + ")";
         else if constexpr (std::is_same_v<T, NickInUse>) return "NickInUse " + e.nick;
         else if constexpr (std::is_same_v<T, NickRefused>) return "NickRefused " + e.nick;
         else if constexpr (std::is_same_v<T, Banned>) return "Banned from " + e.channel;

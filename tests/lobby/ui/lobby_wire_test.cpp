@@ -526,6 +526,91 @@ TEST_F(LobbyWireTest, AHostilePeerCannotMoveIllegallyOrForgeADrawAndAnEarlyIdleC
   EXPECT_TRUE(gameChat->toPlainText().contains(ui::messageText(13)));
 }
 
+// Kicks during a game. A hostile player who was in the lobby channel before
+// anyone else cannot take the operator status or kick anybody, and the game
+// goes on. The server's IRC operator can kick: when the settings name it an
+// operator, the kick decides the game (the kicked side loses); when they do
+// not, the game ends unrated, and says why.
+TEST_F(LobbyWireTest, OnlyAConfiguredOperatorsKickDecidesAGame) {
+  const std::string malloryNick = test::uniqueName("mal") + "^1500";
+  auto mallory = rawPlayer(malloryNick, "127.0.0.5");  // the channel's first member
+  const std::string rogueNick = test::uniqueName("rog") + "^2000";
+  const std::string bossNick = test::uniqueName("bos") + "^2000";
+  ::setenv("QUORVANTA_OPERATORS", bossNick.c_str(), 1);
+  logIn();
+  ::unsetenv("QUORVANTA_OPERATORS");
+  auto rogue = operatorPlayer(rogueNick, "127.0.0.6");
+  auto boss = operatorPlayer(bossNick, "127.0.0.7");
+  render::TableWindow& table = *lobby_->tableWindow();
+  const sim::TableState& s = table.tableState();
+  auto* gameChat = table.findChild<irc::ui::ChatView*>();
+  ASSERT_TRUE(gameChat);
+
+  // One game against a raw opponent: it challenges, the desktop accepts.
+  auto play = [&](const std::string& oppNick, const char* address) {
+    auto opp = rawPlayer(oppNick, address);
+    EXPECT_TRUE(waitUntil([&] { return holds(list("playerList"), oppNick) && !table.isVisible(); }));
+    opp->send("privmsg " + ownIrcNick() + " :pasiulymas:1");
+    EXPECT_TRUE(waitUntil([&] { return holds(list("offersToMe"), oppNick); }));
+    select(list("offersToMe"), oppNick);
+    button("acceptButton")->click();
+    EXPECT_TRUE(opp->waitForLine(
+        [&](const irc::Message& m) { return m.is("NICK") && m.trailing() == ownNick() + "_fdsa"; }));
+    opp->send("nick " + oppNick + "_fdsa");
+    EXPECT_TRUE(waitUntil([&] { return s.peersReady; }));
+    return opp;
+  };
+  // Back under the lobby nick: the result was reported.
+  auto reported = [&](RawIrcClient& witness) {
+    return witness.waitForLine([&](const irc::Message& m) { return m.is("NICK") && m.trailing() == ownIrcNick(); });
+  };
+
+  const std::string firstNick = test::uniqueName("opa") + "^1550";
+  auto first = play(firstNick, "127.0.0.4");
+  ASSERT_TRUE(s.onlineGame);
+  mallory->send("mode #qvrtpl +o " + malloryNick + "fdsa");
+  EXPECT_TRUE(mallory->waitForLine([](const irc::Message& m) { return m.numeric() == 482; }));
+  mallory->send("kick #qvrtpl " + firstNick + "_fdsa :lauk");
+  EXPECT_TRUE(mallory->waitForLine([](const irc::Message& m) { return m.numeric() == 482; }));
+  // The game goes on: the opponent's next line arrives in it.
+  first->send("privmsg " + ownNick() + "_fdsa :tekstas:vis dar cia");
+  ASSERT_TRUE(waitUntil([&] { return gameChat->toPlainText().contains("vis dar cia"); }));
+  EXPECT_TRUE(s.onlineGame);
+  EXPECT_TRUE(holds(list("playerList"), firstNick + "_"));
+
+  // The rogue operator's kick: unrated.
+  rogue->send("kick #qvrtpl " + firstNick + "_fdsa :lauk");
+  ASSERT_TRUE(waitUntil([&] { return !s.onlineGame; }));
+  EXPECT_EQ(s.endResult, 3);
+  EXPECT_TRUE(gameChat->toPlainText().contains(QString::fromStdString(rogueNick))) << "the kicker is named";
+  EXPECT_TRUE(reported(*mallory));
+  EXPECT_FALSE(gameChat->toPlainText().contains(ui::messageText(76))) << "no rating was computed";
+  table.close();
+
+  // The configured operator's kick: a win, reported to the service (too
+  // few turns to change a rating, which it says).
+  const std::string secondNick = test::uniqueName("opb") + "^1550";
+  auto second = play(secondNick, "127.0.0.8");
+  ASSERT_TRUE(s.onlineGame);
+  boss->send("kick #qvrtpl " + secondNick + "_fdsa :lauk");
+  ASSERT_TRUE(waitUntil([&] { return !s.onlineGame; }));
+  EXPECT_EQ(s.endResult, 1);
+  const QString kickedLine = ui::toQString(text::message(33, {secondNick + "_"}) + "lauk)");
+  EXPECT_TRUE(gameChat->toPlainText().contains(kickedLine)) << gameChat->toPlainText().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return gameChat->toPlainText().contains(ui::messageText(76)); }));
+  EXPECT_TRUE(reported(*mallory));
+  table.close();
+
+  // The rogue kicks the desktop itself during a game: unrated too.
+  const std::string thirdNick = test::uniqueName("opc") + "^1550";
+  auto third = play(thirdNick, "127.0.0.9");
+  ASSERT_TRUE(s.onlineGame);
+  rogue->send("kick #qvrtpl " + ownNick() + "_fdsa :lauk");
+  ASSERT_TRUE(waitUntil([&] { return !s.onlineGame && !lobby_->isConnected(); }));
+  EXPECT_EQ(s.endResult, 3);
+  EXPECT_TRUE(gameChat->toPlainText().contains(QString::fromStdString(rogueNick)));
+}
+
 // The last "shot" line of a bot's log: its checksum, "" when there is none.
 std::string lastLoggedChecksum(const QString& path) {
   std::ifstream in(path.toStdString());
