@@ -9,13 +9,10 @@
 #   QV_NGIRCD_OPERATOR       "NAME PASSWORD" of an IRC operator: after
 #                            "oper NAME PASSWORD" a client is made channel
 #                            operator of the lobby channels as it joins them
-#   QV_NGIRCD_PING_TIMEOUT   seconds of silence before the server PINGs a
-#                            client (120); it waits half as long for the answer
 #   QV_NGIRCD_LOG_CAP        bytes of ngircd.log kept (16 MiB)
 set -eu
 port=${1:-6667}
 state=${2:-"${TMPDIR:-/tmp}/quorvanta-ngircd"}
-ping=${QV_NGIRCD_PING_TIMEOUT:-120}
 cap=${QV_NGIRCD_LOG_CAP:-16777216}
 mkdir -p "$state"
 conf="$state/ngircd.conf"
@@ -30,8 +27,8 @@ cat > "$conf" <<CONF
 [Limits]
     MaxNickLength = 30
     MaxJoins = 50
-    PingTimeout = $ping
-    PongTimeout = $(( (ping + 1) / 2 ))
+    PingTimeout = 120
+    PongTimeout = 60
     MaxPenaltyTime = ${QV_NGIRCD_MAX_PENALTY:--1}
 [Options]
     PAM = no
@@ -57,9 +54,10 @@ fi
 
 # ngircd 26.1 can write its log without end: a NUL byte hides the end of a
 # client's line from it, and once a line's worth waits behind it, ngircd stops
-# reading that client and spins (one core busy); when the client has gone, it
-# logs a "Write error" on every turn (about 10 MB a second) until the ping
-# timeout closes the connection. The log keeps its first $cap bytes and a
+# reading that client and spins (one core busy); when the client has gone, a
+# line for it that cannot be written is logged as a "Write error" on every
+# turn (about 10 MB a second) until the ping timeout closes the connection
+# (PingTimeout + PongTimeout: 3 minutes). The log keeps its first $cap bytes and a
 # line saying it was cut; the rest is read and dropped, so ngircd neither
 # waits on a full pipe nor dies of a closed one.
 cap_log() {

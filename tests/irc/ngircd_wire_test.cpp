@@ -320,33 +320,45 @@ TEST_F(NgircdWire, NobodyBecomesALobbyChannelsOperatorByJoiningFirst) {
   }
 }
 
-// ngircd 26.1 and a client whose line holds a NUL byte, with more than a
-// line's worth behind it, who then goes: the server spins and logs a write
-// error on every turn until the ping timeout closes that connection. Its log
-// stays within the cap, and the server goes on serving.
+// ngircd 26.1 and a client whose line holds a NUL byte with more than a
+// line's worth behind it: the server stops reading that client and spins.
+// Once the client has gone, every line for it is a write error, logged on
+// every turn of the loop until the ping timeout. The log stays within its
+// cap, and the server goes on serving all the while.
 TEST(NgircdLog, AClientsNulByteCannotFillTheDisk) {
   constexpr long Cap = 256 * 1024;
-  const qv::test::NgircdServer server({.pingTimeoutSeconds = 2, .logCapBytes = Cap});
+  const qv::test::NgircdServer server({.logCapBytes = Cap});
   ASSERT_TRUE(server.running());
+  const PlayerNick mallory{"mallory", 1600, false};
   {
     Client evil(server.port());
-    evil.registerAs(PlayerNick{"mallory", 1600, false}, "evil");
-    std::string burst = "privmsg mallory^1600fdsa :a" + std::string(1, '\0') + "b\r\n";
-    for (int i = 0; i < 12; ++i) burst += "privmsg mallory^1600fdsa :" + std::string(60, 'x') + "\r\n";
+    evil.registerAs(mallory, "evil");
+    // All the server sent is read first, so the close below is a plain one
+    // and the server surely takes in the lines before it.
+    evil.send(std::string("PING :x\r"));
+    ASSERT_TRUE(evil.waitForCommand("PONG"));
+    std::string burst = "privmsg " + mallory.ircNick() + " :a" + std::string(1, '\0') + "b\r\n";
+    for (int i = 0; i < 12; ++i) burst += "privmsg " + mallory.ircNick() + " :" + std::string(60, 'x') + "\r\n";
     evil.send(burst + "quit :bye\r\n");
   }
-  // The write errors begin at the first PING, two seconds of silence later.
+  // Lines for the gone client: from the second on, each write fails.
+  Client other(server.port());
+  other.registerAs(Alice, "pc");
   const auto cut = [&] {
     return qv::test::slurp(server.logPath()).find("[ngircd.sh] the log is cut") != std::string::npos;
   };
-  const auto deadline = steady_clock::now() + std::chrono::seconds(60);
-  while (!cut() && steady_clock::now() < deadline) ::poll(nullptr, 0, 50);
-  ASSERT_TRUE(cut()) << "no flood of write errors to cut";
+  const auto deadline = steady_clock::now() + ReplyWait;
+  while (!cut() && steady_clock::now() < deadline) {
+    other.send(privmsgLine(mallory.ircNick(), "kantekstpriv:are you there"));
+    ::poll(nullptr, 0, 20);
+  }
   const auto size = [&] { return static_cast<long>(std::filesystem::file_size(server.logPath())); };
+  ASSERT_TRUE(cut()) << "the log was never cut, at " << size() << " bytes";
   EXPECT_LE(size(), Cap + 100);
-  // Neither blocked on its log nor killed by it: a newcomer is welcomed.
+  // Neither blocked on its log nor killed by it: a newcomer is welcomed
+  // while the flood goes on.
   Client newcomer(server.port());
-  newcomer.registerAs(Alice, "pc");
+  newcomer.registerAs(Bob, "pc");
   EXPECT_EQ(::kill(server.pid(), 0), 0);
   EXPECT_LE(size(), Cap + 100);
 }

@@ -35,8 +35,6 @@ NgircdServer::NgircdServer(const Options& options) {
   // QV_NGIRCD_MAX_PENALTY in the environment still wins).
   std::string command = std::string("QV_NGIRCD_MAX_PENALTY=\"${QV_NGIRCD_MAX_PENALTY-0}\" ") +
                         "QV_NGIRCD_OPERATOR='" + std::string(OperatorName) + " " + std::string(OperatorPassword) + "' ";
-  if (options.pingTimeoutSeconds > 0)
-    command += "QV_NGIRCD_PING_TIMEOUT=" + std::to_string(options.pingTimeoutSeconds) + " ";
   if (options.logCapBytes > 0) command += "QV_NGIRCD_LOG_CAP=" + std::to_string(options.logCapBytes) + " ";
   command += "'" + std::string(QV_NGIRCD_SCRIPT) + "' " + std::to_string(port_) + " '" + state_.path().string() + "'";
   FILE* script = ::popen(command.c_str(), "r");

@@ -18,10 +18,8 @@ class NgircdServer {
   static constexpr std::string_view OperatorName = "qvop";
   static constexpr std::string_view OperatorPassword = "qv-test-oper";
 
-  // The script's own values where 0.
   struct Options {
-    int pingTimeoutSeconds = 0;
-    long logCapBytes = 0;
+    long logCapBytes = 0;  // 0: the script's own
   };
 
   NgircdServer() : NgircdServer(Options{}) {}
