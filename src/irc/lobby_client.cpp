@@ -380,7 +380,10 @@ void LobbyClient::dispatch(const Message& message, std::string_view line, std::i
       const std::string nick(message.param(1));
       out.effects.push_back(effect::NoSuchPlayer{nick, msg(MsgNoSuchPlayer)});
     }
-    fromSession(session_.handle(message, line, nowMs), out);
+    Output sessionOut = session_.handle(message, line, nowMs);
+    // Only an operator's kick decides a game (the match flow reads this).
+    if (message.is("KICK") && isOperator(message)) markOperatorKick(sessionOut);
+    fromSession(std::move(sessionOut), out);
     return;
   }
 
@@ -502,6 +505,14 @@ bool LobbyClient::isOperator(const Message& message) const {
   if (fromServerSide(message)) return true;
   return std::any_of(options_.operators.begin(), options_.operators.end(),
                      [&](const std::string& nick) { return sameNick(nick, message.nick); });
+}
+
+void LobbyClient::markOperatorKick(Output& sessionOut) {
+  for (Effect& e : sessionOut.effects) {
+    if (auto* left = std::get_if<effect::PlayerLeft>(&e); left && left->how == effect::Leave::Kick)
+      left->byOperator = true;
+    else if (auto* kicked = std::get_if<effect::Kicked>(&e)) kicked->byOperator = true;
+  }
 }
 
 bool LobbyClient::mayReply(const PlayerNick& to, std::int64_t nowMs) {

@@ -16,7 +16,8 @@
 //    operator speaks to everybody at once);
 //  - the sender must be a player's nick (nick.h). The operator kinds
 //    ("admintekst:", "versija?:", "nustatymai?:") come only from the server
-//    or from a configured operator nick;
+//    or from a configured operator nick, and a kick decides a game only when
+//    it comes from one of those (effect::PlayerLeft::byOperator);
 //  - "sutikimas:" starts a game only from a player in my offers with a seed
 //    of 1 ... 1000; any other is answered as a busy player is
 //    ("asjauzaidziu:1") and starts nothing;
@@ -83,8 +84,8 @@ struct LobbyOptions {
   bool ignoring = false;
   std::vector<std::string> ignored;
 
-  // IRC nicks (suffix included) allowed to send the operator kinds, besides
-  // the server itself.
+  // IRC nicks (suffix included) allowed to send the operator kinds and whose
+  // kicks decide a game, besides the server itself.
   std::vector<std::string> operators;
 
   // Notice switches of the settings.
@@ -240,6 +241,8 @@ private:
   bool mayReply(const PlayerNick& to, std::int64_t nowMs);
   bool isIgnored(const PlayerNick& player) const;
   bool isOperator(const Message& message) const;
+  // The kick effects of an operator's KICK line carry that it was one.
+  static void markOperatorKick(Output& sessionOut);
   std::string versionReport() const;
   std::string msg(int index, std::initializer_list<std::string_view> args = {}) const;
   void chat(Output& out, ChatTarget target, ChatColour colour, std::string text, std::string peer = {}) const;

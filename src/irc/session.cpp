@@ -83,7 +83,7 @@ std::string describe(const Effect& effect) {
         else if constexpr (std::is_same_v<T, PlayerJoined>) return "PlayerJoined " + e.player.ircNick();
         else if constexpr (std::is_same_v<T, PlayerLeft>)
           return "PlayerLeft " + e.player.ircNick() + " (" + std::string(leaveName(e.how)) + ", reason \"" + e.reason +
-                 "\", by \"" + e.by + "\")";
+                 "\", by \"" + e.by + "\"" + (e.byOperator ? ", an operator" : "") + ")";
         else if constexpr (std::is_same_v<T, NickChanged>)
           return "NickChanged " + e.from.ircNick() + " -> " + e.to.ircNick();
         else if constexpr (std::is_same_v<T, OwnNickChanged>)
@@ -94,7 +94,8 @@ std::string describe(const Effect& effect) {
           return text + "]";
         } else if constexpr (std::is_same_v<T, OwnHostLearned>) return "OwnHostLearned " + e.userAndHost;
         else if constexpr (std::is_same_v<T, NickCollision>) return "NickCollision with " + e.other.ircNick();
-        else if constexpr (std::is_same_v<T, Kicked>) return "Kicked by " + e.by + " (" + e.reason + ")";
+        else if constexpr (std::is_same_v<T, Kicked>)
+          return "Kicked by " + e.by + (e.byOperator ? ", an operator" : "") + " (" + e.reason + ")";
         else if constexpr (std::is_same_v<T, NickInUse>) return "NickInUse " + e.nick;
         else if constexpr (std::is_same_v<T, NickRefused>) return "NickRefused " + e.nick;
         else if constexpr (std::is_same_v<T, Banned>) return "Banned from " + e.channel;
@@ -415,8 +416,9 @@ void Session::onEndOfNames(Output& out) {
   if (!ownListed) players.push_back(own);
   members_ = std::move(players);
   out.effects.push_back(effect::NamesComplete{members_});
-  // Alone in the channel, this client is its operator: the channel is made
-  // secret and the operator status given up.
+  // Alone in the channel, this client is its operator on a server that makes
+  // the first member one: the channel is made secret and the operator status
+  // given up. (Our ngircd makes the lobby channels itself and refuses it.)
   if (members_.size() == 1) push(out.lines, modeLine(settings_.channel, "+s-o", own.ircNick()));
 }
 

@@ -65,11 +65,16 @@ enum class Leave { Quit, Part, Kick, NickChange };
 // A player is no longer in the lobby: quit (reason as the server relays it),
 // left the channel, was kicked (`by` the kicker's nick) or took a nick that
 // is not a player's.
+//
+// `byOperator` (kicks only): the kick came from the server or a configured
+// operator. Only the lobby client knows the operators and sets it
+// (LobbyOptions::operators); the session alone leaves it false.
 struct PlayerLeft {
   PlayerNick player;
   Leave how = Leave::Quit;
   std::string reason;
   std::string by;
+  bool byOperator = false;
   bool operator==(const PlayerLeft&) const = default;
 };
 struct NickChanged {
@@ -101,9 +106,11 @@ struct NickCollision {
   bool operator==(const NickCollision&) const = default;
 };
 // This client was kicked from the lobby channel; the connection is closed.
+// `byOperator` as for PlayerLeft.
 struct Kicked {
   std::string by;
   std::string reason;
+  bool byOperator = false;
   bool operator==(const Kicked&) const = default;
 };
 // The server refused the nick (433 in use, 432 not acceptable); the

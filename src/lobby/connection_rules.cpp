@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "irc/nick.h"
+
 namespace qv::lobby {
 namespace {
 
@@ -23,6 +25,13 @@ std::vector<std::string> operatorNicksFromText(std::string_view text) {
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
   }
+  return nicks;
+}
+
+std::vector<std::string> operatorIrcNicksFromText(std::string_view text) {
+  std::vector<std::string> nicks = operatorNicksFromText(text);
+  for (std::string& nick : nicks)
+    if (!nick.ends_with(irc::NickSuffix)) nick += irc::NickSuffix;
   return nicks;
 }
 

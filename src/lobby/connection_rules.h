@@ -11,6 +11,9 @@ namespace qv::lobby {
 // The operator nicks of QUORVANTA_OPERATORS: comma-separated nick texts,
 // blanks around each trimmed, empty pieces dropped, each kept once.
 std::vector<std::string> operatorNicksFromText(std::string_view text);
+// The same nicks as the server shows them, the suffix added where it is
+// missing: the operators of the lobby core (irc::LobbyOptions::operators).
+std::vector<std::string> operatorIrcNicksFromText(std::string_view text);
 
 // The lobby's idle disconnect: one call per second of the lobby timer.
 inline constexpr int IdleDisconnectSeconds = 1800;

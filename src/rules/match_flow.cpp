@@ -46,6 +46,21 @@ std::string desyncText(text::Language lang, int shot, std::string_view own, std:
          std::string(theirs) + "): the game ends as a draw";
 }
 
+// A kick that no operator made ends the game unrated; `kicked` is the
+// opponent's nick text, empty for this client itself.
+std::string unratedKickText(text::Language lang, std::string_view kicked, std::string_view by,
+                            std::string_view reason) {
+  const std::string kicker(irc::withoutSuffix(by).value_or(by));
+  const std::string why(reason);
+  if (lang == text::Language::Lithuanian) {
+    // "* priešininką X išmetė (...) ne operatorius Y: žaidimas baigtas be reitingo"
+    const std::string who = kicked.empty() ? "* tave" : "* prie\xF0inink\xE0 " + std::string(kicked);
+    return who + " i\xF0met\xEB (" + why + ") ne operatorius " + kicker + ": \xFE" "aidimas baigtas be reitingo";
+  }
+  const std::string who = kicked.empty() ? "* you were" : "* your opponent " + std::string(kicked) + " was";
+  return who + " kicked (" + why + ") by " + kicker + ", who is not an operator: the game ends unrated";
+}
+
 bool samePlayerNick(const irc::PlayerNick& a, const irc::PlayerNick& b) { return irc::sameNick(a.text(), b.text()); }
 
 // The observing lines a player's client handles.
@@ -652,6 +667,13 @@ Output MatchFlow::playerLeft(const irc::effect::PlayerLeft& left) {
     out.append(endGame(Result::Draw, false));
     return out;
   }
+  if (left.how == irc::effect::Leave::Kick && !left.byOperator) {
+    // Anyone who got the channel's operator status could kick: only an operator's kick decides.
+    s_.endResult = 3;
+    out.append(endGame(Result::Draw, false));
+    chat(out, irc::ChatColour::Red, unratedKickText(language_, left.player.text(), left.by, left.reason));
+    return out;
+  }
   s_.endResult = 1;
   if (left.how == irc::effect::Leave::Quit) {
     out.append(endGame(Result::Won, true));
@@ -663,16 +685,22 @@ Output MatchFlow::playerLeft(const irc::effect::PlayerLeft& left) {
   return out;
 }
 
-Output MatchFlow::ownKicked(std::string_view by, std::string_view reason) {
+Output MatchFlow::ownKicked(const irc::effect::Kicked& kicked) {
   Output out;
   if (shotInProgress_ && s_.onlineGame) {
-    defer(OwnKick{std::string(by), std::string(reason)}, out);
+    defer(kicked, out);
     return out;
   }
   if (!s_.onlineGame) return out;
+  if (!kicked.byOperator) {
+    s_.endResult = 3;
+    out.append(endGame(Result::Draw, false));
+    chat(out, irc::ChatColour::Red, unratedKickText(language_, {}, kicked.by, kicked.reason));
+    return out;
+  }
   s_.endResult = 2;
   out.append(endGame(Result::Lost, true));
-  chat(out, irc::ChatColour::Red, msg(MsgOwnKicked) + std::string(reason) + ")");
+  chat(out, irc::ChatColour::Red, msg(MsgOwnKicked) + kicked.reason + ")");
   return out;
 }
 
@@ -715,8 +743,8 @@ Output MatchFlow::handleDeferred(std::int64_t nowMs) {
             out.append(nickChanged(e.from, e.to, nowMs));
           } else if constexpr (std::is_same_v<E, irc::effect::PlayerLeft>) {
             out.append(playerLeft(e));
-          } else if constexpr (std::is_same_v<E, OwnKick>) {
-            out.append(ownKicked(e.by, e.reason));
+          } else if constexpr (std::is_same_v<E, irc::effect::Kicked>) {
+            out.append(ownKicked(e));
           } else {
             out.append(connectionLost());
           }
@@ -1153,7 +1181,7 @@ Output routeLobbyEffect(MatchFlow& flow, const irc::Effect& lobbyEffect, sim::Ga
         } else if constexpr (std::is_same_v<E, fx::PlayerLeft>) {
           return flow.playerLeft(e);
         } else if constexpr (std::is_same_v<E, fx::Kicked>) {
-          return flow.ownKicked(e.by, e.reason);
+          return flow.ownKicked(e);
         } else if constexpr (std::is_same_v<E, fx::Disconnected>) {
           return flow.connectionLost();
         } else {

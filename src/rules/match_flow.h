@@ -267,8 +267,10 @@ class MatchFlow final : public rules::ResultReporter {
   // ---- what the lobby core reports ------------------------------------
   Output peerLine(const irc::effect::PeerLine& line, std::int64_t nowMs);
   Output nickChanged(const irc::PlayerNick& from, const irc::PlayerNick& to, std::int64_t nowMs);
+  // A kick decides the game only when an operator made it (byOperator): the
+  // kicked side loses. Anyone else's kick ends the game unrated (a draw).
   Output playerLeft(const irc::effect::PlayerLeft& left);
-  Output ownKicked(std::string_view by, std::string_view reason);
+  Output ownKicked(const irc::effect::Kicked& kicked);
   Output connectionLost();
   // The lobby's one-second timer (any period does).
   Output tick(std::int64_t nowMs);
@@ -330,12 +332,9 @@ class MatchFlow final : public rules::ResultReporter {
   void updateIdleClocks(std::int64_t nowMs);
   bool waitingForOpponent() const;
   // What arrived during a shot, handled after it (see the top of this file).
-  struct OwnKick {
-    std::string by, reason;
-  };
   struct ConnectionEnd {};
-  using Deferred = std::variant<irc::effect::PeerLine, irc::effect::NickChanged, irc::effect::PlayerLeft, OwnKick,
-                                ConnectionEnd>;
+  using Deferred = std::variant<irc::effect::PeerLine, irc::effect::NickChanged, irc::effect::PlayerLeft,
+                                irc::effect::Kicked, ConnectionEnd>;
   bool defer(Deferred event, Output& out);
   Output handleDeferred(std::int64_t nowMs);
   std::optional<sim::ShotParams> acceptableShot(std::string_view payload, std::string& why) const;

@@ -597,6 +597,37 @@ TEST(LobbyClient, ChecksumQuestionAndAnswer) {
                {ChatLine{ChatTarget::Game, "", ChatColour::Navy, "<alice> nice"}}, "game chat");
 }
 
+// Whoever got the channel's operator status can kick; the effects say
+// whether the kick came from the server or a configured operator, which is
+// what lets it decide a game.
+TEST(LobbyClient, KicksSayWhetherAnOperatorMadeThem) {
+  struct Case {
+    const char* what;
+    std::string kicker;  // the KICK line's prefix
+    std::string by;
+    bool byOperator;
+  };
+  const std::vector<Case> cases = {
+      {"a configured operator", ":Boss^2000fdsa!~b@10.0.0.1 ", "Boss^2000fdsa", true},
+      {"the server", Server, "irc.quorvanta.local", true},
+      {"a player", from(Carol), "carol^1490fdsa", false},
+      {"a longer nick", ":xboss^2000fdsa!~b@10.0.0.1 ", "xboss^2000fdsa", false},
+      {"the operator's nick text without the suffix", ":boss^2000!~b@10.0.0.1 ", "boss^2000", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LobbyOptions options = english();
+    options.operators = {"boss^2000fdsa"};
+    LobbyClient alice = inLobby(options);
+    play(alice, {{c.kicker + "KICK #qvrtpl bob-b^1480fdsa :out", {},
+                  {PlayerLeft{Bob, Leave::Kick, "out", c.by, c.byOperator},
+                   lobby(ChatColour::Red, "* bob-b^1480 was kicked (out)")}}});
+    play(alice, {{c.kicker + "KICK #qvrtpl alice^1500fdsa :out", {},
+                  {Kicked{c.by, "out", c.byOperator}, lobby(ChatColour::Red, "* alice^1500 was kicked (out)"),
+                   ServiceLogOff{"alice"}, CloseConnection{}}}});
+  }
+}
+
 TEST(LobbyClient, ConnectionNoticesAndTheEndOfTheConnection) {
   LobbyClient alice = inLobby();
   alice.handleLine(toAlice(Bob, "pasiulymas:1"), 0);

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -161,7 +163,7 @@ TEST_F(NgircdWire, RegistersJoinsAndLearnsItsOwnHost) {
   ASSERT_TRUE(names);
   const auto namesMessage = parseLine(*names);
   EXPECT_EQ(namesMessage->param(2), "#qvrtpl");
-  EXPECT_EQ(namesMessage->trailing(), "@" + Alice.ircNick());
+  EXPECT_EQ(namesMessage->trailing(), Alice.ircNick()) << "alone in the lobby channel but not its operator";
   EXPECT_EQ(parseNamesEntry(namesMessage->trailing()), Alice);
   ASSERT_TRUE(client.waitForNumeric(366));
 
@@ -263,6 +265,104 @@ TEST_F(NgircdWire, PingIsAnsweredWithItsToken) {
   EXPECT_TRUE(client.waitForNumeric(366));
 }
 
+// The server's IRC operator (support/ngircd_server.h) under `nick`.
+void becomeOperator(Client& client, const PlayerNick& nick) {
+  client.registerAs(nick, "op");
+  client.send("oper " + std::string(qv::test::NgircdServer::OperatorName) + " " +
+              std::string(qv::test::NgircdServer::OperatorPassword) + "\r");
+  ASSERT_TRUE(client.waitForNumeric(381)) << "not made an IRC operator";
+}
+
+// The lobby channels are the server's own: whoever joins one first is not its
+// operator and can neither take the status nor kick. Only the server's IRC
+// operator is made the channel's operator as it joins.
+TEST_F(NgircdWire, NobodyBecomesALobbyChannelsOperatorByJoiningFirst) {
+  int round = 0;
+  for (const std::string channel : {"#qvrtpl", "#qvrtsn"}) {
+    SCOPED_TRACE(channel);
+    const std::string tag(1, static_cast<char>('a' + round++));
+    const PlayerNick mallory{"mallory" + tag, 1600, false};
+    const PlayerNick victim{"victim" + tag, 1500, false};
+    Client first(port());
+    first.registerAs(mallory, "evil");
+    first.send(joinLine(channel));
+    const auto names = first.waitForNumeric(353);
+    ASSERT_TRUE(names);
+    EXPECT_EQ(parseLine(*names)->trailing(), mallory.ircNick()) << "no \"@\" for the first to join";
+    // What a lone lobby client asks for, and the status itself: both refused.
+    first.send(modeLine(channel, "+s-o", mallory.ircNick()));
+    EXPECT_TRUE(first.waitForNumeric(482));
+    first.send(modeLine(channel, "+o", mallory.ircNick()));
+    EXPECT_TRUE(first.waitForNumeric(482));
+
+    Client player(port());
+    player.registerAs(victim, "pc");
+    player.send(joinLine(channel));
+    ASSERT_TRUE(player.waitForNumeric(366));
+    first.send("kick " + channel + " " + victim.ircNick() + " :out\r");
+    EXPECT_TRUE(first.waitForNumeric(482));
+    // The player is still in: it hears what comes next, and no kick came first.
+    first.send(privmsgLine(channel, "kantekst:still here"));
+    const auto next = player.waitFor([](const Message& m) { return m.is("KICK") || m.is("PRIVMSG"); });
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(parseLine(*next)->is("PRIVMSG")) << *next;
+
+    Client op(port());
+    becomeOperator(op, PlayerNick{"boss" + tag, 2000, false});
+    op.send(joinLine(channel));
+    const auto opNames = op.waitForNumeric(353);
+    ASSERT_TRUE(opNames);
+    EXPECT_NE(parseLine(*opNames)->trailing().find("@boss" + tag + "^2000fdsa"), std::string_view::npos) << *opNames;
+    op.send("kick " + channel + " " + victim.ircNick() + " :out\r");
+    const auto kick = player.waitForCommand("KICK");
+    ASSERT_TRUE(kick);
+    EXPECT_EQ(parseLine(*kick)->param(1), victim.ircNick());
+  }
+}
+
+// ngircd 26.1 and a client whose line holds a NUL byte with more than a
+// line's worth behind it: the server stops reading that client and spins.
+// Once the client has gone, every line for it is a write error, logged on
+// every turn of the loop until the ping timeout. The log stays within its
+// cap, and the server goes on serving all the while.
+TEST(NgircdLog, AClientsNulByteCannotFillTheDisk) {
+  constexpr long Cap = 256 * 1024;
+  const qv::test::NgircdServer server({.logCapBytes = Cap});
+  ASSERT_TRUE(server.running());
+  const PlayerNick mallory{"mallory", 1600, false};
+  {
+    Client evil(server.port());
+    evil.registerAs(mallory, "evil");
+    // All the server sent is read first, so the close below is a plain one
+    // and the server surely takes in the lines before it.
+    evil.send(std::string("PING :x\r"));
+    ASSERT_TRUE(evil.waitForCommand("PONG"));
+    std::string burst = "privmsg " + mallory.ircNick() + " :a" + std::string(1, '\0') + "b\r\n";
+    for (int i = 0; i < 12; ++i) burst += "privmsg " + mallory.ircNick() + " :" + std::string(60, 'x') + "\r\n";
+    evil.send(burst + "quit :bye\r\n");
+  }
+  // Lines for the gone client: from the second on, each write fails.
+  Client other(server.port());
+  other.registerAs(Alice, "pc");
+  const auto cut = [&] {
+    return qv::test::slurp(server.logPath()).find("[ngircd.sh] the log is cut") != std::string::npos;
+  };
+  const auto deadline = steady_clock::now() + ReplyWait;
+  while (!cut() && steady_clock::now() < deadline) {
+    other.send(privmsgLine(mallory.ircNick(), "kantekstpriv:are you there"));
+    ::poll(nullptr, 0, 20);
+  }
+  const auto size = [&] { return static_cast<long>(std::filesystem::file_size(server.logPath())); };
+  ASSERT_TRUE(cut()) << "the log was never cut, at " << size() << " bytes";
+  EXPECT_LE(size(), Cap + 100);
+  // Neither blocked on its log nor killed by it: a newcomer is welcomed
+  // while the flood goes on.
+  Client newcomer(server.port());
+  newcomer.registerAs(Bob, "pc");
+  EXPECT_EQ(::kill(server.pid(), 0), 0);
+  EXPECT_LE(size(), Cap + 100);
+}
+
 SessionSettings lobby(const PlayerNick& own) { return SessionSettings{own, "#qvrtpl", "Desk-PC", {}, 60'000}; }
 
 template <typename E>
@@ -355,6 +455,74 @@ std::vector<E> all(const std::vector<Effect>& effects) {
   for (const Effect& e : effects)
     if (const auto* item = std::get_if<E>(&e)) found.push_back(*item);
   return found;
+}
+
+// Who may kick on the real server, and what the lobby cores make of it: the
+// IRC operator whose nick the settings name makes kicks that decide games,
+// the same status in anyone else's hands does not; the first member of a
+// tournament channel is its operator, and a kick there ends nothing. (Five
+// connections: the server's limit for one address.)
+TEST_F(NgircdWire, LobbyClientsTellAConfiguredOperatorsKickFromAnyoneElses) {
+  const PlayerNick boss{"boss", 2000, false};
+  const PlayerNick rogue{"rogue", 2000, false};
+  const PlayerNick mallory{"mallory", 1600, false};
+  auto client = [](const PlayerNick& own, const char* computer) {
+    LobbyOptions options;
+    options.language = qv::text::Language::English;
+    options.operators = {"Boss^2000fdsa"};
+    return LobbyClient(SessionSettings{own, "#qvrtpl", computer, {}, 60'000}, options);
+  };
+  Client aliceSocket(port()), bobSocket(port());
+  LobbyClient alice = client(Alice, "alice-pc"), bob = client(Bob, "bob-pc");
+  std::vector<Effect> aliceSaw, bobSaw;
+  aliceSocket.carryOut(alice.connected(0), aliceSaw);
+  ASSERT_TRUE(aliceSocket.driveUntil<effect::OwnHostLearned>(alice, aliceSaw));
+  bobSocket.carryOut(bob.connected(0), bobSaw);
+  ASSERT_TRUE(bobSocket.driveUntil<effect::OwnHostLearned>(bob, bobSaw));
+  Client rogueSocket(port()), bossSocket(port());
+  becomeOperator(rogueSocket, rogue);
+  becomeOperator(bossSocket, boss);
+  for (Client* op : {&rogueSocket, &bossSocket}) {
+    op->send(joinLine("#qvrtpl"));
+    ASSERT_TRUE(op->waitForNumeric(366));
+  }
+  auto nextKick = [&] {
+    std::optional<effect::PlayerLeft> left;
+    while (!left || left->how != effect::Leave::Kick) {
+      left = aliceSocket.driveUntil<effect::PlayerLeft>(alice, aliceSaw);
+      if (!left) break;
+    }
+    return left;
+  };
+
+  rogueSocket.send("kick #qvrtpl " + Bob.ircNick() + " :rogue\r");
+  EXPECT_EQ(bobSocket.driveUntil<effect::Kicked>(bob, bobSaw), (effect::Kicked{rogue.ircNick(), "rogue", false}));
+  EXPECT_EQ(nextKick(), (effect::PlayerLeft{Bob, effect::Leave::Kick, "rogue", rogue.ircNick(), false}));
+
+  // Mallory makes tournament 17's channel before anyone else: she is its
+  // operator and kicks Alice out of it. Alice stays in the lobby, connected.
+  Client mallorySocket(port());
+  mallorySocket.registerAs(mallory, "evil");
+  mallorySocket.send(joinLine("#qvrtpl-17"));
+  const auto names = mallorySocket.waitForNumeric(353);
+  ASSERT_TRUE(names);
+  EXPECT_EQ(parseLine(*names)->trailing(), "@" + mallory.ircNick());
+  mallorySocket.send(joinLine("#qvrtpl"));
+  ASSERT_TRUE(aliceSocket.driveUntil<effect::PlayerJoined>(alice, aliceSaw));
+  aliceSocket.carryOut(alice.joinTournament("17"), aliceSaw);
+  ASSERT_TRUE(aliceSocket.driveUntil<effect::TournamentNames>(alice, aliceSaw));
+  mallorySocket.send("kick #qvrtpl-17 " + Alice.ircNick() + " :mine\r");
+  ASSERT_TRUE(mallorySocket.waitForCommand("KICK"));
+  mallorySocket.send(privmsgLine(Alice.ircNick(), "kantekstpriv:after the kick"));
+  ASSERT_TRUE(aliceSocket.driveUntil<effect::PrivateMessage>(alice, aliceSaw));
+  EXPECT_TRUE(all<effect::Kicked>(aliceSaw).empty());
+  EXPECT_TRUE(all<effect::CloseConnection>(aliceSaw).empty());
+  EXPECT_TRUE(alice.session().inChannel());
+
+  bossSocket.send("kick #qvrtpl " + mallory.ircNick() + " :boss\r");
+  EXPECT_EQ(nextKick(), (effect::PlayerLeft{mallory, effect::Leave::Kick, "boss", boss.ircNick(), true}));
+  bossSocket.send("kick #qvrtpl " + Alice.ircNick() + " :boss\r");
+  EXPECT_EQ(aliceSocket.driveUntil<effect::Kicked>(alice, aliceSaw), (effect::Kicked{boss.ircNick(), "boss", true}));
 }
 
 TEST_F(NgircdWire, LobbyClientsAgreeOnAGameThatHostileLinesCannotStart) {

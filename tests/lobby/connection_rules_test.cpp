@@ -17,6 +17,9 @@ TEST(OperatorNicks, CommaSeparatedTrimmedOnceEach) {
       {"a b,c", {"a b", "c"}},  // inner blanks are the nick's own; it simply never matches
   };
   for (const auto& c : cases) EXPECT_EQ(operatorNicksFromText(c.text), c.nicks) << '"' << c.text << '"';
+  // As the server shows them: the suffix added where it is missing.
+  EXPECT_EQ(operatorIrcNicksFromText(" admin^2000 , op^1500fdsa,"),
+            (std::vector<std::string>{"admin^2000fdsa", "op^1500fdsa"}));
 }
 
 TEST(IdleClock, DisconnectsAtThe1800thIdleSecondOnce) {

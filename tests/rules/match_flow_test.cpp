@@ -473,32 +473,67 @@ TEST(Inactivity, AnEarlyClaimOrOneOnTheClaimersOwnTurnIsADraw) {
 // ---- connection ends -----------------------------------------------------
 
 TEST(ConnectionEnds, EachEndsTheGameOnceWithItsResult) {
+  using irc::effect::Leave;
   struct Case {
     const char* name;
-    int reporter;
     Result result;
+    int endResult;
     bool record;
+    const char* chat;  // the game chat's line, "" for none
     std::function<Output(Match&)> event;
   };
+  // Only an operator's kick decides; anyone else who got the channel's
+  // operator status ends the game unrated, whichever side was kicked.
   const Case cases[] = {
-      {"own connection lost", 0, Result::Lost, false, [](Match& m) { return m.a.flow.connectionLost(); }},
-      {"opponent quit", 0, Result::Won, true,
-       [](Match& m) { return m.a.flow.playerLeft({m.b.playing(), irc::effect::Leave::Quit, "bye", ""}); }},
-      {"opponent kicked", 0, Result::Won, true,
-       [](Match& m) { return m.a.flow.playerLeft({m.b.playing(), irc::effect::Leave::Kick, "flood", "op"}); }},
-      {"own kick", 0, Result::Lost, true, [](Match& m) { return m.a.flow.ownKicked("op", "flood"); }},
+      {"own connection lost", Result::Lost, 2, false, "", [](Match& m) { return m.a.flow.connectionLost(); }},
+      {"opponent quit", Result::Won, 1, true, "* bob^1480_ has left (bye)",
+       [](Match& m) { return m.a.flow.playerLeft({m.b.playing(), Leave::Quit, "bye", ""}); }},
+      {"opponent kicked by an operator", Result::Won, 1, true, "* your opponent bob^1480_ was kicked (flood)",
+       [](Match& m) { return m.a.flow.playerLeft({m.b.playing(), Leave::Kick, "flood", "op^2000fdsa", true}); }},
+      {"opponent kicked by someone else", Result::Draw, 3, false,
+       "* your opponent bob^1480_ was kicked (flood) by mal^1500, who is not an operator: the game ends unrated",
+       [](Match& m) { return m.a.flow.playerLeft({m.b.playing(), Leave::Kick, "flood", "mal^1500fdsa", false}); }},
+      {"own kick by an operator", Result::Lost, 2, true, "* you were kicked (flood)",
+       [](Match& m) { return m.a.flow.ownKicked({"op^2000fdsa", "flood", true}); }},
+      {"own kick by someone else", Result::Draw, 3, false,
+       "* you were kicked (flood) by mal^1500, who is not an operator: the game ends unrated",
+       [](Match& m) { return m.a.flow.ownKicked({"mal^1500fdsa", "flood", false}); }},
   };
   for (const Case& c : cases) {
     Match m(GameKind::EightBall);
     m.ready();
     m.carry(0, c.event(m));
+    EXPECT_EQ(m.a.s.endResult, c.endResult) << c.name;
     m.carry(0, c.event(m));  // a second time changes nothing
     m.carry(0, m.a.flow.connectionLost());
     EXPECT_EQ(countOf<effect::ReportResult>(m.a.effects), 1) << c.name;
     EXPECT_EQ(lastOf<effect::ReportResult>(m.a.effects)->result, c.result) << c.name;
     EXPECT_EQ(countOf<effect::WriteRecord>(m.a.effects), c.record ? 1 : 0) << c.name;
+    EXPECT_EQ(m.a.s.endResult, c.endResult) << c.name;
+    const auto chat = lastOf<effect::ChatLine>(m.a.effects);
+    if (*c.chat) {
+      ASSERT_TRUE(chat) << c.name;
+      EXPECT_EQ(chat->text, c.chat) << c.name;
+    }
     EXPECT_FALSE(m.a.flow.mayShoot()) << c.name;
   }
+}
+
+TEST(ConnectionEnds, AnUnratedKickIsToldInLithuanianToo) {
+  sim::TableState s;
+  MatchFlow flow(s, text::Language::Lithuanian);
+  GameStart start;
+  start.own = nick("alice", 1500);
+  start.opponent = nick("bob", 1480, true);
+  start.ownBreaks = true;
+  flow.start(start);
+  flow.nickChanged(nick("bob", 1480), nick("bob", 1480, true), 0);
+  const Output out = flow.playerLeft({nick("bob", 1480, true), irc::effect::Leave::Kick, "x", "mal^1500fdsa"});
+  const auto chat = lastOf<effect::ChatLine>(out.effects);
+  ASSERT_TRUE(chat);
+  EXPECT_EQ(chat->text, "* prie\xF0inink\xE0 bob^1480_ i\xF0met\xEB (x) ne operatorius mal^1500: \xFE"
+                        "aidimas baigtas be reitingo");
+  EXPECT_EQ(lastOf<effect::ReportResult>(out.effects)->result, Result::Draw);
 }
 
 TEST(ConnectionEnds, TheOpponentsRatingIsTheOneAtTheStart) {
@@ -582,7 +617,7 @@ TEST(DuringAShot, TheShotThatEndsTheGameDecidesItWhateverArrivesMeanwhile) {
          return r.flow.peerLine({shooter.playing(), "pabegau:", "1", false}, m.now);
        }},
       {"the receiver's connection ends", [](Match&, Side&, Side& r) { return r.flow.connectionLost(); }},
-      {"the receiver is kicked", [](Match&, Side&, Side& r) { return r.flow.ownKicked("op", "flood"); }},
+      {"the receiver is kicked", [](Match&, Side&, Side& r) { return r.flow.ownKicked({"op", "flood", true}); }},
   };
   for (const Case& c : cases) {
     Match m(GameKind::EightBall, Seed);

@@ -27,15 +27,16 @@ std::uint16_t freePort() {
 
 }  // namespace
 
-NgircdServer::NgircdServer() {
+NgircdServer::NgircdServer(const Options& options) {
   if (state_.path().empty()) return;
   port_ = freePort();
   // Without the server's flood throttle: the tests wait for replies rather
   // than sleeping, and the throttle only stretched every exchange (a
   // QV_NGIRCD_MAX_PENALTY in the environment still wins).
-  const std::string command = std::string("QV_NGIRCD_MAX_PENALTY=\"${QV_NGIRCD_MAX_PENALTY-0}\" '") +
-                              QV_NGIRCD_SCRIPT + "' " + std::to_string(port_) + " '" +
-                              state_.path().string() + "'";
+  std::string command = std::string("QV_NGIRCD_MAX_PENALTY=\"${QV_NGIRCD_MAX_PENALTY-0}\" ") +
+                        "QV_NGIRCD_OPERATOR='" + std::string(OperatorName) + " " + std::string(OperatorPassword) + "' ";
+  if (options.logCapBytes > 0) command += "QV_NGIRCD_LOG_CAP=" + std::to_string(options.logCapBytes) + " ";
+  command += "'" + std::string(QV_NGIRCD_SCRIPT) + "' " + std::to_string(port_) + " '" + state_.path().string() + "'";
   FILE* script = ::popen(command.c_str(), "r");
   if (!script) return;
   char pid[32] = {};

@@ -13,6 +13,7 @@
 
 #include "irc/line_cutter.h"
 #include "irc/message.h"
+#include "support/ngircd_server.h"
 
 namespace qv::test {
 
@@ -50,6 +51,12 @@ class RawIrcClient {
     send("user " + user + " a2 a3 a4");
     send("nick " + ircNick);
     return waitForLine([](const irc::Message& m) { return m.numeric() == 1; });
+  }
+  // Becomes the test server's IRC operator (support/ngircd_server.h): the
+  // channel operator of each lobby channel it joins afterwards.
+  bool becomeOperator() {
+    send("oper " + std::string(NgircdServer::OperatorName) + " " + std::string(NgircdServer::OperatorPassword));
+    return waitForLine([](const irc::Message& m) { return m.numeric() == 381; });
   }
   bool join(const std::string& channel) {
     send("join " + channel);

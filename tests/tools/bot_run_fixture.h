@@ -31,9 +31,12 @@ inline constexpr int GameWaitMs = 170000;  // whole games: the bots' own --timeo
 // One bot process and its log.
 class BotProcess {
  public:
-  BotProcess(const std::filesystem::path& log, const QStringList& args, const QString& tempDir = {}) : log_(log) {
+  BotProcess(const std::filesystem::path& log, const QStringList& args, const QString& tempDir = {},
+             const QProcessEnvironment& extra = {})
+      : log_(log) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!tempDir.isEmpty()) env.insert("TMPDIR", tempDir);
+    env.insert(extra);
     // The service counts registrations per client address: each test is a
     // client of its own.
     env.insert("QUORVANTA_SERVICE_CLIENT", QString::fromStdString("bot-" + qv::test::uniqueLetters(12)));

@@ -20,6 +20,7 @@
 #include "bot_run_fixture.h"
 #include "support/ngircd_server.h"
 #include "irc/nick.h"
+#include "support/raw_irc_client.h"
 #include "support/files.h"
 #include "support/service_fixture.h"
 #include "support/unique_names.h"
@@ -381,6 +382,81 @@ TEST_F(BotRun, AskingToWatchASnookerFrameGetsNoAnswer) {
   for (const QJsonObject& refused : a.events("refused"))
     if (refused.value("what").toString().contains("koordinates?:")) return;
   ADD_FAILURE() << "the player did not refuse the request";
+}
+
+// Kicks during a game between two bots. A hostile player who was in the
+// lobby channel before them cannot take the operator status or kick; the
+// server's IRC operator can. Its kick decides the game only when the bots'
+// settings name it an operator: the kicked bot loses and the other wins,
+// and both ratings are stored. Otherwise the game ends unrated on both
+// sides and no rating moves.
+TEST_F(BotRun, OnlyAConfiguredOperatorsKickDecidesAGame) {
+  using qv::test::RawIrcClient;
+  using qv::irc::Message;
+  const std::string malloryNick = uniqueName("mal") + "^1500fdsa";
+  RawIrcClient mallory("127.0.0.5");
+  ASSERT_TRUE(mallory.connectTo(ircPort()));
+  ASSERT_TRUE(mallory.registerAs(malloryNick, "evil"));
+  ASSERT_TRUE(mallory.join("#qvrtpl"));  // the channel's first member
+  const std::string opNick = uniqueName("boss") + "^2000";
+  RawIrcClient op("127.0.0.6");
+  ASSERT_TRUE(op.connectTo(ircPort()));
+  ASSERT_TRUE(op.registerAs(opNick + "fdsa", "op"));
+  ASSERT_TRUE(op.becomeOperator());
+  ASSERT_TRUE(op.join("#qvrtpl"));
+
+  for (const bool configured : {false, true}) {
+    SCOPED_TRACE(configured ? "a configured operator" : "an operator the settings do not name");
+    const std::string stayer = uniqueName("kst");
+    const std::string kicked = uniqueName("kkd");
+    qv::test::TempDir tmpA("qv-bot-tmp-a");
+    qv::test::TempDir tmpB("qv-bot-tmp-b");
+    QProcessEnvironment settings;
+    settings.insert("QUORVANTA_OPERATORS", configured ? QString::fromStdString(opNick) : QString("someone^1500"));
+    const std::string round = configured ? "op" : "rogue";
+    BotProcess a(logFile(("kick-a-" + round + ".log").c_str()),
+                 common(stayer, "127.0.0.2", "pool", "120") +
+                     QStringList{"--register", "--accept", "--seed", "12"},
+                 QString::fromStdString(tmpA.path().string()), settings);
+    BotProcess b(logFile(("kick-b-" + round + ".log").c_str()),
+                 common(kicked, "127.0.0.3", "pool", "120") +
+                     QStringList{"--register", "--challenge", QString::fromStdString(stayer)},
+                 QString::fromStdString(tmpB.path().string()), settings);
+    // Three shots with power played: a decided game would be rated.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      return std::filesystem::exists(tmpA.path() / (stayer + "repun1.txt")) &&
+             std::filesystem::exists(tmpB.path() / (kicked + "repun1.txt"));
+    }, GameWaitMs));
+    const std::string target = kicked + "^1500_fdsa";
+    for (const std::string& attempt : {"mode #qvrtpl +o " + malloryNick, "kick #qvrtpl " + target + " :out"}) {
+      mallory.send(attempt);
+      EXPECT_TRUE(mallory.waitForLine([](const Message& m) { return m.numeric() == 482; })) << attempt;
+    }
+    op.send("kick #qvrtpl " + target + " :out");
+
+    EXPECT_EQ(a.waitForExit(GameWaitMs), 0) << a.errors();
+    EXPECT_EQ(b.waitForExit(GameWaitMs), 1) << "kicked: " << b.errors();
+    const auto aResults = a.events("result");
+    ASSERT_EQ(aResults.size(), 1u);
+    const int won = qv::web::newRating(1500, 1500, true);
+    const int lost = qv::web::newRating(1500, 1500, false);
+    EXPECT_EQ(aResults[0].value("result").toString(), configured ? "won" : "draw");
+    EXPECT_EQ(storedRecord(root(), stayer, qv::web::GameChoice::Pool).at(qv::web::field::Rating),
+              std::to_string(configured ? won : 1500));
+    EXPECT_EQ(storedRecord(root(), kicked, qv::web::GameChoice::Pool).at(qv::web::field::Rating),
+              std::to_string(configured ? lost : 1500));
+    // The kicked bot reported its end before it gave up: nothing is left to
+    // score at its next login.
+    const auto bResults = b.events("result");
+    ASSERT_EQ(bResults.size(), 1u);
+    EXPECT_EQ(bResults[0].value("result").toString(), configured ? "lost" : "draw");
+    EXPECT_FALSE(std::filesystem::exists(tmpB.path() / (kicked + "repun1.txt")));
+    EXPECT_FALSE(std::filesystem::exists(tmpA.path() / (stayer + "repun1.txt")));
+    bool told = false;
+    for (const QJsonObject& line : a.events("chat"))
+      told = told || line.value("text").toString().contains("who is not an operator");
+    EXPECT_EQ(told, !configured) << "the unrated end is told in the game chat";
+  }
 }
 
 TEST_F(BotRun, TimeoutEndsWithThreeAfterJoining) {

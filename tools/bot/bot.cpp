@@ -11,6 +11,7 @@
 #include "irc/message.h"
 #include "irc/net/lobby_connection.h"
 #include "irc/nick.h"
+#include "lobby/connection_rules.h"
 #include "text/messages.h"
 #include "web/net/http_client.h"
 #include "web/net/service_login.h"
@@ -117,6 +118,8 @@ void Bot::start() {
   settings.computerName = QSysInfo::machineHostName().toStdString();
   irc::LobbyOptions lobby;
   lobby.language = text::Language::English;
+  // The desktop's setting: whose kicks decide a game, who may send the operator texts.
+  lobby.operators = qv::lobby::operatorIrcNicksFromText(qEnvironmentVariable("QUORVANTA_OPERATORS").toStdString());
   connection_ = std::make_unique<irc::LobbyConnection>(settings, lobby);
 
   GameShellSettings play;
@@ -272,7 +275,11 @@ void Bot::onEffect(const irc::Effect& effect) {
         } else if constexpr (std::is_same_v<T, e::Ignored>) {
           log("ignored", {{"line", x.line}, {"why", x.why}});
         } else if constexpr (std::is_same_v<T, e::Kicked>) {
-          fail("kicked by " + x.by + ": " + x.reason);
+          // The kick ends a running game (lost, or unrated when no operator
+          // made it): its result is reported before the bot gives up.
+          const std::string what = "kicked by " + x.by + ": " + x.reason;
+          if (game_ && game_->inGame()) kickedInGame_ = what;
+          else fail(what);
         } else if constexpr (std::is_same_v<T, e::NickInUse>) {
           fail("nick in use: " + x.nick);
         } else if constexpr (std::is_same_v<T, e::NickRefused>) {
@@ -308,6 +315,10 @@ void Bot::maybeAccept() {
 void Bot::onGameOver(match::Result result) {
   ++gamesFinished_;
   log("game-end", {{"games", static_cast<long long>(gamesFinished_)}, {"result", std::string(resultName(result))}});
+  if (kickedInGame_) {
+    fail(*kickedInGame_);
+    return;
+  }
   if (tournament_) {
     // A tournament goes on until it is finished.
     tournament_->gameOver();

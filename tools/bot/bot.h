@@ -68,6 +68,8 @@ class Bot : public QObject {
   bool observeAsked_ = false;
   int gamesStarted_ = 0;
   int gamesFinished_ = 0;
+  // Kicked while a game ran: the bot gives up once the game's end is reported.
+  std::optional<std::string> kickedInGame_;
   bool finishing_ = false;
   bool done_ = false;
   int status_ = ExitDone;

@@ -129,8 +129,7 @@ irc::LobbyOptions LobbyLink::currentOptions() const {
   o.ignoring = s.ignoreListOn != 0;
   o.ignored = files::loadIgnoreList(files::ignoreListPath());
   const char* operators = std::getenv("QUORVANTA_OPERATORS");
-  for (const std::string& nick : operatorNicksFromText(operators ? operators : ""))
-    o.operators.push_back(nick.ends_with(irc::NickSuffix) ? nick : nick + std::string(irc::NickSuffix));
+  o.operators = operatorIrcNicksFromText(operators ? operators : "");
   o.joinLeaveNotices = s.notifyJoins != 0;
   o.offerNotices = s.notifyOffers != 0;
   o.eventNotices = s.notifyGames != 0;

@@ -166,6 +166,15 @@ class LobbyWireTest : public LobbyTest {
     EXPECT_TRUE(raw->join(channel));
     return raw;
   }
+  // The same as the server's IRC operator: the channel's operator.
+  std::unique_ptr<RawIrcClient> operatorPlayer(const std::string& nickText, const char* address = "127.0.0.4") {
+    auto raw = std::make_unique<RawIrcClient>(address);
+    EXPECT_TRUE(raw->connectTo(ircd_.port()));
+    EXPECT_TRUE(raw->registerAs(nickText + "fdsa", "op"));
+    EXPECT_TRUE(raw->becomeOperator());
+    EXPECT_TRUE(raw->join("#qvrtpl"));
+    return raw;
+  }
 
   test::NgircdServer ircd_;
   std::string root_;
@@ -645,6 +654,91 @@ TEST_F(LobbyWireTest, TheOpponentsDrawOfferIsAskedOnceAGame) {
   EXPECT_TRUE(s.myTurn);
 }
 
+// Kicks during a game. A hostile player who was in the lobby channel before
+// anyone else cannot take the operator status or kick anybody, and the game
+// goes on. The server's IRC operator can kick: when the settings name it an
+// operator, the kick decides the game (the kicked side loses); when they do
+// not, the game ends unrated, and says why.
+TEST_F(LobbyWireTest, OnlyAConfiguredOperatorsKickDecidesAGame) {
+  const std::string malloryNick = test::uniqueName("mal") + "^1500";
+  auto mallory = rawPlayer(malloryNick, "127.0.0.5");  // the channel's first member
+  const std::string rogueNick = test::uniqueName("rog") + "^2000";
+  const std::string bossNick = test::uniqueName("bos") + "^2000";
+  ::setenv("QUORVANTA_OPERATORS", bossNick.c_str(), 1);
+  logIn();
+  ::unsetenv("QUORVANTA_OPERATORS");
+  auto rogue = operatorPlayer(rogueNick, "127.0.0.6");
+  auto boss = operatorPlayer(bossNick, "127.0.0.7");
+  render::TableWindow& table = *lobby_->tableWindow();
+  const sim::TableState& s = table.tableState();
+  auto* gameChat = table.findChild<irc::ui::ChatView*>();
+  ASSERT_TRUE(gameChat);
+
+  // One game against a raw opponent: it challenges, the desktop accepts.
+  auto play = [&](const std::string& oppNick, const char* address) {
+    auto opp = rawPlayer(oppNick, address);
+    EXPECT_TRUE(waitUntil([&] { return holds(list("playerList"), oppNick) && !table.isVisible(); }));
+    opp->send("privmsg " + ownIrcNick() + " :pasiulymas:1");
+    EXPECT_TRUE(waitUntil([&] { return holds(list("offersToMe"), oppNick); }));
+    select(list("offersToMe"), oppNick);
+    button("acceptButton")->click();
+    EXPECT_TRUE(opp->waitForLine(
+        [&](const irc::Message& m) { return m.is("NICK") && m.trailing() == ownNick() + "_fdsa"; }));
+    opp->send("nick " + oppNick + "_fdsa");
+    EXPECT_TRUE(waitUntil([&] { return s.peersReady; }));
+    return opp;
+  };
+  // Back under the lobby nick: the result was reported.
+  auto reported = [&](RawIrcClient& witness) {
+    return witness.waitForLine([&](const irc::Message& m) { return m.is("NICK") && m.trailing() == ownIrcNick(); });
+  };
+
+  const std::string firstNick = test::uniqueName("opa") + "^1550";
+  auto first = play(firstNick, "127.0.0.4");
+  ASSERT_TRUE(s.onlineGame);
+  mallory->send("mode #qvrtpl +o " + malloryNick + "fdsa");
+  EXPECT_TRUE(mallory->waitForLine([](const irc::Message& m) { return m.numeric() == 482; }));
+  mallory->send("kick #qvrtpl " + firstNick + "_fdsa :lauk");
+  EXPECT_TRUE(mallory->waitForLine([](const irc::Message& m) { return m.numeric() == 482; }));
+  // The game goes on: the opponent's next line arrives in it.
+  first->send("privmsg " + ownNick() + "_fdsa :tekstas:vis dar cia");
+  ASSERT_TRUE(waitUntil([&] { return gameChat->toPlainText().contains("vis dar cia"); }));
+  EXPECT_TRUE(s.onlineGame);
+  EXPECT_TRUE(holds(list("playerList"), firstNick + "_"));
+
+  // The rogue operator's kick: unrated.
+  rogue->send("kick #qvrtpl " + firstNick + "_fdsa :lauk");
+  ASSERT_TRUE(waitUntil([&] { return !s.onlineGame; }));
+  EXPECT_EQ(s.endResult, 3);
+  EXPECT_TRUE(gameChat->toPlainText().contains(QString::fromStdString(rogueNick))) << "the kicker is named";
+  EXPECT_TRUE(reported(*mallory));
+  EXPECT_FALSE(gameChat->toPlainText().contains(ui::messageText(76))) << "no rating was computed";
+  table.close();
+
+  // The configured operator's kick: a win, reported to the service (too
+  // few turns to change a rating, which it says).
+  const std::string secondNick = test::uniqueName("opb") + "^1550";
+  auto second = play(secondNick, "127.0.0.8");
+  ASSERT_TRUE(s.onlineGame);
+  boss->send("kick #qvrtpl " + secondNick + "_fdsa :lauk");
+  ASSERT_TRUE(waitUntil([&] { return !s.onlineGame; }));
+  EXPECT_EQ(s.endResult, 1);
+  const QString kickedLine = ui::toQString(text::message(33, {secondNick + "_"}) + "lauk)");
+  EXPECT_TRUE(gameChat->toPlainText().contains(kickedLine)) << gameChat->toPlainText().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return gameChat->toPlainText().contains(ui::messageText(76)); }));
+  EXPECT_TRUE(reported(*mallory));
+  table.close();
+
+  // The rogue kicks the desktop itself during a game: unrated too.
+  const std::string thirdNick = test::uniqueName("opc") + "^1550";
+  auto third = play(thirdNick, "127.0.0.9");
+  ASSERT_TRUE(s.onlineGame);
+  rogue->send("kick #qvrtpl " + ownNick() + "_fdsa :lauk");
+  ASSERT_TRUE(waitUntil([&] { return !s.onlineGame && !lobby_->isConnected(); }));
+  EXPECT_EQ(s.endResult, 3);
+  EXPECT_TRUE(gameChat->toPlainText().contains(QString::fromStdString(rogueNick)));
+}
+
 // The last "shot" line of a bot's log: its checksum, "" when there is none.
 std::string lastLoggedChecksum(const QString& path) {
   std::ifstream in(path.toStdString());
@@ -696,8 +790,11 @@ TEST_F(LobbyWireTest, ThePlayerPlaysTheComputerFromThePracticeMenu) {
     // Held until the gauge shows some power: a loaded machine may tick the
     // charging timer late.
     ASSERT_TRUE(waitUntil([&] { return table.powerGauge() >= 8; }, 10000)) << "the gauge never filled";
+    const int shotsBefore = s.stats[0].shots;
     QTest::mouseRelease(&table, Qt::LeftButton, {}, aim);
-    ASSERT_TRUE(waitUntil([&] { return s.shotRunning || !s.myTurn; }, 10000)) << "the stroke never started";
+    // Counted once the stroke starts: a stroke that pots keeps the turn and
+    // may be over before a loaded machine looks.
+    ASSERT_TRUE(waitUntil([&] { return s.stats[0].shots > shotsBefore; }, 10000)) << "the stroke never started";
     ++ownShots;
   }
   ASSERT_TRUE(waitUntil([&] { return !s.shotRunning; }, 60000));
@@ -974,7 +1071,7 @@ TEST_F(LobbyWireTest, QuitTypedWithAReasonLeavesAndClosesTheLobby) {
 
 TEST_F(LobbyWireTest, ABannedPlayerIsToldAndDisconnected) {
   const std::string opNick = test::uniqueName("ban") + "^1700";
-  auto op = rawPlayer(opNick, "127.0.0.4");
+  auto op = operatorPlayer(opNick, "127.0.0.4");
   op->send("mode #qvrtpl +b *!*@127.0.0.1");
   ASSERT_TRUE(op->waitForLine([](const irc::Message& m) { return m.is("MODE"); }));
   registerPlayer(name_);
@@ -985,9 +1082,8 @@ TEST_F(LobbyWireTest, ABannedPlayerIsToldAndDisconnected) {
 }
 
 TEST_F(LobbyWireTest, KickedAndDroppedPlayersLeaveTheList) {
-  // The first in the channel is its operator.
   const std::string opNick = test::uniqueName("op") + "^1700";
-  auto op = rawPlayer(opNick, "127.0.0.4");
+  auto op = operatorPlayer(opNick, "127.0.0.4");
   logIn();
   const std::string otherNick = test::uniqueName("oth") + "^1450";
   auto other = rawPlayer(otherNick, "127.0.0.5");
