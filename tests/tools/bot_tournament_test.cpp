@@ -54,7 +54,10 @@ class BotProcess {
   bool running() const { return process_.state() != QProcess::NotRunning; }
   // The exit status, or -1 when it did not end in time or crashed.
   int waitForExit(int ms) {
-    if (!process_.waitForFinished(ms) || process_.exitStatus() != QProcess::NormalExit) return -1;
+    // It may have ended already, inside an event loop the test ran meanwhile;
+    // waitForFinished() then says false.
+    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(ms)) return -1;
+    if (process_.exitStatus() != QProcess::NormalExit) return -1;
     return process_.exitCode();
   }
   std::string errors() { return process_.readAllStandardError().toStdString(); }
