@@ -951,6 +951,9 @@ Output MatchFlow::observerLine(const irc::effect::PeerLine& line, std::int64_t n
     if (irc::sameNick(line.from.text(), s_.ownNick) ||
         (opponentLobbyNick_ && samePlayerNick(line.from, *opponentLobbyNick_)))
       return refuse(out, what, "a player of this game cannot observe it"), out;
+    // The requester takes positions only from this client or the opponent
+    // named here, and this line reaches it before the opponent's can.
+    send(out, line.from.ircNick(), std::string(ForwardedKeyword) + opponentTarget());
     // Until the opponent is seen taking its playing nick a line to that nick
     // would be lost: the request goes out once it is.
     forwarded_ = ObserverRequest{line.from.ircNick(), nowMs, ready_};
