@@ -66,6 +66,12 @@ class Table {
     start(0, seed);
     if (bobStarted) bobStarts();
   }
+  // Both players begin another game.
+  void newGame(int seed) {
+    seed_ = seed;
+    start(0, seed);
+    bobStarts();
+  }
   void bobStarts() {
     start(1, seed_);
     carry(0, c(0).flow.nickChanged(c(1).lobby, c(1).now(), ms));
@@ -495,6 +501,91 @@ TEST(KickButton, ClearsBothPlayersSlotsAndSendsTheObserverAway) {
   t.observe(3, 0);
   t.lineTo(0, t.c(2).lobby, "spirtistebetojus:", "1");
   EXPECT_EQ(t.c(0).flow.observerCount(), 1);
+}
+
+enum class KickBy { AlicesButton, BobsButton, SilenceOnAlicesTurn };
+
+// Carol and dave watch; alice or bob kicks them, by the button or because
+// they stay silent on alice's turn.
+void kickBoth(Table& t, KickBy how) {
+  if (how == KickBy::SilenceOnAlicesTurn) t.c(0).flow.setObserverOptions(true, 1);
+  t.observe(2, 0);
+  t.observe(3, 1);
+  ASSERT_EQ(t.c(0).flow.observerCount(), 2);
+  if (how == KickBy::SilenceOnAlicesTurn) {
+    // Alice puts the cue ball down; bob confirms, the observers never do.
+    t.carry(0, t.c(0).flow.placeCueBall(150, 251, t.ms));
+    while (t.deliverOne([](const WireLine& w) { return w.from < 2; })) {
+    }
+    t.wire.clear();
+    for (int second = 1; second <= 2; ++second) t.carry(0, t.c(0).flow.tick(t.ms + second * 1000));
+  } else {
+    const int k = how == KickBy::AlicesButton ? 0 : 1;
+    t.carry(k, t.c(k).flow.kickObservers(t.ms));
+  }
+  t.deliver();
+  for (int k : {0, 1}) ASSERT_EQ(t.c(k).flow.observerCount(), 0);
+  for (int k : {2, 3}) ASSERT_EQ(lastOf<effect::ObserveEnded>(t.c(k).effects)->reason, ObserveEnd::Kicked);
+}
+
+// A kicked observer stays out of that game on both players' clients: it is
+// known by its name, whatever rating or mark it comes back under, whichever
+// player it asks, and however it was kicked.
+TEST(KickedObservers, StayOutOfThatGameOnBothPlayersClients) {
+  struct Case {
+    const char* what;
+    KickBy how;
+    int asks;  // the player carol asks again
+    irc::PlayerNick comesBackAs;
+  };
+  const std::vector<Case> cases = {
+      {"kicked by alice, asks alice", KickBy::AlicesButton, 0, nick("carol", 1500)},
+      {"kicked by alice, asks bob", KickBy::AlicesButton, 1, nick("carol", 1500)},
+      {"kicked by bob, asks alice under a new rating", KickBy::BobsButton, 0, nick("carol", 1620)},
+      {"kicked by bob, asks bob in a case of its own", KickBy::BobsButton, 1, nick("CAROL", 1500)},
+      {"kicked for silence, asks alice", KickBy::SilenceOnAlicesTurn, 0, nick("carol", 1500)},
+      {"kicked for silence, asks bob under the playing mark", KickBy::SilenceOnAlicesTurn, 1,
+       nick("carol", 1500, true)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Table t;
+    kickBoth(t, k.how);
+    t.c(2).lobby = k.comesBackAs;
+    const std::size_t sentBefore = t.c(0).lines.size() + t.c(1).lines.size();
+    t.observe(2, k.asks);
+    EXPECT_FALSE(t.c(2).observer.observing());
+    EXPECT_EQ(lastOf<effect::Refused>(t.c(k.asks).effects)->why, "kicked from this game");
+    EXPECT_EQ(t.c(0).lines.size() + t.c(1).lines.size(), sentBefore) << "neither forwarded nor answered";
+    // Nor does the opponent's forward of its request count.
+    const int other = 1 - k.asks;
+    t.lineTo(other, t.c(k.asks).now(), "siuskkoordinates1:", t.c(2).now().ircNick());
+    EXPECT_EQ(lastOf<effect::Refused>(t.c(other).effects)->why, "kicked from this game");
+    // Nor a slot claimed as if it had been answered.
+    for (int p : {0, 1}) {
+      t.lineTo(p, t.c(2).now(), "stebetojonickas:", t.c(2).now().text());
+      EXPECT_EQ(t.c(p).flow.observerCount(), 0);
+    }
+    t.deliver();
+    EXPECT_FALSE(t.c(2).observer.observing());
+    // Someone who was not kicked is still taken, and the game goes on.
+    t.observe(4, k.asks);
+    EXPECT_TRUE(t.c(4).observer.observing());
+    for (int p : {0, 1}) EXPECT_EQ(t.slots(p), (std::vector<std::string>{"erin^1500", "", ""}));
+    for (int i = 0; i < 3 && !t.over(); ++i) t.playOne();
+    t.expectFollows(4);
+  }
+}
+
+TEST(KickedObservers, AreTakenAgainInTheNextGame) {
+  Table t;
+  kickBoth(t, KickBy::AlicesButton);
+  t.newGame(8);
+  t.observe(2, 0);
+  t.observe(3, 1);
+  EXPECT_TRUE(t.c(2).observer.observing());
+  EXPECT_TRUE(t.c(3).observer.observing());
+  for (int p : {0, 1}) EXPECT_EQ(t.slots(p), (std::vector<std::string>{"carol^1500", "dave^1500", ""}));
 }
 
 // Lines a player must not act on: each leaves the slots empty and sends nothing.
