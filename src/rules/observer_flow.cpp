@@ -259,7 +259,8 @@ Output ObserverFlow::peerLine(const irc::effect::PeerLine& line, bool playing, s
 Output ObserverFlow::receiveForwarded(const irc::PlayerNick& from, std::string_view payload) {
   Output out;
   auto refuse = [&](const char* why) {
-    out.effects.push_back(effect::Refused{from.text() + " " + std::string(ForwardedKeyword) + std::string(payload), why});
+    const std::string what = from.text() + " " + std::string(ForwardedKeyword) + std::string(payload);
+    out.effects.push_back(effect::Refused{what, why});
     return out;
   };
   if (observing_ || !asked_ || !isAsked(from)) return refuse("not from the player asked, while asking");

@@ -749,7 +749,10 @@ TEST(Positions, OnlyATableAShotCouldLeaveIsTaken) {
     for (int i = 0; i < 16; ++i) balls.push_back({s.balls[i].x, s.balls[i].y});
     k.edit(balls);
     sim::TableState t = s;
-    for (int i = 0; i < 16; ++i) t.balls[i].x = balls[static_cast<std::size_t>(i)].x, t.balls[i].y = balls[static_cast<std::size_t>(i)].y;
+    for (int i = 0; i < 16; ++i) {
+      t.balls[i].x = balls[static_cast<std::size_t>(i)].x;
+      t.balls[i].y = balls[static_cast<std::size_t>(i)].y;
+    }
     std::string why;
     const auto p = parsePositionsPayload(formatPositionsPayload(t, "alice^1500_fdsa", 0, 1), EightBall, &why);
     EXPECT_EQ(p.has_value(), k.taken) << why;
