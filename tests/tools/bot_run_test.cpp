@@ -565,7 +565,8 @@ TEST_F(BotRun, AWatchingBotFollowsAnEightBallGameShotForShot) {
   EXPECT_EQ(ended[0].value("reason").toString(), "game over");
   expectFollowedShotForShot(c, a, b, acceptor, challenger);
   // Both players told their game chat who came to watch.
-  for (const BotProcess* player : {&a, &b}) EXPECT_EQ(chatLinesWith(*player, "observer " + watcher), 1);
+  for (const BotProcess* player : {&a, &b})
+    EXPECT_EQ(chatLinesWith(*player, "observer " + watcher + "^1500 is now observing"), 1);
 }
 
 // Any IRC user can take a nick of the playing form. One answers the watching
