@@ -149,7 +149,9 @@ class RawClient {
   }
   std::string ircNick() const { return nickText_ + "fdsa"; }
   const std::string& nickText() const { return nickText_; }
-  void say(const std::string& target, const std::string& text) { socket_.send(*qv::irc::privmsgLine(target, text)); }
+  void say(const std::string& target, const std::string& text) {
+    if (const auto line = qv::irc::privmsgLine(target, text)) socket_.send(*line);
+  }
   // Waits for a line, looking at every line read so far too.
   bool waitFor(const std::function<bool(const qv::irc::Message&)>& wanted, int ms = ExitWaitMs) const {
     return QTest::qWaitFor(
