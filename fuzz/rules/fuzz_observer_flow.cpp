@@ -69,7 +69,7 @@ std::string positions(Input& in) {
 }
 
 constexpr std::string_view Keywords[] = {"koordinates:", "smugis:", "patikra:", "isejau:", "pabegau:",
-                                         "spirtistebetojus:", "patvirtinimas:"};
+                                         "spirtistebetojus:", "patvirtinimas:", "persiunciau:"};
 
 }  // namespace
 
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Input in{data, size};
   {
     const std::string payload = in.byte() % 2 ? positions(in) : in.text(300);
-    if (const auto p = match::parsePositionsPayload(payload, 16)) {
+    if (const auto p = match::parsePositionsPayload(payload, sim::makeTableGeometry(sim::GameKind::EightBall))) {
       check(p->balls.size() == 16);
       for (const sim::Point& b : p->balls) check(std::isfinite(b.x) && std::isfinite(b.y));
       check(p->group >= 0 && p->group <= 2 && p->turn >= 1 && p->turn <= 4);
@@ -104,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     std::to_string(in.number(100)) + "." + std::to_string(470 + in.number(40)) + "." +
                     std::to_string(465 + in.number(40)) + ".";
         if (keyword == "patikra:" && in.byte() % 2) payload = std::to_string(in.number(40)) + "|" + in.text(10);
+        if (keyword == "persiunciau:" && in.byte() % 2) payload = in.byte() % 2 ? "bob^1480_fdsa" : "eve^1500_fdsa";
         const irc::effect::PeerLine line{from, std::string(keyword), payload, in.byte() % 16 == 0};
         if (h.flow.concerns(line)) h.carry(h.flow.peerLine(line, in.byte() % 16 == 0, h.now));
         break;

@@ -292,6 +292,7 @@ Output MatchFlow::start(const GameStart& game, const sim::RandomInt& random) {
   waiting_.reset();
   answered_.reset();
   silentObserverSinceMs_.reset();
+  kickedObservers_.clear();
   lastChecksum_ = sim::positionChecksum(s_);
   out.effects.push_back(effect::StatusChanged{});
   return out;
@@ -1034,6 +1035,7 @@ Output MatchFlow::observerLine(const irc::effect::PeerLine& line, std::int64_t n
     if (samePlayerNick(*requester, *opponent_) || irc::sameNick(requester->text(), s_.ownNick) ||
         (opponentLobbyNick_ && samePlayerNick(*requester, *opponentLobbyNick_)))
       return refuse(out, what, "a player of this game cannot observe it"), out;
+    if (wasKicked(*requester)) return refuse(out, what, "kicked from this game"), out;
     std::size_t slot = 0;
     if (!s_.observerSlots.back().empty() || slotOf(requester->text(), slot))
       return refuse(out, what, "no observer slot for it"), out;
@@ -1049,6 +1051,7 @@ Output MatchFlow::observerLine(const irc::effect::PeerLine& line, std::int64_t n
   if (opponent) return refuse(out, what, "an observer's line from the opponent"), out;
   if (k == "koordinates?:") {
     if (!observingAllowed()) return refuse(out, what, "observers are not taken in this game"), out;
+    if (wasKicked(line.from)) return refuse(out, what, "kicked from this game"), out;
     std::size_t slot = 0;
     if (!s_.observerSlots.back().empty() || slotOf(line.from.text(), slot))
       return refuse(out, what, "no observer slot for it"), out;
@@ -1058,6 +1061,9 @@ Output MatchFlow::observerLine(const irc::effect::PeerLine& line, std::int64_t n
     if (irc::sameNick(line.from.text(), s_.ownNick) ||
         (opponentLobbyNick_ && samePlayerNick(line.from, *opponentLobbyNick_)))
       return refuse(out, what, "a player of this game cannot observe it"), out;
+    // The requester takes positions only from this client or the opponent
+    // named here, and this line reaches it before the opponent's can.
+    send(out, line.from.ircNick(), std::string(ForwardedKeyword) + opponentTarget());
     // Until the opponent is seen taking its playing nick a line to that nick
     // would be lost: the request goes out once it is.
     forwarded_ = ObserverRequest{line.from.ircNick(), nowMs, ready_};
@@ -1087,6 +1093,7 @@ Output MatchFlow::takeObserver(const irc::PlayerNick& from, std::string_view nam
   const std::string what = from.text() + " stebetojonickas:" + std::string(named);
   if (!observingAllowed()) return refuse(out, what, "observers are not taken in this game"), out;
   if (!irc::sameNick(named, from.text())) return refuse(out, what, "names another nick than its sender's"), out;
+  if (wasKicked(from)) return refuse(out, what, "kicked from this game"), out;
   std::optional<ObserverRequest>* matched = nullptr;
   for (auto* pending : {&forwarded_, &answered_})
     if (*pending && irc::sameNick((*pending)->ircNick, from.ircNick())) matched = pending;
@@ -1122,8 +1129,19 @@ Output MatchFlow::removeObserver(std::string_view nickText, int message, irc::Ch
   return out;
 }
 
+bool MatchFlow::wasKicked(const irc::PlayerNick& nick) const {
+  return kickedObservers_.count(irc::nickKey(nick.name)) > 0;
+}
+
 Output MatchFlow::clearObservers() {
   Output out;
+  // All of them were told they were kicked, those on their way in too: by
+  // name, whatever rating or mark they come back under, for this game.
+  for (const std::string& observer : s_.observerSlots)
+    if (const auto nick = irc::parseNickText(observer)) kickedObservers_.insert(irc::nickKey(nick->name));
+  for (const auto* pending : {&forwarded_, &waiting_, &answered_})
+    if (*pending)
+      if (const auto nick = irc::parseIrcNick((*pending)->ircNick)) kickedObservers_.insert(irc::nickKey(nick->name));
   s_.observerSlots = {};
   observersConfirmed_.clear();
   forwarded_.reset();

@@ -369,6 +369,7 @@ class MatchFlow final : public rules::ResultReporter {
   bool observingAllowed() const;
   bool slotOf(std::string_view nickText, std::size_t& slot) const;
   bool isPending(std::string_view nickText) const;
+  bool wasKicked(const irc::PlayerNick& nick) const;
   void sendCheck(Output& out);
 
   sim::TableState& s_;
@@ -409,6 +410,8 @@ class MatchFlow final : public rules::ResultReporter {
   bool observersAllowed_ = true;
   int kickSeconds_ = 30;
   std::optional<std::int64_t> silentObserverSinceMs_;
+  // Names (nick keys) of the observers kicked from this game: they stay out.
+  std::set<std::string> kickedObservers_;
   std::string lastChecksum_;  // of the table after shot shotNumber_
 };
 

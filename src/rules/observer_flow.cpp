@@ -22,9 +22,6 @@ constexpr int MsgNotAllowed = 40;     // "Players do not allow to observe"
 constexpr int MsgObservedGameOver = 286;  // "* the game you were observing has ended"
 
 constexpr std::string_view PositionsMark = "priesonickas:";
-// A ball rests inside the cushions; a potted one sits in the column left of them.
-constexpr float PottedBelowX = 20.0f;
-constexpr float Margin = 15.0f;
 
 // One number of a positions text: digits with at most one "." or ",".
 std::optional<float> readNumber(std::string_view token) {
@@ -49,11 +46,13 @@ std::optional<float> readNumber(std::string_view token) {
   return static_cast<float>(v);
 }
 
-bool placeable(float x, float y) {
-  if (x < PottedBelowX) return x >= 0.0f && y >= 0.0f && y <= sim::TableBottom + Margin;
-  return x >= sim::TableLeft - Margin && x <= sim::TableRight + Margin && y >= sim::TableTop - Margin &&
-         y <= sim::TableBottom + Margin;
+bool onCloth(const sim::Point& b) {
+  return b.x >= sim::TableLeft - OffClothAllowance && b.x <= sim::TableRight + OffClothAllowance &&
+         b.y >= sim::TableTop - OffClothAllowance && b.y <= sim::TableBottom + OffClothAllowance;
 }
+
+// The potted column sits left of the cloth, within its height.
+bool inPottedColumn(const sim::Point& b) { return b.x >= 0.0f && b.y >= 0.0f && b.y <= sim::TableBottom; }
 
 bool sameNickText(const irc::PlayerNick& a, const irc::PlayerNick& b) { return irc::sameNick(a.text(), b.text()); }
 
@@ -85,7 +84,31 @@ std::string formatPositionsPayload(const sim::TableState& s, std::string_view as
   return out;
 }
 
-std::optional<PositionsPayload> parsePositionsPayload(std::string_view payload, int ballCount, std::string* why) {
+std::string tableAtRestFault(const std::vector<sim::Point>& balls, const sim::TableGeometry& table) {
+  const auto onTable = [](const sim::Point& b) { return b.x > sim::OnTableX; };
+  for (std::size_t i = 0; i < balls.size(); ++i) {
+    const sim::Point& b = balls[i];
+    const std::string ball = "ball " + std::to_string(i);
+    if (onTable(b) && !onCloth(b)) return ball + " lies off the cloth";
+    if (!onTable(b) && !inPottedColumn(b)) return ball + " lies off the table and off the potted column";
+    if (!onTable(b) && i == 0) return "the cue ball is potted";
+  }
+  const float closest = 2.0f * table.radius - OverlapAllowance;
+  for (std::size_t i = 0; i < balls.size(); ++i) {
+    if (!onTable(balls[i])) continue;
+    for (std::size_t j = i + 1; j < balls.size(); ++j) {
+      if (!onTable(balls[j])) continue;
+      const float dx = balls[i].x - balls[j].x, dy = balls[i].y - balls[j].y;
+      if (dx * dx + dy * dy < closest * closest)
+        return "balls " + std::to_string(i) + " and " + std::to_string(j) + " overlap";
+    }
+  }
+  return {};
+}
+
+std::optional<PositionsPayload> parsePositionsPayload(std::string_view payload, const sim::TableGeometry& table,
+                                                      std::string* why) {
+  const int ballCount = table.ballCount;
   auto fail = [&](const char* reason) -> std::optional<PositionsPayload> {
     if (why) *why = reason;
     return std::nullopt;
@@ -117,11 +140,11 @@ std::optional<PositionsPayload> parsePositionsPayload(std::string_view payload, 
     numbers.remove_prefix(blank + 1);
   }
   if (values.size() != static_cast<std::size_t>(2 * ballCount)) return fail("too few numbers");
-  for (int i = 0; i < ballCount; ++i) {
-    const sim::Point b{values[static_cast<std::size_t>(2 * i)], values[static_cast<std::size_t>(2 * i + 1)]};
-    if (!placeable(b.x, b.y)) return fail("a ball off the table and off the potted column");
-    if (i == 0 && b.x < PottedBelowX) return fail("the cue ball is potted");
-    p.balls.push_back(b);
+  for (int i = 0; i < ballCount; ++i)
+    p.balls.push_back({values[static_cast<std::size_t>(2 * i)], values[static_cast<std::size_t>(2 * i + 1)]});
+  if (std::string fault = tableAtRestFault(p.balls, table); !fault.empty()) {
+    if (why) *why = std::move(fault);
+    return std::nullopt;
   }
   return p;
 }
@@ -167,8 +190,15 @@ bool ObserverFlow::concerns(const irc::effect::PeerLine& line) const {
   if (line.keyword == "koordinates:") return true;
   if (!active()) return false;
   if (!isWatched(line.from) && !isAsked(line.from)) return false;
-  static constexpr std::string_view Kinds[] = {"smugis:", "patikra:", "isejau:", "pabegau:", "spirtistebetojus:"};
+  static constexpr std::string_view Kinds[] = {"smugis:",  "patikra:",          "isejau:",
+                                               "pabegau:", "spirtistebetojus:", ForwardedKeyword};
   return std::find(std::begin(Kinds), std::end(Kinds), line.keyword) != std::end(Kinds);
+}
+
+bool ObserverFlow::acceptsPositions(const irc::effect::PeerLine& line, bool playing, std::int64_t nowMs) const {
+  std::string why;
+  return line.keyword == "koordinates:" && !line.toChannel &&
+         checkPositions(line.from, line.payload, playing, nowMs, why).has_value();
 }
 
 Output ObserverFlow::ask(const irc::PlayerNick& player, const irc::PlayerNick& own, std::int64_t nowMs) {
@@ -180,7 +210,8 @@ Output ObserverFlow::ask(const irc::PlayerNick& player, const irc::PlayerNick& o
   }
   // Asking the same player again keeps what its first answer already sent.
   if (!asked_ || !sameNickText(asked_->player, player)) reset();
-  asked_ = Asked{player, own, nowMs};
+  std::optional<irc::PlayerNick> named = asked_ ? asked_->opponent : std::nullopt;
+  asked_ = Asked{player, own, nowMs, std::move(named)};
   if (auto line = irc::privmsgLine(player.ircNick(), "koordinates?:1")) out.lines.push_back(std::move(*line));
   return out;
 }
@@ -205,6 +236,7 @@ Output ObserverFlow::peerLine(const irc::effect::PeerLine& line, bool playing, s
   if (!isWatched(line.from) && !isAsked(line.from)) return refuse("not from a watched player");
   if (k == "patikra:") return receiveCheck(line.from, line.payload, nowMs);
   if (k == "smugis:") return receiveShot(line.from, line.payload);
+  if (k == ForwardedKeyword) return receiveForwarded(line.from, line.payload);
   if (!observing_) return refuse("not observing yet");
   if (k == "spirtistebetojus:") {
     out.effects.push_back(effect::Warning{MsgNotAllowed});
@@ -224,24 +256,65 @@ Output ObserverFlow::peerLine(const irc::effect::PeerLine& line, bool playing, s
   return refuse("not a line of a watched game");
 }
 
-Output ObserverFlow::startObserving(const irc::PlayerNick& from, std::string_view payload, bool playing,
-                                    std::int64_t nowMs) {
+Output ObserverFlow::receiveForwarded(const irc::PlayerNick& from, std::string_view payload) {
   Output out;
-  const std::string what = from.text() + " koordinates:" + std::string(payload.substr(0, 40));
-  auto refuse = [&](std::string why) {
-    out.effects.push_back(effect::Refused{what, std::move(why)});
+  auto refuse = [&](const char* why) {
+    const std::string what = from.text() + " " + std::string(ForwardedKeyword) + std::string(payload);
+    out.effects.push_back(effect::Refused{what, why});
     return out;
+  };
+  if (observing_ || !asked_ || !isAsked(from)) return refuse("not from the player asked, while asking");
+  const std::optional<irc::PlayerNick> named = irc::parseIrcNick(payload);
+  if (!named || named->ircNick() != payload || !named->playing) return refuse("not one playing nick");
+  if (sameNickText(*named, asked_->player) || sameNickText(*named, asked_->own))
+    return refuse("names the asked player or this client");
+  asked_->opponent = *named;
+  return out;
+}
+
+std::optional<ObserverFlow::Answer> ObserverFlow::checkPositions(const irc::PlayerNick& from,
+                                                                 std::string_view payload, bool playing,
+                                                                 std::int64_t nowMs, std::string& why) const {
+  auto refuse = [&](std::string reason) -> std::optional<Answer> {
+    why = std::move(reason);
+    return std::nullopt;
   };
   if (playing) return refuse("playing a game");
   if (observing_) return refuse("observing already");
   if (!asked_ || nowMs - asked_->sinceMs >= AnswerWaitMs) return refuse("no request open");
-  if (!from.playing || sameNickText(from, asked_->player)) return refuse("not from the asked player's opponent");
-  std::string why;
-  const std::optional<PositionsPayload> p = parsePositionsPayload(payload, sim::makeTableGeometry(sim::GameKind::EightBall).ballCount, &why);
-  if (!p) return refuse("positions: " + why);
-  const std::optional<irc::PlayerNick> asked = irc::parseIrcNick(p->askedIrcNick);
-  if (!asked || !sameNickText(*asked, asked_->player)) return refuse("positions name another player than the asked one");
+  const bool fromAsked = sameNickText(from, asked_->player);
+  const bool fromNamed = asked_->opponent && sameNickText(from, *asked_->opponent);
+  if (!fromAsked && !fromNamed) return refuse("not from the player asked or the opponent it named");
+  std::string fault;
+  const std::optional<PositionsPayload> p =
+      parsePositionsPayload(payload, sim::makeTableGeometry(sim::GameKind::EightBall), &fault);
+  if (!p) return refuse("positions: " + fault);
+  // The nick after "priesonickas:" is the sender's opponent: the asked
+  // player when the named opponent sends, the named one when the asked
+  // player sends (its word about its own game).
+  const std::optional<irc::PlayerNick> named = irc::parseIrcNick(p->askedIrcNick);
+  if (!named) return refuse("positions name no player");
+  if (fromNamed) {
+    if (!sameNickText(*named, asked_->player)) return refuse("positions name another player than the asked one");
+    return Answer{*p, from, asked_->player};
+  }
+  if (!named->playing || sameNickText(*named, from) || sameNickText(*named, asked_->own))
+    return refuse("positions name no opponent of the asked player");
+  if (asked_->opponent && !sameNickText(*named, *asked_->opponent))
+    return refuse("positions name another opponent than the one named before");
+  return Answer{*p, from, *named};
+}
 
+Output ObserverFlow::startObserving(const irc::PlayerNick& from, std::string_view payload, bool playing,
+                                    std::int64_t nowMs) {
+  Output out;
+  std::string why;
+  const std::optional<Answer> answer = checkPositions(from, payload, playing, nowMs, why);
+  if (!answer) {
+    out.effects.push_back(effect::Refused{from.text() + " koordinates:" + std::string(payload.substr(0, 40)), why});
+    return out;
+  }
+  const PositionsPayload* p = &answer->positions;
   const Asked request = *asked_;
   // Shots the asked player sent before the positions came wait for them.
   std::deque<WaitingShot> early = std::move(waiting_);
@@ -250,8 +323,8 @@ Output ObserverFlow::startObserving(const irc::PlayerNick& from, std::string_vie
   waiting_ = std::move(early);
   lastNumberFrom_ = std::move(numbers);
   observing_ = true;
-  player1_ = from;
-  player2_ = request.player;
+  player1_ = answer->sender;
+  player2_ = answer->other;
   awaitingBase_ = true;
 
   sim::newRack(s_, sim::GameKind::EightBall, 1);
@@ -261,7 +334,7 @@ Output ObserverFlow::startObserving(const irc::PlayerNick& from, std::string_vie
     b.x = p->balls[static_cast<std::size_t>(i)].x;
     b.y = p->balls[static_cast<std::size_t>(i)].y;
     b.vx = b.vy = b.speed = b.spinX = b.spinY = 0.0f;
-    b.potted = i != 0 && b.x < PottedBelowX ? 1 : 0;
+    b.potted = i != 0 && !b.onTable() ? 1 : 0;
     s_.pottedCounter += b.potted;
   }
   s_.observing = true;
@@ -277,7 +350,7 @@ Output ObserverFlow::startObserving(const irc::PlayerNick& from, std::string_vie
   // The shots before these positions are not known: not the break any more.
   s_.shotCount = 1;
 
-  if (auto line = irc::privmsgLine(from.ircNick() + "," + request.player.ircNick(),
+  if (auto line = irc::privmsgLine(player1_->ircNick() + "," + player2_->ircNick(),
                                    "stebetojonickas:" + request.own.text()))
     out.lines.push_back(std::move(*line));
   const std::string one = player1_->text(), two = player2_->text();

@@ -15,6 +15,11 @@
 // that Y's positions already hold is then skipped, and one made before the
 // positions arrived (by X, who got the request first) waits for them.
 //
+// Positions count only from X, or from the opponent X named to the observer
+// when it forwarded the request ("persiunciau:"): any IRC user can take a
+// nick of the playing form and answer an open request. Nor is a table taken
+// that no game can leave: balls off the cloth or piled on one another.
+//
 // Like the match flow it does no I/O and reads no clock: peer lines, shot
 // ends and the time come in; lines and effects go out (match_flow.h).
 #pragma once
@@ -32,6 +37,11 @@
 
 namespace qv::match {
 
+// The asked player to the requester, when it forwards the request: "I sent
+// it on to" + that opponent's nick with its suffix. Sent before the forward,
+// so that it reaches the requester before the opponent's positions can.
+inline constexpr std::string_view ForwardedKeyword = "persiunciau:";
+
 // The payload of "koordinates:": x and y of every ball with two decimals,
 // each followed by a blank, then "priesonickas:", the asked player's nick
 // with its suffix, the sender's group digit, a blank and its turn code.
@@ -45,12 +55,26 @@ struct PositionsPayload {
   int turn = 1;              // 1 ... 4, from the sender's view
 };
 
-// Reads a positions payload for `ballCount` balls: exactly that many pairs of
-// finite numbers ("." or "," as decimal separator) on the table or in the
-// potted column, a player's nick, a group digit 0 ... 2 and a turn code
-// 1 ... 4. Anything else gives nullopt and the reason in `why`.
-std::optional<PositionsPayload> parsePositionsPayload(std::string_view payload, int ballCount,
+// Reads a positions payload for the balls of `table`: exactly that many
+// pairs of finite numbers ("." or "," as decimal separator) that make a table
+// at rest (tableAtRestFault), a player's nick, a group digit 0 ... 2 and a
+// turn code 1 ... 4. Anything else gives nullopt and the reason in `why`.
+std::optional<PositionsPayload> parsePositionsPayload(std::string_view payload, const sim::TableGeometry& table,
                                                       std::string* why = nullptr);
+
+// A ball on the table (x > 15) may lie this far beyond the cushion line: one
+// at rest in a pocket's mouth goes up to about 2 past it, between the jaws.
+inline constexpr float OffClothAllowance = 5.0f;
+// Two balls on the table may overlap this much. Racks do by up to 0.98 (the
+// jitter brings neighbouring columns to 19 across and 9 down), balls a shot
+// barely moved keep it, and the two-decimal cut adds up to 0.01.
+inline constexpr float OverlapAllowance = 2.0f;
+
+// Why balls at these positions (ball 0 first) cannot be a table between
+// shots, or empty when they can: every ball on the cloth or in the potted
+// column (x <= 15, the cue ball never), and no two on the cloth closer than
+// two radii less OverlapAllowance.
+std::string tableAtRestFault(const std::vector<sim::Point>& balls, const sim::TableGeometry& table);
 
 class ObserverFlow {
  public:
@@ -83,6 +107,10 @@ class ObserverFlow {
   // Whether this line is the observer's to handle (positions, or a watched
   // or asked player's game lines while asking or observing).
   bool concerns(const irc::effect::PeerLine& line) const;
+  // Whether peerLine would start observing on this line: positions from the
+  // asked player or the opponent it named, for the open request, that make a
+  // table. A shell closes a practice table for such a line only.
+  bool acceptsPositions(const irc::effect::PeerLine& line, bool playing, std::int64_t nowMs) const;
 
   bool asking() const { return asked_.has_value(); }
   bool observing() const { return observing_; }
@@ -100,9 +128,19 @@ class ObserverFlow {
     std::optional<int> number;
     std::string shooter;  // nick text
   };
+  // Positions that answer the open request: the table, who sent it and the
+  // other player of the game.
+  struct Answer {
+    PositionsPayload positions;
+    irc::PlayerNick sender;
+    irc::PlayerNick other;
+  };
   bool isWatched(const irc::PlayerNick& nick) const;
   bool isAsked(const irc::PlayerNick& nick) const;
+  std::optional<Answer> checkPositions(const irc::PlayerNick& from, std::string_view payload, bool playing,
+                                       std::int64_t nowMs, std::string& why) const;
   Output startObserving(const irc::PlayerNick& from, std::string_view payload, bool playing, std::int64_t nowMs);
+  Output receiveForwarded(const irc::PlayerNick& from, std::string_view payload);
   Output receiveShot(const irc::PlayerNick& from, std::string_view payload);
   Output receiveCheck(const irc::PlayerNick& from, std::string_view payload, std::int64_t nowMs);
   Output runNext();
@@ -119,6 +157,8 @@ class ObserverFlow {
     irc::PlayerNick player;
     irc::PlayerNick own;
     std::int64_t sinceMs = 0;
+    // The opponent the asked player forwarded the request to, as it named it.
+    std::optional<irc::PlayerNick> opponent;
   };
   std::optional<Asked> asked_;
   bool observing_ = false;

@@ -23,6 +23,8 @@ namespace {
 
 using sim::GameKind;
 
+const sim::TableGeometry EightBall = sim::makeTableGeometry(GameKind::EightBall);
+
 bool chatHas(const std::vector<Effect>& effects, std::string_view text) {
   for (const Effect& e : effects)
     if (const auto* c = std::get_if<effect::ChatLine>(&e); c && c->text.find(text) != std::string::npos) return true;
@@ -63,6 +65,12 @@ class Table {
       clients.push_back(std::make_unique<Client>(nick(name, 1500)));
     start(0, seed);
     if (bobStarted) bobStarts();
+  }
+  // Both players begin another game.
+  void newGame(int seed) {
+    seed_ = seed;
+    start(0, seed);
+    bobStarts();
   }
   void bobStarts() {
     start(1, seed_);
@@ -495,6 +503,91 @@ TEST(KickButton, ClearsBothPlayersSlotsAndSendsTheObserverAway) {
   EXPECT_EQ(t.c(0).flow.observerCount(), 1);
 }
 
+enum class KickBy { AlicesButton, BobsButton, SilenceOnAlicesTurn };
+
+// Carol and dave watch; alice or bob kicks them, by the button or because
+// they stay silent on alice's turn.
+void kickBoth(Table& t, KickBy how) {
+  if (how == KickBy::SilenceOnAlicesTurn) t.c(0).flow.setObserverOptions(true, 1);
+  t.observe(2, 0);
+  t.observe(3, 1);
+  ASSERT_EQ(t.c(0).flow.observerCount(), 2);
+  if (how == KickBy::SilenceOnAlicesTurn) {
+    // Alice puts the cue ball down; bob confirms, the observers never do.
+    t.carry(0, t.c(0).flow.placeCueBall(150, 251, t.ms));
+    while (t.deliverOne([](const WireLine& w) { return w.from < 2; })) {
+    }
+    t.wire.clear();
+    for (int second = 1; second <= 2; ++second) t.carry(0, t.c(0).flow.tick(t.ms + second * 1000));
+  } else {
+    const int k = how == KickBy::AlicesButton ? 0 : 1;
+    t.carry(k, t.c(k).flow.kickObservers(t.ms));
+  }
+  t.deliver();
+  for (int k : {0, 1}) ASSERT_EQ(t.c(k).flow.observerCount(), 0);
+  for (int k : {2, 3}) ASSERT_EQ(lastOf<effect::ObserveEnded>(t.c(k).effects)->reason, ObserveEnd::Kicked);
+}
+
+// A kicked observer stays out of that game on both players' clients: it is
+// known by its name, whatever rating or mark it comes back under, whichever
+// player it asks, and however it was kicked.
+TEST(KickedObservers, StayOutOfThatGameOnBothPlayersClients) {
+  struct Case {
+    const char* what;
+    KickBy how;
+    int asks;  // the player carol asks again
+    irc::PlayerNick comesBackAs;
+  };
+  const std::vector<Case> cases = {
+      {"kicked by alice, asks alice", KickBy::AlicesButton, 0, nick("carol", 1500)},
+      {"kicked by alice, asks bob", KickBy::AlicesButton, 1, nick("carol", 1500)},
+      {"kicked by bob, asks alice under a new rating", KickBy::BobsButton, 0, nick("carol", 1620)},
+      {"kicked by bob, asks bob in a case of its own", KickBy::BobsButton, 1, nick("CAROL", 1500)},
+      {"kicked for silence, asks alice", KickBy::SilenceOnAlicesTurn, 0, nick("carol", 1500)},
+      {"kicked for silence, asks bob under the playing mark", KickBy::SilenceOnAlicesTurn, 1,
+       nick("carol", 1500, true)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Table t;
+    kickBoth(t, k.how);
+    t.c(2).lobby = k.comesBackAs;
+    const std::size_t sentBefore = t.c(0).lines.size() + t.c(1).lines.size();
+    t.observe(2, k.asks);
+    EXPECT_FALSE(t.c(2).observer.observing());
+    EXPECT_EQ(lastOf<effect::Refused>(t.c(k.asks).effects)->why, "kicked from this game");
+    EXPECT_EQ(t.c(0).lines.size() + t.c(1).lines.size(), sentBefore) << "neither forwarded nor answered";
+    // Nor does the opponent's forward of its request count.
+    const int other = 1 - k.asks;
+    t.lineTo(other, t.c(k.asks).now(), "siuskkoordinates1:", t.c(2).now().ircNick());
+    EXPECT_EQ(lastOf<effect::Refused>(t.c(other).effects)->why, "kicked from this game");
+    // Nor a slot claimed as if it had been answered.
+    for (int p : {0, 1}) {
+      t.lineTo(p, t.c(2).now(), "stebetojonickas:", t.c(2).now().text());
+      EXPECT_EQ(t.c(p).flow.observerCount(), 0);
+    }
+    t.deliver();
+    EXPECT_FALSE(t.c(2).observer.observing());
+    // Someone who was not kicked is still taken, and the game goes on.
+    t.observe(4, k.asks);
+    EXPECT_TRUE(t.c(4).observer.observing());
+    for (int p : {0, 1}) EXPECT_EQ(t.slots(p), (std::vector<std::string>{"erin^1500", "", ""}));
+    for (int i = 0; i < 3 && !t.over(); ++i) t.playOne();
+    t.expectFollows(4);
+  }
+}
+
+TEST(KickedObservers, AreTakenAgainInTheNextGame) {
+  Table t;
+  kickBoth(t, KickBy::AlicesButton);
+  t.newGame(8);
+  t.observe(2, 0);
+  t.observe(3, 1);
+  EXPECT_TRUE(t.c(2).observer.observing());
+  EXPECT_TRUE(t.c(3).observer.observing());
+  for (int p : {0, 1}) EXPECT_EQ(t.slots(p), (std::vector<std::string>{"carol^1500", "dave^1500", ""}));
+}
+
 // Lines a player must not act on: each leaves the slots empty and sends nothing.
 TEST(HostileLines, PlayersTakeObserversOnlyFromTheirOwnRequests) {
   struct Case {
@@ -571,7 +664,7 @@ TEST(Positions, WrittenAndReadBackWithEitherSeparator) {
   const std::string comma = formatPositionsPayload(s, "alice^1500_fdsa", 1, 4, ',');
   EXPECT_NE(dot, comma);
   EXPECT_TRUE(dot.ends_with(" priesonickas:alice^1500_fdsa1 4"));
-  const auto a = parsePositionsPayload(dot, 16), b = parsePositionsPayload(comma, 16);
+  const auto a = parsePositionsPayload(dot, EightBall), b = parsePositionsPayload(comma, EightBall);
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->balls.size(), 16u);
   for (int i = 0; i < 16; ++i) {
@@ -613,12 +706,145 @@ TEST(Positions, MalformedPayloadsAreRefused) {
   };
   for (const auto& [what, payload] : cases) {
     std::string why;
-    EXPECT_FALSE(parsePositionsPayload(payload, 16, &why)) << what;
+    EXPECT_FALSE(parsePositionsPayload(payload, EightBall, &why)) << what;
     EXPECT_FALSE(why.empty()) << what;
   }
 }
 
-TEST(ObserverLines, PositionsCountOnlyAsTheAnswerToAnOpenRequest) {
+// What a table between shots can look like, and what no game leaves.
+TEST(Positions, OnlyATableAShotCouldLeaveIsTaken) {
+  using Edit = std::function<void(std::vector<sim::Point>&)>;
+  struct Case {
+    const char* what;
+    Edit edit;
+    bool taken;
+  };
+  const float R = EightBall.radius;
+  const std::vector<Case> cases = {
+      {"the rack", [](auto&) {}, true},
+      {"two balls touching", [&](auto& b) { b[0] = {b[1].x + 2 * R, b[1].y}; }, true},
+      {"two balls cut to hundredths while touching", [&](auto& b) { b[0] = {b[1].x + 21.99f, b[1].y}; }, true},
+      {"a rack's overlap of neighbouring columns", [](auto& b) { b[0] = {b[1].x + 19.0f, b[1].y - 9.0f}; }, true},
+      {"a ball resting in a corner pocket's mouth", [](auto& b) { b[0] = {833.0f, 420.25f}; }, true},
+      {"a ball potted", [](auto& b) { b[4] = {15.0f, sim::pottedColumnY(16, 1)}; }, true},
+      {"every ball on one point",
+       [](auto& b) {
+         for (auto& p : b) p = {400.0f, 200.0f};
+       },
+       false},
+      {"two balls overlapping by more than a rack does", [&](auto& b) { b[0] = {b[1].x + 19.5f, b[1].y}; }, false},
+      {"an object ball on another", [](auto& b) { b[9] = b[10]; }, false},
+      {"a ball between the potted column and the cloth", [](auto& b) { b[0] = {20.0f, 200.0f}; }, false},
+      {"a ball beyond the right cushion", [](auto& b) { b[0] = {840.0f, 200.0f}; }, false},
+      {"a ball beyond the top cushion", [](auto& b) { b[0] = {400.0f, 20.0f}; }, false},
+      {"a ball below the table", [](auto& b) { b[0] = {400.0f, 500.0f}; }, false},
+      {"the cue ball potted", [](auto& b) { b[0] = {15.0f, 100.0f}; }, false},
+      {"a potted ball below the column", [](auto& b) { b[3] = {15.0f, 440.0f}; }, false},
+  };
+  sim::TableState s;
+  sim::newRack(s, GameKind::EightBall, 7);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<sim::Point> balls;
+    for (int i = 0; i < 16; ++i) balls.push_back({s.balls[i].x, s.balls[i].y});
+    k.edit(balls);
+    sim::TableState t = s;
+    for (int i = 0; i < 16; ++i) {
+      t.balls[i].x = balls[static_cast<std::size_t>(i)].x;
+      t.balls[i].y = balls[static_cast<std::size_t>(i)].y;
+    }
+    std::string why;
+    const auto p = parsePositionsPayload(formatPositionsPayload(t, "alice^1500_fdsa", 0, 1), EightBall, &why);
+    EXPECT_EQ(p.has_value(), k.taken) << why;
+    EXPECT_EQ(why.empty(), k.taken) << why;
+  }
+}
+
+// Every rack and every table real games leave between shots is taken.
+TEST(Positions, EveryRackAndEveryTableOfRealGamesIsTaken) {
+  for (int seed = 1; seed <= 1000; ++seed) {
+    sim::TableState s;
+    sim::newRack(s, GameKind::EightBall, seed);
+    ASSERT_TRUE(parsePositionsPayload(formatPositionsPayload(s, "alice^1500_fdsa", 0, 1), EightBall)) << seed;
+  }
+  for (int seed = 1; seed <= 12; ++seed) {
+    Table t(GameKind::EightBall, seed * 83 % 1000);
+    for (int shots = 0; !t.over() && shots < 300; ++shots) {
+      t.playOne();
+      std::string why;
+      ASSERT_TRUE(parsePositionsPayload(formatPositionsPayload(t.c(0).s, "alice^1500_fdsa", 0, 1), EightBall, &why))
+          << "seed " << seed << " shot " << shots << ": " << why;
+    }
+  }
+}
+
+// Positions count only from the player asked or from the opponent it named
+// when it forwarded the request. Anything else is refused, changes nothing,
+// and the request stays open for the real answer.
+TEST(ObserverLines, PositionsCountOnlyFromTheAskedPlayerOrTheOpponentItNamed) {
+  const irc::PlayerNick fakex = nick("fakex", 1500, true);
+  struct Case {
+    const char* what;
+    std::optional<irc::PlayerNick> namer;  // who says it forwarded the request
+    std::string named;                     // ... to this nick
+    std::optional<irc::PlayerNick> sender;  // of the positions; alice, bob when empty
+    int sentBy;                             // 0 alice, 1 bob (without `sender`)
+    std::string opponent;                   // the nick after "priesonickas:"
+    bool accepted;
+  };
+  const std::string alice = "alice^1500_fdsa", bob = "bob^1500_fdsa";
+  const std::vector<Case> cases = {
+      {"the named opponent", nick("alice", 1500, true), bob, {}, 1, alice, true},
+      {"the asked player itself", {}, "", {}, 0, bob, true},
+      {"the asked player, naming the opponent it named", nick("alice", 1500, true), bob, {}, 0, bob, true},
+      {"the opponent before the asked player named it", {}, "", {}, 1, alice, false},
+      {"a playing-form nick nobody named", nick("alice", 1500, true), bob, fakex, 1, alice, false},
+      {"a nick not in a game", nick("alice", 1500, true), bob, nick("mallory", 1500), 1, alice, false},
+      {"a playing-form nick that named itself", fakex, "fakex^1500_fdsa", fakex, 1, alice, false},
+      {"the named opponent, naming another player", nick("alice", 1500, true), bob, {}, 1, "mallory^1500_fdsa",
+       false},
+      {"the asked player, naming another opponent", nick("alice", 1500, true), bob, {}, 0, "fakex^1500_fdsa", false},
+      {"the asked player, naming itself", {}, "", {}, 0, alice, false},
+      {"the asked player, naming a nick not in a game", {}, "", {}, 0, "mallory^1500fdsa", false},
+      {"the opponent, after the asked player named itself", nick("alice", 1500, true), alice, {}, 1, alice, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Table t;
+    t.playOne();
+    sim::TableState table = t.c(1).s;
+    t.carry(2, t.c(2).observer.ask(t.c(0).now(), t.c(2).lobby, t.ms));
+    t.wire.clear();  // the lines of this case stand in for the players'
+    if (k.namer) t.lineTo(2, *k.namer, std::string(ForwardedKeyword), k.named);
+    const irc::PlayerNick sender = k.sender.value_or(t.c(k.sentBy).now());
+    const irc::effect::PeerLine line{sender, "koordinates:", formatPositionsPayload(table, k.opponent, 0, 2), false};
+    const sim::BallArray before = t.c(2).s.balls;
+    EXPECT_EQ(t.c(2).observer.acceptsPositions(line, false, t.ms), k.accepted) << "the shell's test agrees";
+    t.route(2, line);
+    EXPECT_EQ(t.c(2).observer.observing(), k.accepted);
+    if (!k.accepted) {
+      const auto refused = lastOf<effect::Refused>(t.c(2).effects);
+      ASSERT_TRUE(refused);
+      EXPECT_NE(refused->why, "");
+      EXPECT_EQ(t.c(2).lines.size(), 1u) << "nothing sent but the request";
+      for (int i = 0; i < 16; ++i) EXPECT_EQ(t.c(2).s.balls[i].x, before[i].x) << "the table is untouched";
+      // The request is still open: the real answer comes through.
+      t.lineTo(2, t.c(0).now(), std::string(ForwardedKeyword), t.c(1).now().ircNick());
+      t.lineTo(2, t.c(1).now(), "koordinates:", formatPositionsPayload(table, alice, 0, 2));
+      ASSERT_TRUE(t.c(2).observer.observing());
+    }
+    const auto started = lastOf<effect::ObserveStarted>(t.c(2).effects);
+    ASSERT_TRUE(started);
+    const int shooter = k.accepted ? k.sentBy : 1;
+    EXPECT_EQ(started->player1, t.c(shooter).now().text());
+    EXPECT_EQ(started->player2, t.c(1 - shooter).now().text());
+    EXPECT_EQ(t.c(2).lines.back(), "privmsg " + t.c(shooter).now().ircNick() + "," + t.c(1 - shooter).now().ircNick() +
+                                       " :stebetojonickas:carol^1500\r");
+    EXPECT_EQ(sim::positionChecksum(t.c(2).s), sim::positionChecksum(t.c(1).s));
+  }
+}
+
+TEST(ObserverLines, PositionsOutsideARequestOrInAGameOfItsOwnAreRefused) {
   Table t;
   sim::TableState other;
   sim::newRack(other, GameKind::EightBall, 9);
@@ -626,27 +852,46 @@ TEST(ObserverLines, PositionsCountOnlyAsTheAnswerToAnOpenRequest) {
   // Not asked at all.
   t.lineTo(2, t.c(1).now(), "koordinates:", payload);
   EXPECT_FALSE(t.c(2).observer.observing());
-  t.carry(2, t.c(2).observer.ask(t.c(0).now(), t.c(2).lobby, t.ms));
-  t.wire.clear();
-  // From the asked player itself, from a non-playing nick, naming someone else.
-  t.lineTo(2, t.c(0).now(), "koordinates:", payload);
-  t.lineTo(2, nick("mallory", 1500), "koordinates:", payload);
-  t.lineTo(2, t.c(1).now(), "koordinates:", formatPositionsPayload(other, "mallory^1500_fdsa", 0, 2));
-  EXPECT_FALSE(t.c(2).observer.observing());
-  EXPECT_EQ(countOf<effect::Refused>(t.c(2).effects), 4);
+  EXPECT_EQ(lastOf<effect::Refused>(t.c(2).effects)->why, "no request open");
   // A player in a game of its own ignores positions; the table stays its own.
   t.carry(1, t.c(1).observer.ask(t.c(0).now(), t.c(1).lobby, t.ms));
   t.wire.clear();
-  t.lineTo(1, t.c(3).lobby, "koordinates:", payload);
+  t.lineTo(1, t.c(0).now(), "koordinates:", formatPositionsPayload(other, t.c(3).lobby.ircNick(), 0, 2));
   EXPECT_TRUE(t.c(1).flow.running());
   EXPECT_FALSE(t.c(1).observer.observing());
-  // The real answer; then shots from a stranger are refused.
+  // An answer after the request has timed out.
+  t.carry(2, t.c(2).observer.ask(t.c(0).now(), t.c(2).lobby, t.ms));
+  t.wire.clear();
+  t.lineTo(2, t.c(0).now(), std::string(ForwardedKeyword), t.c(1).now().ircNick());
+  t.ms += ObserverFlow::AnswerWaitMs;
   t.lineTo(2, t.c(1).now(), "koordinates:", payload);
-  ASSERT_TRUE(t.c(2).observer.observing());
+  EXPECT_FALSE(t.c(2).observer.observing());
+  // The real answer in time; then shots from a stranger are refused.
+  t.carry(2, t.c(2).observer.ask(t.c(0).now(), t.c(2).lobby, t.ms));
+  t.wire.clear();
+  t.lineTo(2, t.c(1).now(), "koordinates:", payload);
+  ASSERT_TRUE(t.c(2).observer.observing()) << "asking the same player again keeps its naming";
   t.lineTo(2, nick("mallory", 1500, true), "smugis:", "300.200.40.490.485.");
   EXPECT_EQ(countOf<effect::RunShot>(t.c(2).effects), 0);
   EXPECT_EQ(t.c(2).s.observerTurn, 2);
   EXPECT_EQ(t.c(2).s.balls[5].x, sim::roundToHundredth(other.balls[5].x));
+}
+
+// The asked player's naming reaches the requester before the opponent's
+// positions can: it leaves ahead of the forward, also while the forward
+// waits for the opponent's playing nick.
+TEST(ObserverLines, TheAskedPlayerNamesItsOpponentAheadOfTheForward) {
+  for (const bool bobStarted : {true, false}) {
+    SCOPED_TRACE(bobStarted ? "bob is seen playing" : "bob is not seen playing yet");
+    Table t(GameKind::EightBall, 7, bobStarted);
+    t.carry(2, t.c(2).observer.ask(t.c(0).now(), t.c(2).lobby, t.ms));
+    t.deliverOne();
+    const std::vector<std::string>& sent = t.c(0).lines;
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0], "privmsg carol^1500fdsa :persiunciau:bob^1500_fdsa\r");
+    if (bobStarted) EXPECT_EQ(sent[1], "privmsg bob^1500_fdsa :siuskkoordinates1:carol^1500fdsa\r");
+    else EXPECT_EQ(sent.size(), 2u) << "only the naming and the check";
+  }
 }
 
 TEST(ObserverLines, ADifferingCheckFromAWatchedPlayerIsReported) {

@@ -24,7 +24,8 @@ TEST(BotCommandLine, ReadsEveryOption) {
   const ParsedCommandLine parsed = parseBotCommandLine(
       {"--game", "snooker", "--name", "bob-b", "--password", "secret", "--register", "--service",
        "http://127.0.0.1:8123/", "--irc", "127.0.0.1:6690", "--home", "/tmp/h", "--accept", "--games", "3",
-       "--seed", "77", "--bind=127.0.0.2", "--log", "b.log", "--timeout", "12.5", "--pause", "0", "--strength", "2"});
+       "--seed", "77", "--bind=127.0.0.2", "--log", "b.log", "--timeout", "12.5", "--pause", "0", "--strength", "2",
+       "--observer-kick", "5"});
   ASSERT_TRUE(std::holds_alternative<BotOptions>(parsed));
   BotOptions expected;
   expected.game = BotGame::Snooker;
@@ -43,6 +44,7 @@ TEST(BotCommandLine, ReadsEveryOption) {
   expected.timeoutSeconds = 12.5;
   expected.pauseMs = 0;
   expected.strength = 2;
+  expected.observerKickSeconds = 5;
   EXPECT_EQ(std::get<BotOptions>(parsed), expected);
 
   const auto minimal = std::get<BotOptions>(parseBotCommandLine(with({"--challenge", "carol", "--irc", "irc.local"})));
@@ -56,6 +58,7 @@ TEST(BotCommandLine, ReadsEveryOption) {
   EXPECT_FALSE(minimal.timeoutSeconds);
   EXPECT_EQ(minimal.pauseMs, 300);
   EXPECT_EQ(minimal.strength, 1) << "a club player unless asked otherwise";
+  EXPECT_EQ(minimal.observerKickSeconds, 30) << "the desktop's default";
   EXPECT_EQ(std::get<BotOptions>(parseBotCommandLine(with({"--strength=0"}))).strength, 0);
   EXPECT_EQ(std::get<BotOptions>(parseBotCommandLine(with({"--observe", "carol"}))).observe, "carol");
 
@@ -132,6 +135,8 @@ TEST(BotCommandLine, RefusesABadCommandLineSayingWhy) {
       {with({"--pause", "-1"}), "--pause must be"},
       {with({"--pause", "10001"}), "--pause must be"},
       {with({"--pause", "fast"}), "--pause must be"},
+      {with({"--observer-kick", "0"}), "--observer-kick must be a number of seconds from 1 to 60"},
+      {with({"--observer-kick", "61"}), "--observer-kick must be"},
       {with({"--strength", "3"}), "--strength must be 0, 1 or 2"},
       {with({"--strength", "-1"}), "--strength must be"},
       {with({"--strength", "01"}), "--strength must be"},

@@ -60,6 +60,7 @@ class BotProcess {
     return process_.exitCode();
   }
   std::string errors() { return process_.readAllStandardError().toStdString(); }
+  bool finished() const { return process_.state() == QProcess::NotRunning; }
   // Ends it at once, as a crash or a pulled cable would.
   void kill() {
     process_.kill();

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +44,147 @@ using qv::test::uniqueName;
 
 // The base name of a nick text ("bob^1500_" -> "bob").
 QString baseName(const QJsonValue& nick) { return nick.toString().section('^', 0, 0); }
+
+// A raw IRC client of the test's own under a nick of its choosing, in the
+// lobby channel. It keeps every line it reads and hands each to `onLine`.
+class RawClient {
+ public:
+  RawClient(std::uint16_t port, const char* bind, std::string nickText) : nickText_(std::move(nickText)) {
+    QObject::connect(&socket_, &qv::irc::IrcSocket::lineReceived, [this](const std::string& l) {
+      lines_.push_back(l);
+      if (const auto m = qv::irc::parseLine(l); m && onLine) onLine(*m);
+    });
+    socket_.connectTo("127.0.0.1", port, bind);
+  }
+  bool joinLobby() {
+    if (!QTest::qWaitFor([&] { return socket_.isConnected(); }, ExitWaitMs)) return false;
+    socket_.send(qv::irc::userLine("raw"));
+    socket_.send(*qv::irc::nickLine(ircNick()));
+    socket_.send(*qv::irc::joinLine("#qvrtpl"));
+    return waitFor([](const qv::irc::Message& m) { return m.numeric() == 366; });
+  }
+  std::string ircNick() const { return nickText_ + "fdsa"; }
+  const std::string& nickText() const { return nickText_; }
+  void say(const std::string& target, const std::string& text) {
+    if (const auto line = qv::irc::privmsgLine(target, text)) socket_.send(*line);
+  }
+  // Waits for a line, looking at every line read so far too.
+  bool waitFor(const std::function<bool(const qv::irc::Message&)>& wanted, int ms = ExitWaitMs) const {
+    return QTest::qWaitFor(
+        [&] {
+          for (const std::string& l : lines_)
+            if (const auto m = qv::irc::parseLine(l); m && wanted(*m)) return true;
+          return false;
+        },
+        ms);
+  }
+
+  std::function<void(const qv::irc::Message&)> onLine;
+
+ private:
+  std::string nickText_;
+  qv::irc::IrcSocket socket_;
+  std::vector<std::string> lines_;
+};
+
+// An observer of the test's own that never confirms a shot: it asks a
+// player for the table and claims a slot with the players the positions
+// name, whoever sends them. With `askAgain` it asks again at every kick and
+// every half second after, one player then the other.
+class SilentObserver {
+ public:
+  SilentObserver(std::uint16_t port, const char* bind, const std::string& name, bool askAgain)
+      : raw(port, bind, name + "^1500"), askAgain_(askAgain) {
+    raw.onLine = [this](const qv::irc::Message& m) { onLine(m); };
+    QObject::connect(&again_, &QTimer::timeout, [this] { askNext(); });
+  }
+  void ask(const std::string& playerIrcNick) { raw.say(playerIrcNick, "koordinates?:1"); }
+  void leave() { raw.say(players_, "isejauisstebejimo:1"); }
+
+  RawClient raw;
+  int claims = 0;          // positions came and a slot was claimed
+  int kicks = 0;           // "spirtistebetojus:1" received
+  int claimsAfterKick = 0;
+  int asksAfterKick = 0;
+
+ private:
+  void onLine(const qv::irc::Message& m) {
+    if (!m.is("PRIVMSG") || !qv::irc::sameNick(m.param(0), raw.ircNick())) return;
+    const std::string_view keyword = qv::irc::keywordOf(m);
+    if (keyword == "koordinates:") {
+      // The nick after "priesonickas:", without the group digit, blank and turn code.
+      const std::string_view payload = qv::irc::keywordArgument(m);
+      const std::size_t mark = payload.find("priesonickas:");
+      if (mark == std::string_view::npos || payload.size() < mark + 13 + 3) return;
+      const std::string other(payload.substr(mark + 13, payload.size() - mark - 13 - 3));
+      players_ = std::string(m.nick) + "," + other;
+      order_ = {std::string(m.nick), other};
+      raw.say(players_, "stebetojonickas:" + raw.nickText());
+      ++claims;
+      if (kicks > 0) ++claimsAfterKick;
+    } else if (keyword == "spirtistebetojus:") {
+      ++kicks;
+      if (askAgain_) {
+        askNext();
+        again_.start(500);
+      }
+    }
+  }
+  void askNext() {
+    if (order_.empty()) return;
+    ask(order_[static_cast<std::size_t>(asksAfterKick) % order_.size()]);
+    ++asksAfterKick;
+  }
+
+  bool askAgain_;
+  std::string players_;
+  std::vector<std::string> order_;
+  QTimer again_;
+};
+
+// Whether a line is the NICK of `from` taking the playing form.
+bool takesPlayingNick(const qv::irc::Message& m, const std::string& name) {
+  return m.is("NICK") && qv::irc::sameNick(m.nick, name + "^1500fdsa") &&
+         qv::irc::sameNick(m.trailing(), name + "^1500_fdsa");
+}
+
+// The watcher's table after every shot it ran is the players' table after
+// the same shot of the game, from the one after its positions to the last.
+void expectFollowedShotForShot(const BotProcess& watcher, const BotProcess& a, const BotProcess& b,
+                               const std::string& nameA, const std::string& nameB) {
+  const auto aShots = a.events("shot");
+  const auto bShots = b.events("shot");
+  const auto cShots = watcher.events("shot");
+  ASSERT_FALSE(cShots.empty());
+  ASSERT_EQ(aShots.size(), bShots.size());
+  EXPECT_EQ(cShots.back().value("gameShot").toInt(), static_cast<int>(aShots.size()));
+  int expected = cShots.front().value("gameShot").toInt();
+  for (const QJsonObject& shot : cShots) {
+    const int n = shot.value("gameShot").toInt();
+    SCOPED_TRACE("game shot " + std::to_string(n));
+    EXPECT_EQ(n, expected++);
+    ASSERT_GE(n, 1);
+    ASSERT_LE(n, static_cast<int>(aShots.size()));
+    for (const auto* player : {&aShots, &bShots}) {
+      const QJsonObject& theirs = (*player)[static_cast<std::size_t>(n - 1)];
+      EXPECT_EQ(theirs.value("number").toInt(), n);
+      EXPECT_EQ(shot.value("text"), theirs.value("text"));
+      EXPECT_EQ(shot.value("checksum").toString().toStdString(), theirs.value("checksum").toString().toStdString());
+    }
+    const std::string shooter = shot.value("shooter").toString().toStdString();
+    EXPECT_TRUE(shooter == nameA || shooter == nameB) << shooter;
+  }
+  EXPECT_TRUE(watcher.events("desync").empty());
+  EXPECT_TRUE(watcher.events("error").empty());
+}
+
+// How many chat lines of a bot's log hold `text`.
+int chatLinesWith(const BotProcess& bot, const std::string& text) {
+  int n = 0;
+  for (const QJsonObject& line : bot.events("chat"))
+    n += line.value("text").toString().contains(QString::fromStdString(text)) ? 1 : 0;
+  return n;
+}
 
 // The archive file with exactly these bytes, in the fixture's data folder.
 bool archived(const char* game, const std::string& bytes) {
@@ -327,38 +470,141 @@ TEST_F(BotRun, AWatchingBotFollowsAnEightBallGameShotForShot) {
   const auto ended = c.events("observe-end");
   ASSERT_EQ(ended.size(), 1u);
   EXPECT_EQ(ended[0].value("reason").toString(), "game over");
-  EXPECT_TRUE(c.events("desync").empty());
-  EXPECT_TRUE(c.events("error").empty());
-
-  const auto aShots = a.events("shot");
-  const auto bShots = b.events("shot");
-  const auto cShots = c.events("shot");
-  ASSERT_FALSE(cShots.empty());
-  ASSERT_EQ(aShots.size(), bShots.size());
-  // It saw every shot from the one after the positions to the last.
-  EXPECT_EQ(cShots.back().value("gameShot").toInt(), static_cast<int>(aShots.size()));
-  int expected = cShots.front().value("gameShot").toInt();
-  for (const QJsonObject& shot : cShots) {
-    const int n = shot.value("gameShot").toInt();
-    SCOPED_TRACE("game shot " + std::to_string(n));
-    EXPECT_EQ(n, expected++);
-    ASSERT_GE(n, 1);
-    ASSERT_LE(n, static_cast<int>(aShots.size()));
-    for (const auto* player : {&aShots, &bShots}) {
-      const QJsonObject& theirs = (*player)[static_cast<std::size_t>(n - 1)];
-      EXPECT_EQ(theirs.value("number").toInt(), n);
-      EXPECT_EQ(shot.value("text"), theirs.value("text"));
-      EXPECT_EQ(shot.value("checksum").toString().toStdString(), theirs.value("checksum").toString().toStdString());
-    }
-    const std::string shooter = shot.value("shooter").toString().toStdString();
-    EXPECT_TRUE(shooter == acceptor || shooter == challenger) << shooter;
-  }
+  expectFollowedShotForShot(c, a, b, acceptor, challenger);
   // Both players told their game chat who came to watch.
+  for (const BotProcess* player : {&a, &b})
+    EXPECT_EQ(chatLinesWith(*player, "observer " + watcher + "^1500 is now observing"), 1);
+}
+
+// Any IRC user can take a nick of the playing form. One answers the watching
+// bot's open request first, with every ball on one point; the bot takes the
+// table only from the players of the game and follows their game. Three
+// silent observers fill the slots meanwhile: the request stays unanswered
+// and the game waits for them.
+TEST_F(BotRun, AWatchingBotTakesTheTableOnlyFromThePlayersOfTheGame) {
+  const std::string acceptor = uniqueName("facc");
+  const std::string challenger = uniqueName("fchl");
+  const std::string watcher = uniqueName("fobs");
+  std::vector<std::unique_ptr<SilentObserver>> holders;
+  for (const char* name : {"holda", "holdb", "holdc"}) {
+    holders.push_back(std::make_unique<SilentObserver>(ircPort(), "127.0.0.5", name, false));
+    ASSERT_TRUE(holders.back()->raw.joinLobby());
+  }
+  RawClient forger(ircPort(), "127.0.0.6", "fakex^1500_");
+  ASSERT_TRUE(forger.joinLobby());
+  // The silent observers hold the game up to the longest kick time.
+  const QStringList players = {"--observer-kick", "60"};
+  BotProcess a(logFile("fa.log"), common(acceptor, "127.0.0.2", "pool", "150") + players +
+                                      QStringList{"--register", "--accept", "--seed", "44"});
+  BotProcess b(logFile("fb.log"), common(challenger, "127.0.0.3", "pool", "150") + players +
+                                      QStringList{"--register", "--challenge", QString::fromStdString(acceptor)});
+  const std::string asked = acceptor + "^1500_fdsa";
+  ASSERT_TRUE(holders[0]->raw.waitFor([&](const qv::irc::Message& m) { return takesPlayingNick(m, acceptor); }));
+  for (auto& holder : holders) {
+    holder->ask(asked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder->claims == 1; }, ExitWaitMs)) << holder->raw.nickText();
+  }
+
+  BotProcess c(logFile("fc.log"), common(watcher, "127.0.0.4", "pool", "150") +
+                                      QStringList{"--register", "--observe", QString::fromStdString(acceptor)});
+  // Its request finds no free slot.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (const QJsonObject& e : a.events("refused"))
+          if (e.value("what").toString().startsWith(QString::fromStdString(watcher + "^1500 koordinates?:")))
+            return true;
+        return false;
+      },
+      ExitWaitMs));
+  // The forger answers it: with a stacked table, then after naming itself
+  // the opponent that the request went to.
+  std::string stacked;
+  for (int i = 0; i < 16; ++i) stacked += "400.00 200.00 ";
+  stacked += "priesonickas:" + asked + "0 1";
+  const std::string watcherNick = watcher + "^1500fdsa";
+  forger.say(watcherNick, "koordinates:" + stacked);
+  forger.say(watcherNick, "persiunciau:" + forger.ircNick());
+  forger.say(watcherNick, "koordinates:" + stacked);
+  const auto refusedForgeries = [&] {
+    int n = 0;
+    for (const QJsonObject& e : c.events("refused")) n += e.value("what").toString().startsWith("fakex^1500_ ");
+    return n;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return refusedForgeries() == 3; }, ExitWaitMs));
+  EXPECT_TRUE(c.events("observe-start").empty());
+
+  // A slot comes free: the bot's next request is answered by the players.
+  holders[2]->leave();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !c.events("observe-start").empty(); }, ExitWaitMs));
+  holders[0]->leave();
+  holders[1]->leave();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chatLinesWith(a, "observer holdb^1500 has left") == 1; }, ExitWaitMs));
+  EXPECT_EQ(a.waitForExit(GameWaitMs), 0) << a.errors();
+  EXPECT_EQ(b.waitForExit(GameWaitMs), 0) << b.errors();
+  EXPECT_EQ(c.waitForExit(), 0) << c.errors();
+
+  const auto started = c.events("observe-start");
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(baseName(started[0].value("player1")).toStdString(), challenger);
+  EXPECT_EQ(baseName(started[0].value("player2")).toStdString(), acceptor);
+  const auto ended = c.events("observe-end");
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].value("reason").toString(), "game over");
+  expectFollowedShotForShot(c, a, b, acceptor, challenger);
+  for (const QJsonObject& e : c.events("refused")) {
+    if (e.value("what").toString().startsWith("fakex^1500_ koordinates:")) {
+      EXPECT_EQ(e.value("why").toString(), "not from the player asked or the opponent it named");
+    }
+  }
+  EXPECT_EQ(chatLinesWith(a, "observer " + watcher + "^1500 is now observing"), 1);
+}
+
+// Three silent observers that ask again after every kick, one player then
+// the other, against two bots playing: each is kicked once and never let in
+// again, and the game goes on to its end.
+TEST_F(BotRun, KickedObserversThatAskAgainAreNeverLetBackIn) {
+  const std::string acceptor = uniqueName("kacc");
+  const std::string challenger = uniqueName("kchl");
+  std::vector<std::unique_ptr<SilentObserver>> observers;
+  for (const char* name : {"silenta", "silentb", "silentc"}) {
+    observers.push_back(std::make_unique<SilentObserver>(ircPort(), "127.0.0.5", name, true));
+    ASSERT_TRUE(observers.back()->raw.joinLobby());
+  }
+  const QStringList players = {"--observer-kick", "1"};
+  BotProcess a(logFile("ka.log"), common(acceptor, "127.0.0.2", "pool", "150") + players +
+                                      QStringList{"--home", QString::fromStdString(folder("home-ka").string()),
+                                                  "--register", "--accept", "--seed", "45"});
+  BotProcess b(logFile("kb.log"), common(challenger, "127.0.0.3", "pool", "150") + players +
+                                      QStringList{"--home", QString::fromStdString(folder("home-kb").string()),
+                                                  "--register", "--challenge", QString::fromStdString(acceptor)});
+  ASSERT_TRUE(observers[0]->raw.waitFor([&](const qv::irc::Message& m) { return takesPlayingNick(m, acceptor); }));
+  for (auto& observer : observers) {
+    observer->ask(acceptor + "^1500_fdsa");
+    // In, or kicked while on its way in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return observer->claims == 1 || observer->kicks > 0; }, ExitWaitMs))
+        << observer->raw.nickText();
+  }
+  // The observers answer every line while the game goes on.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a.finished() && b.finished(); }, GameWaitMs));
+  EXPECT_EQ(a.waitForExit(GameWaitMs), 0) << a.errors();
+  EXPECT_EQ(b.waitForExit(GameWaitMs), 0) << b.errors();
+  expectWholeGames({&a, &b, acceptor, challenger, "pool", 1}, root());
+
+  for (const auto& observer : observers) {
+    SCOPED_TRACE(observer->raw.nickText());
+    EXPECT_EQ(observer->kicks, 1);
+    EXPECT_GE(observer->asksAfterKick, 1);
+    EXPECT_EQ(observer->claimsAfterKick, 0) << "let in again after its kick";
+    for (const BotProcess* player : {&a, &b})
+      EXPECT_LE(chatLinesWith(*player, "observer " + observer->raw.nickText() + " is now observing"), 1);
+  }
+  // Their requests after the kick were refused by name on both sides.
   for (const BotProcess* player : {&a, &b}) {
-    bool told = false;
-    for (const QJsonObject& line : player->events("chat"))
-      told = told || line.value("text").toString().contains(QString::fromStdString("observer " + watcher));
-    EXPECT_TRUE(told);
+    int refused = 0;
+    for (const QJsonObject& e : player->events("refused"))
+      refused += e.value("why").toString() == "kicked from this game";
+    EXPECT_GE(refused, 1);
+    EXPECT_LE(chatLinesWith(*player, "* all observers were kicked"), 3) << "one kick per observer at most";
   }
 }
 

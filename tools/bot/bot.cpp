@@ -130,6 +130,7 @@ void Bot::start() {
   play.rating = own->rating;
   play.physics = {login.settings.slidingStep, login.settings.spinGain, login.settings.rollingDecay};
   play.shotPauseMs = options_.pauseMs;
+  play.observerKickSeconds = options_.observerKickSeconds;
   play.strength = options_.strength;
   game_ = std::make_unique<GameShell>(*connection_, http_, play,
                                     [this](std::string_view event, const std::vector<JsonField>& fields) {

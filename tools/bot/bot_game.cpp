@@ -81,6 +81,7 @@ GameShell::GameShell(irc::LobbyConnection& connection, web::HttpClient& http, Ga
       uploader_(http, settings_.urls, settings_.name, settings_.password),
       flow_(state_, text::Language::English),
       observer_(state_, text::Language::English) {
+  flow_.setObserverOptions(true, settings_.observerKickSeconds);
   shotTimer_.setSingleShot(true);
   connect(&shotTimer_, &QTimer::timeout, this, [this] { post([this] { shootNow(); }); });
   // The flow's idle clock (the opponent's inactivity claim).

@@ -44,6 +44,7 @@ struct GameShellSettings {
   int strength = 1;   // of the shot search
   sim::PhysicsSettings physics;
   int shotPauseMs = 300;
+  int observerKickSeconds = 30;
   // A game this long is offered as a draw (once, on the own turn), so two
   // players that cannot finish do not play on for ever.
   int drawOfferAfterShots = 200;

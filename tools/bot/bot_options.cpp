@@ -62,6 +62,7 @@ ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args) {
   static const std::set<std::string, std::less<>> valued = {
       "--game", "--name", "--password", "--service", "--irc",  "--home", "--challenge",
       "--games", "--seed", "--bind",    "--log",     "--timeout", "--pause", "--strength", "--observe",
+      "--observer-kick",
       "--tournament", "--team", "--team-password", "--tournament-password"};
   static const std::set<std::string, std::less<>> flags = {"--register", "--accept", "--help", "--join"};
 
@@ -129,6 +130,11 @@ ParsedCommandLine parseBotCommandLine(const std::vector<std::string>& args) {
       const std::optional<long long> n = wholeNumber(v);
       if (!n || *n < 0 || *n > 10000) return UsageError{"--pause must be a number of milliseconds from 0 to 10000, got " + v};
       o.pauseMs = static_cast<int>(*n);
+    } else if (option == "--observer-kick") {
+      const std::optional<long long> n = wholeNumber(v);
+      if (!n || *n < 1 || *n > 60)
+        return UsageError{"--observer-kick must be a number of seconds from 1 to 60, got " + v};
+      o.observerKickSeconds = static_cast<int>(*n);
     } else if (option == "--bind") {
       if (!isIpAddress(v)) return UsageError{"--bind must be an IP address, got " + v};
       o.bind = v;
@@ -186,7 +192,7 @@ std::string botUsage() {
          "                     [--challenge NAME | --accept | --observe NAME]\n"
          "                     [--games N] [--seed N]\n"
          "                     [--bind ADDRESS] [--log FILE] [--timeout SECONDS]\n"
-         "                     [--pause MS] [--strength 0|1|2]\n"
+         "                     [--pause MS] [--strength 0|1|2] [--observer-kick SECONDS]\n"
          "                     [--tournament ID [--team NAME [--join]] [--team-password P]\n"
          "                      [--tournament-password P]]\n"
          "\n"
@@ -213,6 +219,10 @@ std::string botUsage() {
          "  --seed N           the rack seed (1-1000) it sends when accepting; each\n"
          "                     further game takes the next one\n"
          "  --pause MS         wait this long before each own shot (default 300)\n"
+         "  --observer-kick SECONDS\n"
+         "                     kick the observers of its game when one has not\n"
+         "                     confirmed a shot for this long on its turn (1-60,\n"
+         "                     default 30)\n"
          "  --bind ADDRESS     connect to IRC from this local address\n"
          "  --log FILE         one JSON object per line for each event\n"
          "  --timeout SECONDS  give up after this long\n"

@@ -26,6 +26,7 @@ struct BotOptions {
   int games = 1;
   std::optional<int> seed;  // 1 ... 1000, sent when accepting; each further game the next
   int pauseMs = 300;        // before each own shot
+  int observerKickSeconds = 30;  // a silent observer holds up the own turn so long (1 ... 60)
   std::optional<std::string> bind;
   std::optional<std::string> logFile;
   std::optional<double> timeoutSeconds;

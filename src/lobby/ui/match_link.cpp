@@ -54,10 +54,11 @@ void MatchLink::lobbyEffect(const irc::Effect& effect, const irc::PlayerNick& ow
   const auto* started = std::get_if<irc::effect::GameStarted>(&effect);
   // A practice game, a replay or the last game's table gives way first.
   if (started && table_.isVisible()) table_.close();
-  // The table of the positions replaces a practice game that is shown.
+  // The table of the positions replaces a practice game that is shown, for
+  // positions the observer takes only: a forged answer leaves it alone.
   if (const auto* line = std::get_if<irc::effect::PeerLine>(&effect);
-      line && line->keyword == "koordinates:" && observer_.asking() && !flow_.hasOpponent() && table_.isVisible() &&
-      !table_.tableState().shotRunning)
+      line && !flow_.hasOpponent() && table_.isVisible() && !table_.tableState().shotRunning &&
+      observer_.acceptsPositions(*line, flow_.running(), nowMs()))
     table_.close();
   const sim::GameKind kind =
       lobby_.settings().gameChoice == 2 ? sim::GameKind::Snooker : sim::GameKind::EightBall;

@@ -38,6 +38,8 @@
 #include "lobby/ui/web_session.h"
 #include "lobby_fixture.h"
 #include "render/ui/table_window.h"
+#include "rules/observer_flow.h"
+#include "sim/rack.h"
 #include "sim/shot.h"
 #include "support/service_fixture.h"
 #include "support/hostile_peer.h"
@@ -350,6 +352,63 @@ TEST_F(LobbyWireTest, TheDesktopWatchesTwoBotsAndItsTableFollowsTheirShots) {
   ASSERT_TRUE(waitUntil([&] {
     return slurp(ui::fromQString(acceptorLog)).find("observer " + name_ + "^1500 has left") != std::string::npos;
   })) << "no goodbye reached the player";
+}
+
+// The desktop asks raw players of the test's own to watch their game, a
+// practice table open. A forger under a nick of the playing form answers
+// first with every ball on one point: the practice table stays and nothing
+// changes. The asked player names its opponent, whose table then replaces
+// the practice, and the asked player's shot is run and confirmed.
+TEST_F(LobbyWireTest, TheDesktopTakesTheWatchedTableOnlyFromThePlayersOfTheGame) {
+  logIn();
+  const std::string asked = test::uniqueName("wx") + "^1500_";
+  const std::string opponent = test::uniqueName("wy") + "^1500_";
+  auto x = rawPlayer(asked, "127.0.0.4");
+  auto y = rawPlayer(opponent, "127.0.0.5");
+  auto forger = rawPlayer("fakex^1500_", "127.0.0.6");
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), asked); }));
+
+  render::TableWindow& table = *lobby_->tableWindow();
+  lobby_->startPracticeGame(sim::GameKind::EightBall);
+  ASSERT_TRUE(table.isVisible());
+  const std::string practice = sim::positionChecksum(table.tableState());
+  select(list("playerList"), asked);
+  ASSERT_TRUE(button("observeButton")->isEnabled());
+  button("observeButton")->click();
+  ASSERT_TRUE(x->waitForLine([&](const irc::Message& m) {
+    return m.is("PRIVMSG") && irc::sameNick(m.nick, ownIrcNick()) && m.trailing() == "koordinates?:1";
+  }));
+
+  std::string stacked;
+  for (int i = 0; i < 16; ++i) stacked += "400.00 200.00 ";
+  forger->send("privmsg " + ownIrcNick() + " :koordinates:" + stacked + "priesonickas:" + asked + "fdsa0 1");
+  const auto refused = [&](const std::string& what) {
+    return lobby_->chatPanel().rawLog()->toPlainText().contains(QString::fromStdString("### " + what));
+  };
+  ASSERT_TRUE(waitUntil([&] { return refused("fakex^1500_ koordinates:400.00 200.00"); }));
+  EXPECT_TRUE(table.isVisible()) << "the practice table stays";
+  EXPECT_FALSE(table.tableState().observing);
+  EXPECT_EQ(sim::positionChecksum(table.tableState()), practice);
+
+  // The asked player names its opponent; the opponent sends its table.
+  sim::TableState real;
+  sim::newRack(real, sim::GameKind::EightBall, 7);
+  x->send("privmsg " + ownIrcNick() + " :persiunciau:" + opponent + "fdsa");
+  x->send("privmsg " + ownIrcNick() + " :patikra:0|" + sim::positionChecksum(real));
+  y->send("privmsg " + ownIrcNick() + " :koordinates:" + match::formatPositionsPayload(real, asked + "fdsa", 0, 4));
+  y->send("privmsg " + ownIrcNick() + " :patikra:0|" + sim::positionChecksum(real));
+  ASSERT_TRUE(waitUntil([&] { return table.isVisible() && table.tableState().observing; })) << "not watching";
+  EXPECT_EQ(sim::positionChecksum(table.tableState()), sim::positionChecksum(real));
+  EXPECT_TRUE(y->waitForLine([&](const irc::Message& m) {
+    return m.is("PRIVMSG") && irc::sameNick(m.nick, ownIrcNick()) && m.trailing() == "stebetojonickas:" + ownNick();
+  }));
+
+  // The asked player puts the cue ball down: the desktop runs it and confirms to both.
+  x->send("privmsg " + ownIrcNick() + " :smugis:180.250.0.0.0.");
+  EXPECT_TRUE(x->waitForLine([&](const irc::Message& m) {
+    return m.is("PRIVMSG") && irc::sameNick(m.nick, ownIrcNick()) && m.trailing() == "patvirtinimas:1";
+  }));
+  EXPECT_NE(sim::positionChecksum(table.tableState()), sim::positionChecksum(real)) << "the cue ball moved";
 }
 
 TEST_F(LobbyWireTest, ChatWithARawClientInTheChannelAndInPrivate) {
