@@ -30,16 +30,14 @@ void absorb(crypto_generichash_state& state, std::string_view part) {
   crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(part.data()), part.size());
 }
 
-// Each Argon2id run holds 64 MiB: at most 64 at once, whatever is configured.
-int hashSlotsFor(int maxConcurrentHashes) { return std::clamp(maxConcurrentHashes, 1, 64); }
+// The memory budget counts each run at what libsodium's interactive level takes.
+static_assert(crypto_pwhash_MEMLIMIT_INTERACTIVE == static_cast<std::size_t>(HashMemoryMiB) << 20);
 
 }  // namespace
 
-SodiumPasswordVault::SodiumPasswordVault(int maxConcurrentHashes, std::chrono::seconds maxWait,
-                                         std::chrono::seconds lifetime, std::size_t maxEntries,
-                                         std::size_t maxWaiters)
-    : hashSlots_(hashSlotsFor(maxConcurrentHashes),
-                 maxWaiters > 0 ? maxWaiters : 4 * static_cast<std::size_t>(hashSlotsFor(maxConcurrentHashes))),
+SodiumPasswordVault::SodiumPasswordVault(HashLimits limits, std::chrono::seconds maxWait,
+                                         std::chrono::seconds lifetime, std::size_t maxEntries)
+    : hashSlots_(std::clamp(limits.slots, 1, MaxHashMemoryMiB / HashMemoryMiB), limits.waiters),
       maxWait_(maxWait),
       lifetime_(lifetime),
       maxEntries_(maxEntries) {

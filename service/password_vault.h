@@ -14,6 +14,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "core/config.h"
 #include "core/fair_slots.h"
 #include "core/ports.h"
 
@@ -21,13 +22,13 @@ namespace qv::service {
 
 class SodiumPasswordVault final : public PasswordVault {
  public:
-  // maxConcurrentHashes bounds the Argon2id runs at once (each needs 64 MiB);
-  // a request that waits longer than maxWait for one throws Overloaded rather
-  // than pile up behind the others, and so does one that finds maxWaiters
-  // waiting already (0: four per slot). A lifetime of zero turns the record
-  // of recent verifications off.
-  SodiumPasswordVault(int maxConcurrentHashes, std::chrono::seconds maxWait, std::chrono::seconds lifetime,
-                      std::size_t maxEntries, std::size_t maxWaiters = 0);
+  // limits.slots bounds the Argon2id runs at once (each needs 64 MiB); a
+  // request that waits longer than maxWait for one throws Overloaded rather
+  // than pile up behind the others, and so does one that finds limits.waiters
+  // waiting already. A lifetime of zero turns the record of recent
+  // verifications off.
+  SodiumPasswordVault(HashLimits limits, std::chrono::seconds maxWait, std::chrono::seconds lifetime,
+                      std::size_t maxEntries);
 
   std::optional<std::string> hashPassword(std::string_view password) override;
   bool verifyPassword(std::string_view key, std::string_view password, std::string_view storedHash,
