@@ -189,6 +189,9 @@ std::optional<ServiceConfig> loadConfig(const Options& options) {
   return config;
 }
 
+// This program, for its helpers: the running file even when a newer one was installed meanwhile.
+std::string ownProgram() { return "/proc/self/exe"; }
+
 // The processors this process may run on (a CPU set or container limits
 // them below the machine's count).
 unsigned processorCores() {
@@ -214,7 +217,7 @@ int run(const ServiceConfig& config, const std::optional<std::string>& readyFile
   const HashLimits hashing = hashLimits(config, processorCores());
   std::fprintf(stderr, "quorvanta-service: password hashing: %d at once (%d MiB), %zu more may wait\n",
                hashing.slots, hashing.slots * HashMemoryMiB, hashing.waiters);
-  SodiumPasswordVault passwords(hashing, std::chrono::seconds(config.hashWaitSeconds),
+  SodiumPasswordVault passwords(ownProgram(), hashing, std::chrono::seconds(config.hashWaitSeconds),
                                 std::chrono::seconds(config.passwordCacheSeconds), config.passwordCacheEntries);
   LocalClock clock;
   SeededRandom random;
@@ -375,6 +378,8 @@ int publish(const std::string& file, const std::string& dataDir) {
 
 int main(int argc, char** argv) {
   using namespace qv::service;
+  // A hashing helper the service started (hash_helpers.h); never given by hand.
+  if (argc == 3 && std::string_view(argv[1]) == "--hash-helper") return runHashHelper(std::atoi(argv[2]));
   const auto options = parseArguments(argc, argv);
   if (!options) {
     usage(stderr);
