@@ -1235,7 +1235,9 @@ void searchFlood(Result& result) {
   }
   const double plantS = std::chrono::duration<double>(Clock::now() - planting).count();
   const auto starting = Clock::now();
-  if (!target.restart()) return result.fault("the service did not start on the planted data: " + target.process.error());
+  if (!target.restart()) {
+    return result.fault("the service did not start on the planted data: " + target.process.error());
+  }
   const double startS = std::chrono::duration<double>(Clock::now() - starting).count();
 
   NormalLoad load(target.endpoint, loadClients(), loadRate());
@@ -1263,8 +1265,9 @@ void searchFlood(Result& result) {
   });
   load.stop();
   // What they find when they match: the one tournament of its organiser and of its players.
-  const auto matching = request(target.endpoint, source, "GET", "/php-pool/php/trn.php?a=pateikti&nr=10&i=SfOrg&nr1=19");
-  const auto byPlayer = request(target.endpoint, source, "GET", "/php-pool/php/trn.php?a=pateikti&nr=10&i=SfPax&nr1=0");
+  const std::string list = "/php-pool/php/trn.php?a=pateikti&nr=10&i=";
+  const auto matching = request(target.endpoint, source, "GET", list + "SfOrg&nr1=19");
+  const auto byPlayer = request(target.endpoint, source, "GET", list + "SfPax&nr1=0");
   result.number("tournaments", copies + 1);
   result.number("plant_s", plantS);
   result.number("start_s", startS);

@@ -86,7 +86,9 @@ std::string trnQuery(const std::string& user, const std::string& query, const st
 // The game file an upload carries (1300..80000 bytes).
 std::string gameFile(int k) {
   std::string file(4000, '\0');
-  for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>('A' + (i * 7 + static_cast<std::size_t>(k)) % 26);
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    file[i] = static_cast<char>('A' + (i * 7 + static_cast<std::size_t>(k)) % 26);
+  }
   return file;
 }
 

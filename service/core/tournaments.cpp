@@ -886,7 +886,8 @@ bool matchesSearch(const Tournament& t, std::string_view kind, std::string_view 
   const SearchNames names = searchNames(t.record, t.bracket);
   const std::string key = nameKey(phrase);
   if (kind == "19") return names.organiser == key;
-  if (kind == "0") return std::find(names.participants.begin(), names.participants.end(), key) != names.participants.end();
+  const auto& participants = names.participants;
+  if (kind == "0") return std::find(participants.begin(), participants.end(), key) != participants.end();
   return false;
 }
 
