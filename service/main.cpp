@@ -10,12 +10,14 @@
 // The request logic lives in core/ (ServiceCore); this file only wires it to
 // HTTP (http_server.h, on libmicrohttpd), SQLite, the disk and libsodium.
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sodium.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -184,10 +186,19 @@ std::optional<ServiceConfig> loadConfig(const Options& options) {
     std::fputs("quorvanta-service: --data DIR is required\n", stderr);
     return std::nullopt;
   }
-  if (config.maxConcurrentHashes == 0) {
-    config.maxConcurrentHashes = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  }
   return config;
+}
+
+// This program, for its helpers: the running file even when a newer one was installed meanwhile.
+std::string ownProgram() { return "/proc/self/exe"; }
+
+// The processors this process may run on (a CPU set or container limits
+// them below the machine's count).
+unsigned processorCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 void writeReadyFile(const std::string& path, const std::string& url) {
@@ -203,9 +214,11 @@ int run(const ServiceConfig& config, const std::optional<std::string>& readyFile
   std::filesystem::create_directories(config.dataDir);
   SqliteStore players(config.dataDir, config.synchronousFull, config.journalMaxEntries);
   DiskFileStore files(config.dataDir, config.programFile);
-  SodiumPasswordVault passwords(config.maxConcurrentHashes, std::chrono::seconds(config.hashWaitSeconds),
-                                std::chrono::seconds(config.passwordCacheSeconds), config.passwordCacheEntries,
-                                static_cast<std::size_t>(config.maxHashWaiters));
+  const HashLimits hashing = hashLimits(config, processorCores());
+  std::fprintf(stderr, "quorvanta-service: password hashing: %d at once (%d MiB), %zu more may wait\n",
+               hashing.slots, hashing.slots * HashMemoryMiB, hashing.waiters);
+  SodiumPasswordVault passwords(ownProgram(), hashing, std::chrono::seconds(config.hashWaitSeconds),
+                                std::chrono::seconds(config.passwordCacheSeconds), config.passwordCacheEntries);
   LocalClock clock;
   SeededRandom random;
   const ServiceCore core(config, ServicePorts{players, files, passwords, clock, players, random, [](std::string_view why) {
@@ -365,6 +378,8 @@ int publish(const std::string& file, const std::string& dataDir) {
 
 int main(int argc, char** argv) {
   using namespace qv::service;
+  // A hashing helper the service started (hash_helpers.h); never given by hand.
+  if (argc == 3 && std::string_view(argv[1]) == "--hash-helper") return runHashHelper(std::atoi(argv[2]));
   const auto options = parseArguments(argc, argv);
   if (!options) {
     usage(stderr);

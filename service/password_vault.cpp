@@ -7,20 +7,6 @@
 namespace qv::service {
 namespace {
 
-// Holds one of the limited Argon2id slots for the scope.
-class HashSlot {
- public:
-  HashSlot(FairSlots& slots, std::chrono::seconds maxWait) : slots_(slots) {
-    if (!slots_.acquire(maxWait)) throw Overloaded("all password hashing slots busy");
-  }
-  ~HashSlot() { slots_.release(); }
-  HashSlot(const HashSlot&) = delete;
-  HashSlot& operator=(const HashSlot&) = delete;
-
- private:
-  FairSlots& slots_;
-};
-
 void absorb(crypto_generichash_state& state, std::string_view part) {
   // Length first, so that no two different triples give the same input.
   const std::uint64_t length = part.size();
@@ -30,30 +16,52 @@ void absorb(crypto_generichash_state& state, std::string_view part) {
   crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(part.data()), part.size());
 }
 
-// Each Argon2id run holds 64 MiB: at most 64 at once, whatever is configured.
-int hashSlotsFor(int maxConcurrentHashes) { return std::clamp(maxConcurrentHashes, 1, 64); }
+// The memory budget counts each run at what libsodium's interactive level takes.
+static_assert(crypto_pwhash_MEMLIMIT_INTERACTIVE == static_cast<std::size_t>(HashMemoryMiB) << 20);
+
+int slotsFor(const HashLimits& limits) { return std::clamp(limits.slots, 1, MaxHashMemoryMiB / HashMemoryMiB); }
 
 }  // namespace
 
-SodiumPasswordVault::SodiumPasswordVault(int maxConcurrentHashes, std::chrono::seconds maxWait,
-                                         std::chrono::seconds lifetime, std::size_t maxEntries,
-                                         std::size_t maxWaiters)
-    : hashSlots_(hashSlotsFor(maxConcurrentHashes),
-                 maxWaiters > 0 ? maxWaiters : 4 * static_cast<std::size_t>(hashSlotsFor(maxConcurrentHashes))),
+// Holds one of the limited hashing slots, and the helper that goes with it, for the scope.
+class SodiumPasswordVault::HashSlot {
+ public:
+  explicit HashSlot(SodiumPasswordVault& vault) : vault_(vault) {
+    if (!vault_.hashSlots_.acquire(vault_.maxWait_)) throw Overloaded("all password hashing slots busy");
+    std::lock_guard lock(vault_.freeHelpersMutex_);
+    helper_ = vault_.freeHelpers_.back();  // as many helpers as slots: one is free
+    vault_.freeHelpers_.pop_back();
+  }
+  ~HashSlot() {
+    {
+      std::lock_guard lock(vault_.freeHelpersMutex_);
+      vault_.freeHelpers_.push_back(helper_);
+    }
+    vault_.hashSlots_.release();
+  }
+  HashSlot(const HashSlot&) = delete;
+  HashSlot& operator=(const HashSlot&) = delete;
+  int helper() const { return helper_; }
+
+ private:
+  SodiumPasswordVault& vault_;
+  int helper_ = 0;
+};
+
+SodiumPasswordVault::SodiumPasswordVault(const std::string& program, HashLimits limits, std::chrono::seconds maxWait,
+                                         std::chrono::seconds lifetime, std::size_t maxEntries)
+    : hashSlots_(slotsFor(limits), limits.waiters),
+      helpers_(program, slotsFor(limits)),
       maxWait_(maxWait),
       lifetime_(lifetime),
       maxEntries_(maxEntries) {
+  for (int i = 0; i < slotsFor(limits); ++i) freeHelpers_.push_back(i);
   randombytes_buf(macKey_, sizeof macKey_);
 }
 
 std::optional<std::string> SodiumPasswordVault::hashPassword(std::string_view password) {
-  char hash[crypto_pwhash_STRBYTES];
-  HashSlot slot(hashSlots_, maxWait_);
-  if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-    return std::nullopt;
-  }
-  return std::string(hash);
+  HashSlot slot(*this);
+  return helpers_.hash(slot.helper(), password);
 }
 
 SodiumPasswordVault::Tag SodiumPasswordVault::tagOf(std::string_view key, std::string_view password,
@@ -79,15 +87,15 @@ bool SodiumPasswordVault::verifyPassword(std::string_view key, std::string_view 
       return true;
     }
   }
-  // libsodium wants a NUL-terminated hash string.
-  const std::string hash(storedHash);
-  bool matches = false;
+  std::optional<bool> matches;
   {
-    HashSlot slot(hashSlots_, maxWait_);
-    matches = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+    HashSlot slot(*this);
+    matches = helpers_.verify(slot.helper(), storedHash, password);
   }
-  if (matches) remember(key, password, storedHash);
-  return matches;
+  // A helper that failed twice checked nothing: not a wrong password.
+  if (!matches) throw StorageError("password hashing helper failed");
+  if (*matches) remember(key, password, storedHash);
+  return *matches;
 }
 
 void SodiumPasswordVault::forget(std::string_view key) {

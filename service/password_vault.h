@@ -1,5 +1,6 @@
 #pragma once
-// Argon2id password hashes (libsodium, interactive limits) and a short-lived
+// Argon2id password hashes (libsodium, interactive limits, run in helper
+// processes) and a short-lived
 // record of passwords verified recently, so that the writes following a login
 // do not each pay for a full Argon2id verification.
 //
@@ -12,22 +13,27 @@
 #include <array>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "core/config.h"
 #include "core/fair_slots.h"
 #include "core/ports.h"
+#include "hash_helpers.h"
 
 namespace qv::service {
 
 class SodiumPasswordVault final : public PasswordVault {
  public:
-  // maxConcurrentHashes bounds the Argon2id runs at once (each needs 64 MiB);
-  // a request that waits longer than maxWait for one throws Overloaded rather
-  // than pile up behind the others, and so does one that finds maxWaiters
-  // waiting already (0: four per slot). A lifetime of zero turns the record
-  // of recent verifications off.
-  SodiumPasswordVault(int maxConcurrentHashes, std::chrono::seconds maxWait, std::chrono::seconds lifetime,
-                      std::size_t maxEntries, std::size_t maxWaiters = 0);
+  // limits.slots bounds the Argon2id runs at once (each needs 64 MiB); a
+  // request that waits longer than maxWait for one throws Overloaded rather
+  // than pile up behind the others, and so does one that finds limits.waiters
+  // waiting already. A lifetime of zero turns the record of recent
+  // verifications off.
+  // The runs themselves go to helper processes of `program` (hash_helpers.h).
+  SodiumPasswordVault(const std::string& program, HashLimits limits, std::chrono::seconds maxWait,
+                      std::chrono::seconds lifetime, std::size_t maxEntries);
 
   std::optional<std::string> hashPassword(std::string_view password) override;
   bool verifyPassword(std::string_view key, std::string_view password, std::string_view storedHash,
@@ -43,8 +49,12 @@ class SodiumPasswordVault final : public PasswordVault {
   };
 
   Tag tagOf(std::string_view key, std::string_view password, std::string_view storedHash) const;
+  class HashSlot;
 
   FairSlots hashSlots_;
+  HashHelpers helpers_;
+  std::mutex freeHelpersMutex_;
+  std::vector<int> freeHelpers_;  // the helpers no slot holder uses now
   std::chrono::seconds maxWait_;
   std::chrono::seconds lifetime_;
   std::size_t maxEntries_;

@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "core/player_record.h"
+#include "core/tournaments.h"
 
 namespace qv::service {
 namespace {
@@ -57,6 +59,29 @@ CREATE TABLE IF NOT EXISTS tournaments(
   extra         BLOB NOT NULL,
   updated_at    INTEGER NOT NULL
 );
+)";
+
+// Version 2: what searches and the archive's bound read, kept beside the rows
+// they come from (in the same transaction) so that each is an index lookup:
+// the name keys a tournament is found under (role 1 its organiser, 0 a
+// participant), and the number of archived games, counted by triggers so
+// that rows the keeper deletes by hand are counted too.
+constexpr const char* SchemaVersion2 = R"(
+CREATE TABLE IF NOT EXISTS tournament_names(
+  role          INTEGER NOT NULL,
+  name_key      BLOB NOT NULL,
+  tournament_id INTEGER NOT NULL,
+  PRIMARY KEY(role, name_key, tournament_id)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS tournament_names_by_tournament ON tournament_names(tournament_id);
+CREATE TABLE IF NOT EXISTS archive_size(
+  id    INTEGER PRIMARY KEY CHECK(id = 1),
+  files INTEGER NOT NULL
+);
+CREATE TRIGGER IF NOT EXISTS archive_size_added AFTER INSERT ON archive
+  BEGIN UPDATE archive_size SET files = files + 1 WHERE id = 1; END;
+CREATE TRIGGER IF NOT EXISTS archive_size_removed AFTER DELETE ON archive
+  BEGIN UPDATE archive_size SET files = files - 1 WHERE id = 1; END;
 )";
 
 [[noreturn]] void fail(sqlite3* db, const char* what) {
@@ -147,20 +172,22 @@ constexpr std::int64_t QuotaWindowSeconds = 24 * 60 * 60;
 ArchiveOutcome archiveRoomIn(sqlite3* db, std::string_view winnerKey, std::string_view address,
                              const ArchiveLimits& limits) {
   if (limits.maxFiles > 0) {
-    Statement count(db, "SELECT count(*) FROM archive");
-    count.step();
-    if (static_cast<std::size_t>(count.columnInteger(0)) >= limits.maxFiles) return ArchiveOutcome::full;
+    Statement count(db, "SELECT files FROM archive_size WHERE id = 1");
+    if (!count.step()) throw StorageError("the archive's size row is missing");
+    if (count.columnInteger(0) >= static_cast<std::int64_t>(limits.maxFiles)) return ArchiveOutcome::full;
   }
+  // Each quota counts index entries of the last 24 hours, and no further than it needs.
   const std::int64_t since = unixNow() - QuotaWindowSeconds;
   if (limits.perName > 0) {
-    Statement count(db, "SELECT count(*) FROM archive WHERE winner_key = ?1 AND at > ?2");
-    count.blob(1, winnerKey).integer(2, since);
+    Statement count(db, "SELECT count(*) FROM (SELECT 1 FROM archive WHERE winner_key = ?1 AND at > ?2 LIMIT ?3)");
+    count.blob(1, winnerKey).integer(2, since).integer(3, limits.perName);
     count.step();
     if (count.columnInteger(0) >= limits.perName) return ArchiveOutcome::quota;
   }
   if (limits.perAddress > 0) {
-    Statement count(db, "SELECT count(*) FROM archive WHERE uploaded_from = ?1 AND at > ?2");
-    count.text(1, address).integer(2, since);
+    Statement count(db,
+                    "SELECT count(*) FROM (SELECT 1 FROM archive WHERE uploaded_from = ?1 AND at > ?2 LIMIT ?3)");
+    count.text(1, address).integer(2, since).integer(3, limits.perAddress);
     count.step();
     if (count.columnInteger(0) >= limits.perAddress) return ArchiveOutcome::quota;
   }
@@ -210,6 +237,82 @@ void migrateNameKeys(sqlite3* db, const std::string& where) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
+}
+
+constexpr int OrganiserRole = static_cast<int>(TournamentStore::NameRole::organiser);
+constexpr int ParticipantRole = static_cast<int>(TournamentStore::NameRole::participant);
+
+// Makes the name rows of tournament `id` those of `stored` (none when it is
+// gone), touching only the rows that change.
+void writeTournamentNames(sqlite3* db, int id, const StoredTournament* stored) {
+  std::set<std::pair<int, std::string>> wanted;
+  if (stored != nullptr) {
+    tournaments::SearchNames names = tournaments::searchNames(*stored);
+    if (!names.organiser.empty()) wanted.emplace(OrganiserRole, std::move(names.organiser));
+    for (auto& key : names.participants) wanted.emplace(ParticipantRole, std::move(key));
+  }
+  std::set<std::pair<int, std::string>> held;
+  {
+    Statement list(db, "SELECT role, name_key FROM tournament_names WHERE tournament_id = ?1");
+    list.integer(1, id);
+    while (list.step()) held.emplace(static_cast<int>(list.columnInteger(0)), list.column(1));
+  }
+  for (const auto& [role, key] : held) {
+    if (wanted.count({role, key}) != 0) continue;
+    Statement remove(db, "DELETE FROM tournament_names WHERE role = ?1 AND name_key = ?2 AND tournament_id = ?3");
+    remove.integer(1, role).blob(2, key).integer(3, id);
+    remove.step();
+  }
+  for (const auto& [role, key] : wanted) {
+    if (held.count({role, key}) != 0) continue;
+    Statement insert(db, "INSERT INTO tournament_names(role, name_key, tournament_id) VALUES(?1, ?2, ?3)");
+    insert.integer(1, role).blob(2, key).integer(3, id);
+    insert.step();
+  }
+}
+
+// Databases of version 1 have neither the tournaments' names nor the
+// archive's size: made from the rows once, before anything is served. (A
+// database whose version was set back is made over the same way.)
+void addSearchIndexes(sqlite3* db, const std::string& where) {
+  Statement version(db, "PRAGMA user_version");
+  version.step();
+  if (version.columnInteger(0) >= 2) return;
+  execute(db, "BEGIN IMMEDIATE");
+  try {
+    execute(db, SchemaVersion2);
+    execute(db, "DELETE FROM tournament_names");
+    std::size_t indexed = 0;
+    {
+      Statement list(db, "SELECT id, record, bracket FROM tournaments");
+      while (list.step()) {
+        StoredTournament stored;
+        stored.id = static_cast<int>(list.columnInteger(0));
+        stored.record = list.column(1);
+        stored.bracket = list.column(2);
+        writeTournamentNames(db, stored.id, &stored);
+        ++indexed;
+      }
+    }
+    execute(db, "INSERT OR REPLACE INTO archive_size(id, files) SELECT 1, count(*) FROM archive");
+    execute(db, "PRAGMA user_version = 2");
+    execute(db, "COMMIT");
+    if (indexed > 0) {
+      std::fprintf(stderr, "quorvanta-service: %s: names of %zu tournaments indexed\n", where.c_str(), indexed);
+    }
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+std::vector<StoredTournament> tournamentRows(Statement& rows) {
+  std::vector<StoredTournament> found;
+  while (rows.step()) {
+    found.push_back(StoredTournament{static_cast<int>(rows.columnInteger(0)), rows.column(1), rows.column(2),
+                                     rows.column(3), rows.column(4)});
+  }
+  return found;
 }
 
 }  // namespace
@@ -334,6 +437,7 @@ SqliteStore::SqliteStore(const std::string& dataDir, bool synchronousFull, std::
     execute(database->writer, "PRAGMA journal_size_limit=67108864");
     execute(database->writer, Schema);
     migrateNameKeys(database->writer, path);
+    addSearchIndexes(database->writer, path);
     database->checkpointer = openConnection(path);
     execute(database->checkpointer, synchronous);
     for (int i = 0; i < ReaderCount; ++i) {
@@ -501,12 +605,33 @@ std::optional<StoredTournament> SqliteStore::findTournament(Game game, int id) {
   return StoredTournament{id, find.column(0), find.column(1), find.column(2), find.column(3)};
 }
 
-std::vector<int> SqliteStore::tournamentIds(Game game) {
+int SqliteStore::highestTournamentId(Game game) {
   ReaderLease reader(database(game));
-  Statement list(reader.get(), "SELECT id FROM tournaments ORDER BY id DESC");
-  std::vector<int> ids;
-  while (list.step()) ids.push_back(static_cast<int>(list.columnInteger(0)));
-  return ids;
+  Statement highest(reader.get(), "SELECT max(id) FROM tournaments");
+  highest.step();
+  return static_cast<int>(highest.columnInteger(0));  // NULL reads as 0
+}
+
+std::vector<StoredTournament> SqliteStore::newestTournaments(Game game, int belowId, int count) {
+  ReaderLease reader(database(game));
+  Statement rows(reader.get(),
+                 "SELECT id, record, bracket, password_hash, extra FROM tournaments WHERE id < ?1 "
+                 "ORDER BY id DESC LIMIT ?2");
+  rows.integer(1, belowId).integer(2, count);
+  return tournamentRows(rows);
+}
+
+std::vector<StoredTournament> SqliteStore::tournamentsNamed(Game game, NameRole role, std::string_view key,
+                                                            int belowId, int count) {
+  ReaderLease reader(database(game));
+  // CROSS JOIN keeps the names outside: the walk goes down their index, newest first.
+  Statement rows(reader.get(),
+                 "SELECT t.id, t.record, t.bracket, t.password_hash, t.extra FROM tournament_names n "
+                 "CROSS JOIN tournaments t ON t.id = n.tournament_id "
+                 "WHERE n.role = ?1 AND n.name_key = ?2 AND n.tournament_id < ?3 "
+                 "ORDER BY n.tournament_id DESC LIMIT ?4");
+  rows.integer(1, static_cast<int>(role)).blob(2, key).integer(3, belowId).integer(4, count);
+  return tournamentRows(rows);
 }
 
 void SqliteStore::updateTournament(Game game, int id, const TournamentChange& change) {
@@ -528,12 +653,14 @@ void SqliteStore::updateTournament(Game game, int id, const TournamentChange& ch
         put.integer(1, id).blob(2, current->record).blob(3, current->bracket).text(4, current->passwordHash);
         put.blob(5, current->extra).integer(6, unixNow());
         put.step();
+        writeTournamentNames(writer, id, &*current);
         break;
       }
       case Outcome::removed: {
         Statement remove(writer, "DELETE FROM tournaments WHERE id = ?1");
         remove.integer(1, id);
         remove.step();
+        writeTournamentNames(writer, id, nullptr);
         break;
       }
     }

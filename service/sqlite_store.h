@@ -1,7 +1,8 @@
 #pragma once
 // Players, journal, archive index and tournaments in SQLite, one database per game
 // (<data>/<game>/players.sqlite), in WAL mode. Opening a database written
-// before names were compared as IRC nicks recomputes its name keys once.
+// before names were compared as IRC nicks recomputes its name keys once; one
+// written before tournaments were searched by index gets its indexes once.
 //
 // Durability: every acknowledged change is one committed transaction. With
 // synchronous=FULL the WAL is fsynced at each commit, so a commit survives a
@@ -45,7 +46,10 @@ class SqliteStore final : public PlayerStore, public TournamentStore {
   std::vector<std::string> archiveFileNames(Game game) override;
 
   std::optional<StoredTournament> findTournament(Game game, int id) override;
-  std::vector<int> tournamentIds(Game game) override;
+  int highestTournamentId(Game game) override;
+  std::vector<StoredTournament> newestTournaments(Game game, int belowId, int count) override;
+  std::vector<StoredTournament> tournamentsNamed(Game game, NameRole role, std::string_view key, int belowId,
+                                                 int count) override;
   void updateTournament(Game game, int id, const TournamentChange& change) override;
 
  private:

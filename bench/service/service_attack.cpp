@@ -9,8 +9,9 @@
 //
 // Output: one JSON line per scenario with its figures, "verdict" ("bounded" or
 // "FAULT", or "skipped") and "reason". Exit status 1 when any verdict is FAULT,
-// and in full-length runs also when the normal load's p99 reached 100 ms while
-// under attack (--short runs report latency but never judge it).
+// which includes the normal load's p99 reaching 100 ms while under attack
+// (1 s in --short runs: room for a CI machine under load, and still far below
+// the seconds a normal request waits when the attack holds every worker).
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -37,6 +38,7 @@ using qv::web::percentEncode;
 using Ms = std::chrono::milliseconds;
 
 constexpr double LoadP99TargetMs = 100;
+constexpr double ShortLoadP99TargetMs = 1000;
 // Keys the hardened service reads; a service that refuses a key is started without it (and the line says so).
 const std::vector<std::pair<std::string, std::string>> HardenedKeys = {
     {"max_connections_per_address", "64"}, {"request_deadline_seconds", "10"},
@@ -44,6 +46,7 @@ const std::vector<std::pair<std::string, std::string>> HardenedKeys = {
     {"archive_uploads_per_name", "50"},    {"archive_uploads_per_address", "200"},
 };
 constexpr int UploadsPerName = 50;  // archive_uploads_per_name above
+constexpr int HashMemoryBudgetMiB = 256;  // hash_memory_mib's default: the memory of 4 password hashes
 
 struct Options {
   bool shortRun = false;
@@ -389,8 +392,11 @@ class NormalLoad {
       result.fault("normal requests failed or went unanswered: " + std::to_string(failures_.load()) + " of " +
                    std::to_string(requests_.load()));
     }
-    if (!options.shortRun && all.percentile(0.99) >= LoadP99TargetMs) {
-      result.fault("normal load p99 " + std::to_string(static_cast<int>(all.percentile(0.99))) + " ms >= 100 ms");
+    const double target = options.shortRun ? ShortLoadP99TargetMs : LoadP99TargetMs;
+    result.number("load_p99_target_ms", target);
+    if (all.percentile(0.99) >= target) {
+      result.fault("normal load p99 " + std::to_string(static_cast<int>(all.percentile(0.99))) + " ms >= " +
+                   std::to_string(static_cast<int>(target)) + " ms");
     }
   }
 
@@ -658,6 +664,16 @@ void hashFlood(Result& result) {
   }
   const double hashMs = medianOf(checks);
   const double hashCpuMs = (target.process.cpuSeconds() - cpuBefore) * 1000 / 3;
+  // The service's memory, its hashing helpers' included, sampled through the flood.
+  const long memoryBefore = target.process.treeResidentKiB();
+  std::atomic<long> memoryPeak{memoryBefore};
+  std::atomic<bool> sampling{true};
+  std::thread sampler([&] {
+    while (sampling) {
+      memoryPeak = std::max(memoryPeak.load(), target.process.treeResidentKiB());
+      std::this_thread::sleep_for(Ms(10));
+    }
+  });
   load.start();
   const double cpuAtFlood = target.process.cpuSeconds();
   // 1. Registrations refused for the address's player limit: nothing to hash.
@@ -697,8 +713,11 @@ void hashFlood(Result& result) {
       std::this_thread::sleep_for(Ms(250));
     }
   });
-  const int wrongAddresses = options.shortRun ? 8 : 40;
+  // More at once than the service has workers (16), also in short runs: a
+  // service whose hashing may hold them all keeps the normal load waiting.
+  const int wrongAddresses = 40;
   std::atomic<int> wrongPasswords{0};
+  std::map<std::string, int> wrongReplies;
   std::thread registrations([&] {
     together(8, [&](int worker) {
       for (int k = worker; k < refusedCount; k += 8) {
@@ -709,15 +728,20 @@ void hashFlood(Result& result) {
   together(wrongAddresses, [&](int k) {
     // Below failed_logins_per_address: each of these is a fair check.
     for (int n = 0; n < (options.shortRun ? 2 : 5); ++n) {
-      request(endpoint, attackerAddress(3, k), "GET", PoolPhp + "?a=c&l=Hf0x&p=wrong" + std::to_string(n), "", "",
-              30000);
+      const auto reply = request(endpoint, attackerAddress(3, k), "GET",
+                                 PoolPhp + "?a=c&l=Hf0x&p=wrong" + std::to_string(n), "", "", 30000);
       ++wrongPasswords;
+      std::lock_guard lock(mutex);
+      ++wrongReplies[reply.status == 0 ? "(no reply)" : reply.body];
     }
   });
   registrations.join();
   flooding = false;
   realLogins.join();
   load.stop();
+  sampling = false;
+  sampler.join();
+  const double memoryGrowthMiB = static_cast<double>(memoryPeak - memoryBefore) / 1024.0;
   const double refusedMedian = medianOf(refusedMs);
   result.number("password_check_ms", hashMs);
   result.number("refused_registrations", refusedCount);
@@ -729,12 +753,22 @@ void hashFlood(Result& result) {
     replies += (replies.empty() ? "" : " ") + reply + "=" + std::to_string(n);
   result.text("refused_registration_replies", replies);
   result.number("wrong_passwords", wrongPasswords);
+  result.number("wrong_password_addresses", wrongAddresses);
+  replies.clear();
+  for (const auto& [reply, n] : wrongReplies) replies += (replies.empty() ? "" : " ") + reply + "=" + std::to_string(n);
+  result.text("wrong_password_replies", replies);
   result.number("real_logins", static_cast<double>(loginMs.size()));
   result.number("real_login_max_ms", loginMs.empty() ? 0 : *std::max_element(loginMs.begin(), loginMs.end()));
   replies.clear();
   for (const auto& [reply, n] : loginReplies) replies += (replies.empty() ? "" : " ") + reply + "=" + std::to_string(n);
   result.text("real_login_replies", replies);
+  result.number("rss_growth_mib", memoryGrowthMiB);
   load.report(result);
+  // Each hash holds 64 MiB; the budget (hash_memory_mib, 256 by default) bounds them together.
+  if (memoryGrowthMiB > HashMemoryBudgetMiB + 64) {
+    result.fault("hashing took the service " + std::to_string(static_cast<int>(memoryGrowthMiB)) +
+                 " MiB more at once (budget " + std::to_string(HashMemoryBudgetMiB) + " MiB)");
+  }
   // Judged on processor time where the calibration measured one (a hash costs far more than a clock tick).
   const bool hashed = hashCpuMs >= 20 ? refusedCpuMs >= 0.5 * hashCpuMs : refusedMedian >= 0.5 * hashMs;
   if (hashed) {
@@ -1129,6 +1163,125 @@ void nick(Result& result) {
   if (b == "PR0") result.fault(first + " and " + second + " are one IRC nick but registered as two players");
 }
 
+// ---- tournament searches without a login
+
+// A record with games enough to organise (field 2, won-lost).
+std::string experiencedRecord() {
+  auto fields = *qv::service::splitRecord(qv::service::playerRecordTemplate());
+  fields[1] = "25-5";
+  return qv::service::joinRecord(fields);
+}
+
+std::string trnQuery(const std::string& user, const std::string& password, const std::string& query,
+                     const std::string& record = {}) {
+  return "/php-pool/php/trn.php?" + query + "&user=" + percentEncode(user) + "&pw=" + percentEncode(password) +
+         "&crc=" + crcOf(user, password, record);
+}
+
+// Copies tournament 1 as ids 2..count+1, each with its own organiser and
+// players (the names with the copy's number), straight into the database of
+// a stopped service, and sets the database's version back so that a service
+// with indexes makes them at start. An error text, or empty.
+std::string plantTournaments(const std::string& dataDir, int count) {
+  sqlite3* db = nullptr;
+  const std::string path = dataDir + "/pool/players.sqlite";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "cannot open " + path;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  const std::string sql =
+      "BEGIN; WITH RECURSIVE seq(n) AS (SELECT 2 UNION ALL SELECT n + 1 FROM seq WHERE n <= " +
+      std::to_string(count) +
+      ") INSERT INTO tournaments(id, record, bracket, password_hash, extra, updated_at) "
+      "SELECT n, CAST(replace(CAST(record AS TEXT), 'SfOrg^', 'SfO' || n || 'x^') AS BLOB), "
+      "CAST(replace(replace(CAST(bracket AS TEXT), 'SfPa', 'SfA' || n), 'SfPb', 'SfB' || n) AS BLOB), "
+      "password_hash, extra, updated_at FROM seq, tournaments WHERE id = 1; COMMIT; PRAGMA user_version = 1;";
+  char* message = nullptr;
+  std::string error;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    error = message != nullptr ? message : "unknown";
+  }
+  sqlite3_free(message);
+  sqlite3_close(db);
+  return error;
+}
+
+void searchFlood(Result& result) {
+  Target target;
+  if (!target.startOwn(result, "", "plants tournaments in its own service's database")) return;
+  const std::string source = attackerAddress(2, 150);
+  const std::string password = "sfpw";
+  for (const std::string name : {"SfOrg", "SfPax", "SfPbx"}) {
+    registerPlayer(target.endpoint, source, name, password);
+    request(target.endpoint, source, "GET", writeQuery(name, password, experiencedRecord()));
+  }
+  const std::string record = "Taure`-`4`1`a`2`1`2030-1-1-0-0-0`1`1`1000-3000`1`1`4`0`720`2`SfOrg^1500`0`"
+                             "2026.12.18; 20:20:00";
+  const bool created =
+      request(target.endpoint, source, "GET", trnQuery("SfOrg", password, "a=n&l=1&p=a")).body == "PR0" &&
+      request(target.endpoint, source, "GET",
+              trnQuery("SfOrg", password, "a=w&l=1&i=" + percentEncode(record), record)).body == "PR0";
+  for (const std::string name : {"SfPax", "SfPbx"}) {
+    request(target.endpoint, source, "GET",
+            trnQuery(name, password, "a=reg&l=1&pass=a&zaid=" + name + "&kom=" + name));
+  }
+  if (!created) return result.fault("the first tournament could not be made");
+  const int copies = options.shortRun ? 50000 : 100000;
+  target.process.kill();
+  const auto planting = Clock::now();
+  if (const std::string error = plantTournaments(target.process.dataDir(), copies); !error.empty()) {
+    return result.fault("planting the tournaments failed: " + error);
+  }
+  const double plantS = std::chrono::duration<double>(Clock::now() - planting).count();
+  const auto starting = Clock::now();
+  if (!target.restart()) {
+    return result.fault("the service did not start on the planted data: " + target.process.error());
+  }
+  const double startS = std::chrono::duration<double>(Clock::now() - starting).count();
+
+  NormalLoad load(target.endpoint, loadClients(), loadRate());
+  if (!load.setUp()) return result.fault("setting up the normal players failed");
+  // Searches nothing matches, by organiser and by player, and the longest list, without a login.
+  const int searchers = 16;
+  std::mutex mutex;
+  Latencies searchMs;
+  std::atomic<int> answered{0}, unanswered{0};
+  load.start();
+  const auto until = Clock::now() + std::chrono::seconds(options.shortRun ? 4 : 10);
+  together(searchers, [&](int k) {
+    for (int n = 0; Clock::now() < until; ++n) {
+      const std::string kind = (k + n) % 2 == 0 ? "19" : "0";
+      const auto t0 = Clock::now();
+      const auto reply = request(target.endpoint, attackerAddress(3, 150 + k), "GET",
+                                 "/php-pool/php/trn.php?a=pateikti&nr=100&i=Nobody" + std::to_string(k) +
+                                     "x&nr1=" + kind,
+                                 "", "", 15000);
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      std::lock_guard lock(mutex);
+      searchMs.ms.push_back(ms);
+      ++(reply.status == 200 && reply.body.empty() ? answered : unanswered);
+    }
+  });
+  load.stop();
+  // What they find when they match: the one tournament of its organiser and of its players.
+  const std::string list = "/php-pool/php/trn.php?a=pateikti&nr=10&i=";
+  const auto matching = request(target.endpoint, source, "GET", list + "SfOrg&nr1=19");
+  const auto byPlayer = request(target.endpoint, source, "GET", list + "SfPax&nr1=0");
+  result.number("tournaments", copies + 1);
+  result.number("plant_s", plantS);
+  result.number("start_s", startS);
+  result.number("searchers", searchers);
+  result.number("searches", static_cast<double>(answered + unanswered));
+  result.number("searches_unanswered", unanswered);
+  result.number("search_p50_ms", searchMs.percentile(0.50));
+  result.number("search_p99_ms", searchMs.percentile(0.99));
+  load.report(result);
+  if (matching.body.rfind("1|", 0) != 0 || byPlayer.body.rfind("1|", 0) != 0) {
+    result.fault("a search by the first tournament's organiser or player did not find it");
+  }
+}
+
 // ---- SIGKILL while attacked: no acknowledged write lost
 
 void killDuringAttacks(Result& result) {
@@ -1216,6 +1369,7 @@ const std::vector<Scenario>& scenarios() {
       {"methods", methods},
       {"nick", nick},
       {"kill-during-attacks", killDuringAttacks},
+      {"search-flood", searchFlood},
   };
   return all;
 }
@@ -1224,7 +1378,8 @@ void usage(std::FILE* out) {
   std::fputs(
       "usage: service_attack (--all | --scenario NAME ...) [--short] [--seed N] [--url URL | --service PATH]\n"
       "  Replays hostile clients against a quorvanta-service on loopback, one JSON line per scenario.\n"
-      "  --short: CI length (latency reported, not judged). --url: a running service on 127.0.0.0/8 or ::1\n"
+      "  --short: CI length (the normal load's p99 judged against 1 s, not 100 ms). --url: a running service\n"
+      "  on 127.0.0.0/8 or ::1\n"
       "  (scenarios that need their own config or kill the service are skipped).\n  scenarios:",
       out);
   for (const auto& scenario : scenarios()) std::fprintf(out, " %s", scenario.name);

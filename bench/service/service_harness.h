@@ -88,33 +88,58 @@ class ServiceProcess {
   }
 
   // Resident memory of the process in KiB (0 when it cannot be read).
-  long residentKiB() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+  long residentKiB() const { return residentKiBOf(pid_); }
+  // The same for the process and the children it runs now (its hashing helpers).
+  long treeResidentKiB() const {
+    long total = residentKiBOf(pid_);
+    for (const pid_t child : children()) total += residentKiBOf(child);
+    return total;
+  }
+
+  // Processor time the process and the children it runs now have used (user
+  // + system), in seconds; 0 when it cannot be read.
+  double cpuSeconds() const {
+    double total = cpuSecondsOf(pid_);
+    for (const pid_t child : children()) total += cpuSecondsOf(child);
+    return total;
+  }
+
+  static long residentKiBOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(in, line)) {
       if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
     }
     return 0;
   }
-
-  // Processor time the process has used (user + system), in seconds; 0 when it cannot be read.
-  double cpuSeconds() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+  // Fields of /proc/PID/stat from field 3 (the state) on; empty when it cannot be read.
+  static std::vector<std::string> statFields(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string text;
     std::getline(in, text);
     const auto close = text.rfind(')');  // the command name may hold spaces
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    long user = 0, system = 0;
-    for (int k = 3; fields >> field; ++k) {  // field 3 is the state
-      if (k == 14) user = std::atol(field.c_str());
-      if (k == 15) {
-        system = std::atol(field.c_str());
-        break;
-      }
+    std::vector<std::string> fields;
+    if (close == std::string::npos) return fields;
+    std::istringstream words(text.substr(close + 2));
+    for (std::string word; words >> word;) fields.push_back(word);
+    return fields;
+  }
+  static double cpuSecondsOf(pid_t pid) {
+    const auto fields = statFields(pid);  // utime and stime are fields 14 and 15
+    if (fields.size() < 13) return 0;
+    return static_cast<double>(std::atol(fields[11].c_str()) + std::atol(fields[12].c_str())) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  // Each thread's children as /proc lists them (the helpers are started by whichever thread needs one).
+  std::vector<pid_t> children() const {
+    std::vector<pid_t> found;
+    if (pid_ <= 0) return found;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+      std::ifstream in(task.path() / "children");
+      for (pid_t child = 0; in >> child;) found.push_back(child);
     }
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return found;
   }
 
   pid_t pid() const { return pid_; }

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -167,8 +169,9 @@ int main(int argc, char** argv) {
       const auto crc = qv::web::requestCheckText(qv::web::requestCheck(name, password));
       const std::string query = "/php-pool/php/pool.php?a=n&l=" + name + "&p=" + password + "&crc=" + crc;
       auto reply = client->Get(query.c_str());
-      // A busy service says so; setting up is not what is measured, so try again.
-      for (int retry = 0; retry < 5 && reply && reply->body == "klaida:perkrauta"; ++retry) {
+      // A busy service says so; setting up is not what is measured, so try again a little later.
+      for (int retry = 1; retry <= 20 && reply && reply->body == "klaida:perkrauta"; ++retry) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 * retry));
         reply = client->Get(query.c_str());
       }
       if (!reply || (reply->body != "PR0" && reply->body != "klaida:uzimtas")) ++registrationFailures;
@@ -181,9 +184,21 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Logins: each a full password verification.
+  // Logins: each a full password verification. The memory of our own
+  // service (its hashing helpers included) is sampled meanwhile.
   std::vector<Latencies> loginLatencies(static_cast<std::size_t>(hashers));
   std::atomic<int> loginFailures{0};
+  std::map<std::string, int> loginReplies;
+  std::mutex loginMutex;
+  const long memoryBefore = options.url.empty() ? service.treeResidentKiB() : 0;
+  std::atomic<long> memoryPeak{memoryBefore};
+  std::atomic<bool> sampling{options.url.empty()};
+  std::thread sampler([&] {
+    while (sampling) {
+      memoryPeak = std::max(memoryPeak.load(), service.treeResidentKiB());
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
   started = Clock::now();
   onEveryClient(hashers, [&](int worker) {
     auto client = clientFor(url);
@@ -195,9 +210,13 @@ int main(int argc, char** argv) {
       loginLatencies[static_cast<std::size_t>(worker)].ms.push_back(
           std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
       if (!reply || reply->body != "PR0") ++loginFailures;
+      std::lock_guard lock(loginMutex);
+      ++loginReplies[reply ? reply->body : "(no reply)"];
     }
   });
   const double loginSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+  sampling = false;
+  sampler.join();
   Latencies logins;
   for (auto& l : loginLatencies) logins.ms.insert(logins.ms.end(), l.ms.begin(), l.ms.end());
   const auto loginCount = logins.ms.size();
@@ -274,6 +293,13 @@ int main(int argc, char** argv) {
               hashers, loginCount,
               loginSeconds, static_cast<double>(loginCount) / loginSeconds, logins.percentile(0.50),
               logins.percentile(0.99), loginFailures.load());
+  std::string replies;
+  for (const auto& [reply, n] : loginReplies) replies += " " + reply + "=" + std::to_string(n);
+  std::printf("  login replies:%s\n", replies.c_str());
+  if (options.url.empty()) {
+    std::printf("  memory of the service and its hashing helpers: %.0f MiB before the logins, peak %.0f MiB\n",
+                static_cast<double>(memoryBefore) / 1024.0, static_cast<double>(memoryPeak.load()) / 1024.0);
+  }
   std::printf("reads+writes (offered %s): %zu (%ld reads, %ld writes) in %.2f s = %.0f req/s, p50 %.2f ms, "
               "p99 %.2f ms, max %.1f ms, %ld failures\n",
               options.rate > 0 ? (std::to_string(static_cast<long>(options.rate)) + " req/s").c_str() : "max", total, reads.load(), writes.load(), seconds, static_cast<double>(total) / seconds,

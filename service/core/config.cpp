@@ -1,5 +1,6 @@
 #include "core/config.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "text/cp1257.h"
@@ -137,6 +138,7 @@ std::optional<std::string> applyServiceKey(ServiceConfig& config, std::string_vi
   }
   if (key == "password_cache_seconds") return integer(config.passwordCacheSeconds, 0, 86400);
   if (key == "password_cache_entries") return count(config.passwordCacheEntries);
+  if (key == "hash_memory_mib") return integer(config.hashMemoryMiB, MinHashMemoryMiB, MaxHashMemoryMiB);
   if (key == "max_concurrent_hashes") return integer(config.maxConcurrentHashes, 0, 64);
   if (key == "failed_logins_per_address") return integer(config.failedLoginsPerAddress, 0, 1000000);
   if (key == "failed_login_window_seconds") return integer(config.failedLoginWindowSeconds, 1, 86400);
@@ -174,6 +176,19 @@ std::optional<std::string> applyVersionKey(ServiceConfig& config, std::string_vi
 }
 
 }  // namespace
+
+HashLimits hashLimits(const ServiceConfig& config, unsigned processorCores) {
+  // A quarter of the workers (at least one) never hash; with one worker
+  // there is none to keep, and it hashes too.
+  const int share = std::max(1, config.threads - std::max(1, config.threads / 4));
+  int slots = std::max(1, config.hashMemoryMiB / HashMemoryMiB);
+  const int wanted = config.maxConcurrentHashes > 0 ? config.maxConcurrentHashes
+                                                    : static_cast<int>(std::max(1u, processorCores));
+  slots = std::min({slots, wanted, share});
+  const int room = share - slots;
+  const int waiters = config.maxHashWaiters > 0 ? config.maxHashWaiters : 4 * slots;
+  return HashLimits{slots, static_cast<std::size_t>(std::min(waiters, room))};
+}
 
 bool isDecimalText(std::string_view text) {
   if (!text.empty() && text.front() == '-') text.remove_prefix(1);

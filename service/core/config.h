@@ -51,7 +51,8 @@ struct ServiceConfig {
   bool synchronousFull = true;       // SQLite synchronous=FULL (else NORMAL)
   int passwordCacheSeconds = 600;
   std::size_t passwordCacheEntries = 100000;
-  int maxConcurrentHashes = 0;       // 0 = number of processor cores
+  int hashMemoryMiB = 256;           // memory all password hashes at once may take (64 MiB each)
+  int maxConcurrentHashes = 0;       // 0 = as many as hash_memory_mib allows, at most one per processor core
   int hashWaitSeconds = 10;          // longest wait for a hashing slot before "klaida:perkrauta"
   int failedLoginsPerAddress = 30;   // wrong passwords per address and window; 0 = no limit
   int failedLoginWindowSeconds = 600;  // the window of failed_logins_per_address
@@ -59,7 +60,7 @@ struct ServiceConfig {
   std::size_t journalMaxEntries = 100000;
   bool accessLog = false;
   // Hash flood and archive quotas.
-  int maxHashWaiters = 0;               // requests waiting for a hashing slot; 0 = 4 x max_concurrent_hashes
+  int maxHashWaiters = 0;               // requests waiting for a hashing slot; 0 = 4 per slot (see hashLimits)
   int archiveUploadsPerName = 50;       // archived games per winner and game within 24 h; 0 = no limit
   int archiveUploadsPerAddress = 200;   // archived games per client address and game within 24 h; 0 = no limit
   int photoUploadsPerName = 20;         // photos stored per player and game within 24 h; 0 = no limit
@@ -83,6 +84,25 @@ struct ConfigResult {
 // Reads a config text over the defaults. Unknown keys and bad values are
 // errors (the service refuses to start on them rather than run half-configured).
 ConfigResult parseConfig(std::string_view text);
+
+// One Argon2id run at libsodium's interactive level holds this much memory.
+inline constexpr int HashMemoryMiB = 64;
+inline constexpr int MinHashMemoryMiB = HashMemoryMiB;
+inline constexpr int MaxHashMemoryMiB = 64 * HashMemoryMiB;
+
+// How many password hashes run at once, and how many requests may wait for
+// one (more are refused at once).
+struct HashLimits {
+  int slots = 1;
+  std::size_t waiters = 0;
+};
+// Slots: as many as hash_memory_mib holds, at most max_concurrent_hashes (0:
+// one per processor core). Waiters: max_hash_waiters (0: four per slot).
+// Hashing requests and their waiters together hold at most three quarters
+// of the request workers, whatever the machine: a quarter (at least one)
+// stays for the requests that do not hash. (With threads = 1 the one worker
+// hashes too.)
+HashLimits hashLimits(const ServiceConfig& config, unsigned processorCores);
 
 // The server-settings reply: five numbers, "host port", "join-organise", each
 // followed by a backquote, then "*" and the news of the language (0 Lithuanian,

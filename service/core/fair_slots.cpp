@@ -5,7 +5,7 @@ namespace qv::service {
 bool FairSlots::acquire(std::chrono::steady_clock::duration maxWait) {
   const auto deadline = std::chrono::steady_clock::now() + maxWait;
   std::unique_lock lock(mutex_);
-  if (maxWaiters_ > 0 && waiting_.size() >= maxWaiters_ && !(free_ > 0 && waiting_.empty())) return false;
+  if (waiting_.size() >= maxWaiters_ && !(free_ > 0 && waiting_.empty())) return false;
   const auto me = waiting_.insert(waiting_.end(), 0);
   const bool granted =
       changed_.wait_until(lock, deadline, [&] { return free_ > 0 && waiting_.begin() == me; });

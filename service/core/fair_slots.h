@@ -12,9 +12,11 @@ namespace qv::service {
 
 class FairSlots {
  public:
-  // At most maxWaiters wait at once (0: no bound); a request beyond them is
-  // refused at once, so a flood cannot tie up every worker in waiting.
-  explicit FairSlots(int n, std::size_t maxWaiters = 0) : free_(n), maxWaiters_(maxWaiters) {}
+  static constexpr std::size_t NoBound = static_cast<std::size_t>(-1);
+  // At most maxWaiters wait at once (0: none, a slot is free or the request
+  // is refused); a request beyond them is refused at once, so a flood cannot
+  // tie up every worker in waiting.
+  explicit FairSlots(int n, std::size_t maxWaiters = NoBound) : free_(n), maxWaiters_(maxWaiters) {}
   // Waits for a slot; false (and no slot held) when none came within maxWait
   // or maxWaiters are waiting already.
   bool acquire(std::chrono::steady_clock::duration maxWait);

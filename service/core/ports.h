@@ -147,8 +147,17 @@ class TournamentStore {
  public:
   virtual ~TournamentStore() = default;
   virtual std::optional<StoredTournament> findTournament(Game game, int id) = 0;
-  // Every stored id, highest (newest) first.
-  virtual std::vector<int> tournamentIds(Game game) = 0;
+  // The highest stored id; 0 when there is none.
+  virtual int highestTournamentId(Game game) = 0;
+  // Up to `count` tournaments with ids below `belowId`, highest (newest) first.
+  virtual std::vector<StoredTournament> newestTournaments(Game game, int belowId, int count) = 0;
+  // The same among the tournaments whose organiser (or one of whose
+  // participants) has the name key `key`, as tournaments::searchNames names
+  // them. The store keeps those names beside each tournament, written in the
+  // transaction that writes the tournament, so a search is an index lookup.
+  enum class NameRole { organiser = 1, participant = 0 };
+  virtual std::vector<StoredTournament> tournamentsNamed(Game game, NameRole role, std::string_view key, int belowId,
+                                                         int count) = 0;
   // What a change did to the tournament it was given.
   enum class Outcome { unchanged, written, removed };
   // Runs change(current) (nothing when the id is free) and stores what it

@@ -1,5 +1,6 @@
 #include "core/tournament_script.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "core/player_record.h"
@@ -33,6 +34,9 @@ constexpr int MaxTournamentId = 999999999;
 // How far past the highest id a new tournament may be numbered (room for
 // organisers creating at the same time).
 constexpr int MaxIdGap = 100;
+// The most stored tournaments one list request looks at: the longest list
+// (100) and as many again whose names time has changed since they were stored.
+constexpr int MaxExamined = 200;
 
 bool sameStored(const StoredTournament& a, const StoredTournament& b) {
   return a.record == b.record && a.bracket == b.bracket && a.passwordHash == b.passwordHash && a.extra == b.extra;
@@ -104,9 +108,13 @@ class Script {
   std::optional<Tournament> current(int id) {
     const auto stored = ports_.tournaments.findTournament(game_, id);
     if (!stored) return std::nullopt;
-    Tournament tournament = tournaments::loadTournament(*stored);
+    return current(*stored);
+  }
+  std::optional<Tournament> current(const StoredTournament& stored) {
+    const int id = stored.id;
+    Tournament tournament = tournaments::loadTournament(stored);
     tournaments::advance(tournament, now(), ports_.random);
-    if (sameStored(tournaments::storeTournament(tournament), *stored)) return tournament;
+    if (sameStored(tournaments::storeTournament(tournament), stored)) return tournament;
     // Time changed it: apply that for good, in a transaction of its own.
     std::optional<Tournament> result;
     change(id, [&](Tournament& t) {
@@ -158,15 +166,38 @@ class Script {
     // blank, so the phrase is compared as it came.
     const std::string phrase = query_.find("i") != nullptr ? *query_.find("i") : std::string();
     std::string body;
-    for (const int id : ports_.tournaments.tournamentIds(game_)) {
-      if (count == 0) break;
-      if (kind == "1" && std::to_string(id) != phrase) continue;
-      const auto stored = ports_.tournaments.findTournament(game_, id);
-      if (!stored || !tournaments::matchesSearch(tournaments::loadTournament(*stored), kind, phrase)) continue;
-      const auto tournament = current(id);
-      if (!tournament || !tournaments::matchesSearch(*tournament, kind, phrase)) continue;
-      body += std::to_string(id) + "|" + entryText(*tournament) + "*";
-      --count;
+    const auto add = [&](const Tournament& tournament) {
+      body += std::to_string(tournament.id) + "|" + entryText(tournament) + "*";
+    };
+    if (kind == "1") {
+      const auto id = parseNumber(&phrase, 1, MaxTournamentId);
+      const auto tournament = id && std::to_string(*id) == phrase ? current(*id) : std::nullopt;
+      if (tournament) add(*tournament);
+      return text(body);
+    }
+    // A name search (an empty one finds nothing) goes through the store's
+    // index of names; the list of all takes the newest. What the index names
+    // is checked again on the tournament as it stands now: time may have
+    // dropped a participant out. However many such there are, one request
+    // looks at no more than MaxExamined tournaments.
+    if (kind != "" && (phrase.empty() || phrase.find('^') != std::string::npos)) return text(body);
+    const std::string key = nameKey(phrase);
+    const auto role = kind == "19" ? TournamentStore::NameRole::organiser : TournamentStore::NameRole::participant;
+    int below = MaxTournamentId + 1;
+    int examined = 0;
+    while (count > 0 && examined < MaxExamined) {
+      const int batch = std::min(count, MaxExamined - examined);
+      const auto candidates = kind.empty() ? ports_.tournaments.newestTournaments(game_, below, batch)
+                                           : ports_.tournaments.tournamentsNamed(game_, role, key, below, batch);
+      for (const StoredTournament& stored : candidates) {
+        ++examined;
+        below = stored.id;
+        const auto tournament = current(stored);
+        if (!tournament || !tournaments::matchesSearch(*tournament, kind, phrase)) continue;
+        add(*tournament);
+        --count;
+      }
+      if (static_cast<int>(candidates.size()) < batch) break;
     }
     return text(body);
   }
@@ -290,8 +321,7 @@ class Script {
     }
     // Ids follow each other: one far ahead would leave the next-id reply
     // pointing past the ids the service accepts.
-    const auto ids = ports_.tournaments.tournamentIds(game_);
-    if (id > (ids.empty() ? 0 : ids.front()) + MaxIdGap) return text(code::Two);
+    if (id > ports_.tournaments.highestTournamentId(game_) + MaxIdGap) return text(code::Two);
     std::string hash;
     if (*password != trn::NoPassword) {
       if (!tournaments::isValidTournamentPassword(*password) || *password == trn::PasswordHidden) {
@@ -396,8 +426,7 @@ HttpReply tournamentScript(Game game, const ServiceConfig& config, const Service
 
 HttpReply tournamentIdScript(Game game, const ServicePorts& ports, const HttpRequest& request) {
   if (request.method != "GET" && request.method != "HEAD") return malformed();
-  const auto ids = ports.tournaments.tournamentIds(game);
-  return text(std::to_string(ids.empty() ? 1 : ids.front() + 1));
+  return text(std::to_string(ports.tournaments.highestTournamentId(game) + 1));
 }
 
 }  // namespace qv::service

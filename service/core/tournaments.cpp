@@ -883,9 +883,32 @@ bool matchesSearch(const Tournament& t, std::string_view kind, std::string_view 
   if (kind == "1") return std::to_string(t.id) == phrase;
   if (phrase.empty()) return false;
   if (phrase.find('^') != std::string_view::npos) return false;  // a name, not a nick
-  if (kind == "19") return sameName(t.record.field(field::Organiser), phrase);
-  if (kind == "0") return isRegistered(t, phrase);
+  const SearchNames names = searchNames(t.record, t.bracket);
+  const std::string key = nameKey(phrase);
+  if (kind == "19") return names.organiser == key;
+  const auto& participants = names.participants;
+  if (kind == "0") return std::find(participants.begin(), participants.end(), key) != participants.end();
   return false;
+}
+
+SearchNames searchNames(const trn::TournamentRecord& record, const trn::Bracket& bracket) {
+  SearchNames names;
+  names.organiser = nameKey(nameOf(record.field(field::Organiser)));
+  for (const auto& slot : bracket.slots) {
+    for (const auto& player : slot.players) {
+      std::string key = nameKey(nameOf(player.nick));
+      if (!key.empty()) names.participants.push_back(std::move(key));
+    }
+  }
+  // A player stands in every slot it reached: one key each.
+  std::sort(names.participants.begin(), names.participants.end());
+  names.participants.erase(std::unique(names.participants.begin(), names.participants.end()),
+                           names.participants.end());
+  return names;
+}
+
+SearchNames searchNames(const StoredTournament& stored) {
+  return searchNames(trn::TournamentRecord::parse(stored.record), trn::parseBracket(stored.bracket));
 }
 
 }  // namespace qv::service::tournaments

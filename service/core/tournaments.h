@@ -132,4 +132,14 @@ std::string_view addActivity(Tournament& tournament, std::string_view playerName
 // The list and search kinds of a=pateikti.
 bool matchesSearch(const Tournament& tournament, std::string_view kind, std::string_view phrase);
 
+// The name keys a search by organiser (kind 19) and by participant (kind 0)
+// finds a tournament under: exactly what matchesSearch compares. Empty keys
+// are left out; each participant key appears once.
+struct SearchNames {
+  std::string organiser;
+  std::vector<std::string> participants;
+};
+SearchNames searchNames(const trn::TournamentRecord& record, const trn::Bracket& bracket);
+SearchNames searchNames(const StoredTournament& stored);
+
 }  // namespace qv::service::tournaments

@@ -254,6 +254,9 @@ TEST(Config, TheDocumentedFileIsValidAndHoldsTheDefaults) {
   EXPECT_EQ(versionReply(result.config, 150), versionReply(defaults, 150));
   EXPECT_EQ(result.config.registrationsPerAddress, defaults.registrationsPerAddress);
   EXPECT_EQ(result.config.threads, defaults.threads);
+  EXPECT_EQ(result.config.hashMemoryMiB, defaults.hashMemoryMiB);
+  EXPECT_EQ(result.config.maxConcurrentHashes, defaults.maxConcurrentHashes);
+  EXPECT_EQ(result.config.maxHashWaiters, defaults.maxHashWaiters);
 }
 
 TEST(Config, RefusesWhatItCannotUse) {
@@ -261,6 +264,60 @@ TEST(Config, RefusesWhatItCannotUse) {
                        "[nosuch]\n", "[service\n", "just text\n", "[pool]\nnews_en = \xE4\xB8\xAD\n",
                        "[version]\nwhats_new = a^b\n", "[pool]\nirc_host = a b\n"};
   for (const char* text : bad) EXPECT_FALSE(parseConfig(text).errors.empty()) << text;
+}
+
+// Hashing is bounded by its memory and by the workers, never by the machine
+// alone: whatever is configured and however many cores there are, the slots
+// stay within the budget and a quarter of the workers (at least one) never
+// hash or wait for a hash.
+TEST(Config, HashingStaysWithinItsMemoryAndLeavesWorkers) {
+  struct Case {
+    int threads, memoryMiB, maxHashes, maxWaiters;
+    unsigned cores;
+    int slots;
+    std::size_t waiters;
+  };
+  const Case cases[] = {
+      {16, 256, 0, 0, 15, 4, 8},    // defaults on 15 cores: 256 MiB is 4 hashes
+      {16, 256, 0, 0, 2, 2, 8},     // fewer cores than the budget holds: one per core
+      {16, 256, 2, 0, 15, 2, 8},    // max_concurrent_hashes below the budget
+      {16, 256, 15, 60, 15, 4, 8},  // above it: the budget, and the waiters cut to the workers' share
+      {16, 4096, 0, 0, 64, 12, 0},  // a large budget on many cores: three quarters of the workers
+      {16, 100, 0, 3, 15, 1, 3},    // 100 MiB holds one hash
+      {4, 256, 0, 0, 15, 3, 0},
+      {2, 256, 0, 0, 15, 1, 0},
+      {1, 256, 0, 0, 15, 1, 0},  // one worker: it hashes too
+  };
+  for (const Case& c : cases) {
+    ServiceConfig config;
+    config.threads = c.threads;
+    config.hashMemoryMiB = c.memoryMiB;
+    config.maxConcurrentHashes = c.maxHashes;
+    config.maxHashWaiters = c.maxWaiters;
+    const HashLimits limits = hashLimits(config, c.cores);
+    EXPECT_EQ(limits.slots, c.slots) << c.threads << " threads, " << c.memoryMiB << " MiB, " << c.cores << " cores";
+    EXPECT_EQ(limits.waiters, c.waiters) << c.threads << " threads, " << c.memoryMiB << " MiB, " << c.cores;
+  }
+  for (int threads = 2; threads <= 64; ++threads) {
+    for (const unsigned cores : {1u, 2u, 15u, 128u}) {
+      ServiceConfig config;
+      config.threads = threads;
+      config.hashMemoryMiB = MaxHashMemoryMiB;
+      config.maxConcurrentHashes = 64;
+      config.maxHashWaiters = 100000;
+      const HashLimits limits = hashLimits(config, cores);
+      EXPECT_LE(static_cast<std::size_t>(limits.slots) + limits.waiters,
+                static_cast<std::size_t>(threads - std::max(1, threads / 4)))
+          << threads << " threads, " << cores << " cores";
+      EXPECT_LE(limits.slots * HashMemoryMiB, MaxHashMemoryMiB);
+    }
+  }
+  // The budget's bounds: one hash at least, 64 at most.
+  EXPECT_EQ(parseConfig("[service]\nhash_memory_mib = 64\n").config.hashMemoryMiB, 64);
+  EXPECT_EQ(parseConfig("[service]\nhash_memory_mib = 4096\n").config.hashMemoryMiB, 4096);
+  for (const char* bad : {"63", "4097", "0", "-64", "256M", ""}) {
+    EXPECT_FALSE(parseConfig(std::string("[service]\nhash_memory_mib = ") + bad + "\n").errors.empty()) << bad;
+  }
 }
 
 TEST(FairSlots, GrantsInArrivalOrderAndGivesUpAfterTheWait) {
@@ -309,6 +366,14 @@ TEST(FairSlots, RefusesAtOnceBeyondTheWaiterBound) {
   slots.release();
   for (auto& waiter : waiters) waiter.join();
   EXPECT_TRUE(slots.acquire(0s)) << "a free slot with nobody waiting is granted";
+  // With no waiters allowed, a request finds a slot free or is refused at once.
+  FairSlots none(1, 0);
+  ASSERT_TRUE(none.acquire(0s));
+  const auto refused = std::chrono::steady_clock::now();
+  EXPECT_FALSE(none.acquire(10s));
+  EXPECT_LT(std::chrono::steady_clock::now() - refused, 5s);
+  none.release();
+  EXPECT_TRUE(none.acquire(0s));
 }
 
 // ServiceCore over in-memory ports: the paths the HTTP tests cannot reach easily.

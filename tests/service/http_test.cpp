@@ -1,6 +1,7 @@
 // The real quorvanta-service over HTTP: the request forms of the client and
 // the replies it expects, the refusals, and durability across a crash.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <sys/stat.h>
@@ -644,6 +645,54 @@ TEST(ServiceBurstTest, HashWaitersAreBounded) {
     }
   }
   service->stop();
+}
+
+// The processes whose command line holds `text` (the service of a data folder),
+// and the children of a process.
+std::vector<pid_t> processesWith(const std::string& text) {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    std::string cmdline;
+    std::getline(in, cmdline, '\x01');  // NUL-separated arguments, read whole
+    if (cmdline.find(text) != std::string::npos) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream in(task.path() / "children");
+    for (pid_t child = 0; in >> child;) found.push_back(child);
+  }
+  return found;
+}
+
+// Passwords are hashed in helper processes, one per slot: one that dies (the
+// kernel's choice when memory runs out) is replaced, so logins go on and a
+// wrong password is still just wrong; they end with the service.
+TEST(ServiceHashHelperTest, AHelperThatDiesIsReplacedAndAllEndWithTheService) {
+  OwnService own("helpers", BurstSettings);
+  auto service = own.start();
+  ASSERT_TRUE(service);
+  ServiceClient client(service->url(), "owner");
+  const std::string player = registeredOn(client, "Helped", "pw1234");
+  const auto services = processesWith(own.data() + '\0');
+  ASSERT_EQ(services.size(), 1u);
+  const auto helpers = childrenOf(services.front());
+  ASSERT_EQ(helpers.size(), 2u) << "max_concurrent_hashes = 2";
+  for (const pid_t helper : helpers) ASSERT_EQ(::kill(helper, SIGKILL), 0);
+  EXPECT_EQ(client.login(Pool, player, "pw1234").body, "PR0");
+  EXPECT_EQ(client.login(Pool, player, "guess1").body, "klaida:slaptazodis");
+  const auto replaced = childrenOf(services.front());
+  EXPECT_EQ(replaced.size(), 2u);
+  service->stop();
+  for (const pid_t helper : replaced) {
+    EXPECT_NE(::kill(helper, 0), 0) << "helper " << helper << " outlived the service";
+  }
 }
 
 // An address at its player limit is refused before any hash: a burst of such

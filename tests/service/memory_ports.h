@@ -2,6 +2,7 @@
 // In-memory stand-ins for the service's ports, for driving ServiceCore
 // directly in unit tests and in the fuzz target. Passwords are "hashed" by a
 // reversible prefix: never use these outside tests.
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/ports.h"
+#include "core/tournaments.h"
 
 namespace qv::service::testing {
 
@@ -246,13 +248,23 @@ class MemoryTournamentStore final : public TournamentStore {
     if (found == tournaments_.end()) return std::nullopt;
     return found->second;
   }
-  std::vector<int> tournamentIds(Game game) override {
+  int highestTournamentId(Game game) override {
     std::lock_guard lock(mutex_);
-    std::vector<int> ids;
-    for (auto it = tournaments_.rbegin(); it != tournaments_.rend(); ++it) {
-      if (it->first.first == game) ids.push_back(it->first.second);
-    }
-    return ids;
+    int highest = 0;
+    for (const auto& [id, stored] : tournaments_) highest = id.first == game ? std::max(highest, id.second) : highest;
+    return highest;
+  }
+  std::vector<StoredTournament> newestTournaments(Game game, int belowId, int count) override {
+    return newest(game, belowId, count, [](const StoredTournament&) { return true; });
+  }
+  // Found by the names the real store indexes.
+  std::vector<StoredTournament> tournamentsNamed(Game game, NameRole role, std::string_view key, int belowId,
+                                                 int count) override {
+    return newest(game, belowId, count, [&](const StoredTournament& stored) {
+      const auto names = tournaments::searchNames(stored);
+      if (role == NameRole::organiser) return names.organiser == key;
+      return std::find(names.participants.begin(), names.participants.end(), key) != names.participants.end();
+    });
   }
   void updateTournament(Game game, int id, const TournamentChange& change) override {
     std::lock_guard lock(mutex_);
@@ -265,6 +277,16 @@ class MemoryTournamentStore final : public TournamentStore {
   }
 
  private:
+  template <class Keep>
+  std::vector<StoredTournament> newest(Game game, int belowId, int count, Keep keep) {
+    std::lock_guard lock(mutex_);
+    std::vector<StoredTournament> found;
+    for (auto it = tournaments_.rbegin(); it != tournaments_.rend() && static_cast<int>(found.size()) < count; ++it) {
+      if (it->first.first == game && it->first.second < belowId && keep(it->second)) found.push_back(it->second);
+    }
+    return found;
+  }
+
   std::mutex mutex_;
   std::map<std::pair<Game, int>, StoredTournament> tournaments_;
 };

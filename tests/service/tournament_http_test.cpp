@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/player_record.h"
 #include "service_client.h"
+#include "support/files.h"
 #include "support/unique_names.h"
 #include "tournaments/bracket_text.h"
 #include "tournaments/tournament_record.h"
@@ -81,6 +86,98 @@ TEST(TournamentHttpTest, EachGameServesItsOwnTournaments) {
   EXPECT_EQ(client.get("php-pool/php/trn.php?a=nera").status, 400);
   EXPECT_EQ(trnWrite(client, Pool, organiser, "a=t&l=" + id).body, "PR0");
   EXPECT_EQ(client.get("php-pool/php/trn.php?a=rd&l=" + id).body, "PR1");
+}
+
+// The ids a search of the pool tournaments lists, newest first.
+std::string searched(ServiceClient& client, const std::string& phrase, const std::string& kind) {
+  std::string ids;
+  for (const auto& entry :
+       trn::parseListReply(client.get("php-pool/php/trn.php?a=pateikti&nr=100&i=" + percentEncode(phrase) +
+                                      "&nr1=" + kind).body)) {
+    ids += entry.id + " ";
+  }
+  return ids;
+}
+
+// Searches by organiser and by participant follow every change the service
+// makes: players registering and leaving, the tournament deleted.
+TEST(TournamentHttpTest, SearchesFollowEveryChange) {
+  const std::string url = fixtureUrl();
+  ASSERT_FALSE(url.empty()) << "the service fixture did not start";
+  ServiceClient client(url, "10.8." + std::to_string(test::processToken() % 250) + "-" + test::uniqueLetters(5));
+  const std::string organiser = registeredPlayer(client, Pool, "Org");
+  const std::string first = registeredPlayer(client, Pool, "Dal");
+  const std::string second = registeredPlayer(client, Pool, "Dal");
+  const std::string id = createTournament(client, Pool, organiser);
+  ASSERT_FALSE(id.empty());
+  std::string upper = first;
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+  EXPECT_EQ(searched(client, organiser, "19"), id + " ");
+  EXPECT_EQ(searched(client, first, "0"), "");
+  ASSERT_EQ(trnWrite(client, Pool, first, "a=reg&l=" + id + "&pass=a&zaid=" + first + "&kom=t").body, "PR0");
+  EXPECT_EQ(searched(client, upper, "0"), id + " ") << "a name as IRC compares nicks";
+  EXPECT_EQ(searched(client, first, "19"), "") << "a participant is not the organiser";
+  ASSERT_EQ(trnWrite(client, Pool, first, "a=delplayer&l=" + id + "&kom=1").body, "PR0");
+  EXPECT_EQ(searched(client, first, "0"), "");
+  ASSERT_EQ(trnWrite(client, Pool, second, "a=reg&l=" + id + "&pass=a&zaid=" + second + "&kom=u").body, "PR0");
+  EXPECT_EQ(searched(client, second, "0"), id + " ");
+  EXPECT_EQ(searched(client, id, "1"), id + " ");
+  ASSERT_EQ(trnWrite(client, Pool, organiser, "a=t&l=" + id).body, "PR0");
+  EXPECT_EQ(searched(client, organiser, "19"), "");
+  EXPECT_EQ(searched(client, second, "0"), "");
+  EXPECT_EQ(searched(client, id, "1"), "");
+}
+
+// A database the older service wrote (no index of names, no archive count;
+// the sqlite3 tool makes one from ours) is searched and bounded as before
+// once the service has opened it.
+TEST(TournamentHttpTest, AnOlderDatabaseIsSearchedAndBoundedAfterItsUpgrade) {
+  const std::string dir = std::string(QV_SERVICE_STATE_DIR) + "-upgrade-" + test::uniqueLetters(5);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  test::spit(dir + "/service.conf", "[service]\narchive_max_files = 3\n");
+  const std::vector<std::string> args = {"--config", dir + "/service.conf"};
+  std::string id;
+  std::string organiser;
+  std::string player;
+  {
+    ServiceProcess service(dir + "/data", args);
+    ASSERT_TRUE(service.start());
+    ServiceClient client(service.url());
+    organiser = registeredPlayer(client, Pool, "Org");
+    player = registeredPlayer(client, Pool, "Dal");
+    id = createTournament(client, Pool, organiser);
+    ASSERT_EQ(trnWrite(client, Pool, player, "a=reg&l=" + id + "&pass=a&zaid=" + player + "&kom=t").body, "PR0");
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(client.uploadArchive(Pool, organiser + "-" + player, organiser, "pw1234", std::string(2000, 'g')).body,
+                "PR0");
+    }
+    service.stop();
+  }
+  // As the older service left it, and one game its keeper removed by hand.
+  const std::string database = dir + "/data/pool/players.sqlite";
+  const std::string sql =
+      "DROP TRIGGER archive_size_added; DROP TRIGGER archive_size_removed; DROP TABLE archive_size;"
+      "DROP TABLE tournament_names; DELETE FROM archive WHERE id = 1; PRAGMA user_version = 1;";
+  ASSERT_EQ(std::system(("sqlite3 " + database + " \"" + sql + "\"").c_str()), 0);
+  {
+    ServiceProcess service(dir + "/data", args);
+    ASSERT_TRUE(service.start());
+    ServiceClient client(service.url());
+    EXPECT_EQ(searched(client, organiser, "19"), id + " ");
+    EXPECT_EQ(searched(client, player, "0"), id + " ");
+    EXPECT_EQ(client.get("php-pool/php/trnid.php").body, std::to_string(std::stoi(id) + 1));
+    const std::string pair = organiser + "-" + player;
+    EXPECT_EQ(client.uploadArchive(Pool, pair, organiser, "pw1234", std::string(2000, 'h')).body, "PR0");
+    const Reply full = client.uploadArchive(Pool, pair, organiser, "pw1234", std::string(2000, 'i'));
+    EXPECT_EQ(full.status, 507);
+    EXPECT_EQ(full.body, "klaida:vieta");
+    // New writes keep the index.
+    ASSERT_EQ(trnWrite(client, Pool, player, "a=delplayer&l=" + id + "&kom=1").body, "PR0");
+    EXPECT_EQ(searched(client, player, "0"), "");
+    service.stop();
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(TournamentHttpTest, TournamentsSurviveARestart) {

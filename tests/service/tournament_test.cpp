@@ -552,6 +552,41 @@ TEST_F(TournamentTest, TheStartTimeStartsATournamentWithHalfItsTeams) {
   EXPECT_EQ(s.record.field(19), "2026-12-18-20-30-5");
 }
 
+// A search finds players by what the tournament holds now: the start drops
+// incomplete teams, whose players the stored names still list. However many
+// such tournaments there are, one list reads at most 200 of them; time is
+// applied to each it reads, so the next list goes on past them.
+TEST_F(TournamentTest, SearchesSeeWhatTimeChangedAndReadABoundedNumber) {
+  for (const char* name : {"Rengejas", "Vienas", "Aras", "Asta", "Bronius", "Birute"}) addPlayer(name);
+  const auto teams = [&](int id, bool vienasComplete) {
+    ASSERT_EQ(reg("Aras", id, "a"), "PR0");
+    ASSERT_EQ(join("Asta", id, "a"), "PR0");
+    ASSERT_EQ(reg("Bronius", id, "b"), "PR0");
+    ASSERT_EQ(join("Birute", id, "b"), "PR0");
+    ASSERT_EQ(reg("Vienas", id, "v"), "PR0");
+    if (vienasComplete) {
+      ASSERT_EQ(join("Rengejas", id, "v"), "PR0");
+    }
+  };
+  create(1, {{4, "2"}, {8, "2026-12-18-20-30-0"}, {17, "2"}});
+  teams(1, true);
+  for (int id = 2; id <= 202; ++id) {
+    create(id, {{4, "2"}, {8, "2026-12-18-20-30-0"}, {17, "2"}});
+    teams(id, false);
+  }
+  const auto ids = [&](const std::string& query) {
+    std::string out;
+    for (const auto& entry : trn::parseListReply(read("a=pateikti&" + query))) out += entry.id + " ";
+    return out;
+  };
+  EXPECT_EQ(ids("nr=3&i=Vienas&nr1=0"), "202 201 200 ");
+  clock_.local += 600;  // every one starts; Vienas's team is complete in tournament 1 only
+  EXPECT_EQ(ids("nr=3&i=Vienas&nr1=0"), "") << "202..3 read, and none holds Vienas now";
+  EXPECT_EQ(ids("nr=3&i=Vienas&nr1=0"), "1 ");
+  EXPECT_EQ(trn::parseListReply(read("a=pateikti&nr=100&i=Aras&nr1=0")).size(), 100u);
+  EXPECT_EQ(ids("nr=2&i=Rengejas&nr1=19"), "202 201 ");
+}
+
 TEST_F(TournamentTest, TheOrganiserPermissionIsTheServicesField) {
   addPlayer("Jonas", 1500, 0);
   const std::string base = "/php-pool/php/pool.php?a=w&l=Jonas&p=pw";
