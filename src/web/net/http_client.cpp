@@ -127,7 +127,8 @@ HttpClient::Result HttpClient::run(const std::function<QNetworkReply*()>& send, 
     }
     QNetworkReply* sent = reply;
     QObject::connect(sent, &QNetworkReply::finished, &loop, [&finished, sent] { finished(sent); });
-    if (sent->isFinished()) QMetaObject::invokeMethod(&loop, [&finished, sent] { finished(sent); }, Qt::QueuedConnection);
+    if (sent->isFinished())
+      QMetaObject::invokeMethod(&loop, [&finished, sent] { finished(sent); }, Qt::QueuedConnection);
   };
   QObject::connect(&pause, &QTimer::timeout, &loop, start);
   start();

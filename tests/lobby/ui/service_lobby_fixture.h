@@ -84,8 +84,8 @@ class ServiceLobbyTest : public LobbyTest {
     for (int attempt = 0; attempt < 20; ++attempt) {
       const std::string id = link->serviceGet(link->urls().serviceBase + std::string(trn::NewIdScript));
       if (link->serviceFailed()) return {};
-      const std::string created =
-          link->serviceGet(link->urls().tournamentScript + trn::createQuery({organiser, Password}, id, tournamentPassword));
+      const std::string created = link->serviceGet(link->urls().tournamentScript +
+                                                   trn::createQuery({organiser, Password}, id, tournamentPassword));
       if (created == web::ReplySuccess) return id;
       if (created != "PR2") return {};
     }
