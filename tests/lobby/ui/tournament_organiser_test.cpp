@@ -76,6 +76,9 @@ class TournamentOrganiserTest : public LobbyTest {
     const std::string root = test::fixtureServiceRoot();
     ASSERT_FALSE(root.empty()) << "the service fixture did not start";
     link_ = std::make_unique<web::ServiceLink>(root);
+    // A client address of its own: wrong passwords are counted per address,
+    // and without it every such test would spend the same loopback's.
+    link_->addHeader("X-Test-Client", QByteArray::fromStdString("organiser-" + test::uniqueLetters(10)));
     host_ = std::make_unique<TestHost>(*link_);
     host_->name = registerPlayer("org");
     window_ = std::make_unique<trn::TournamentOrganiserWindow>(*host_);
@@ -135,7 +138,8 @@ class TournamentOrganiserTest : public LobbyTest {
     editor.setValues(values);
     const int before = ownLists_;
     editor.findChild<QPushButton*>("createButton")->click();
-    EXPECT_TRUE(waitUntil([&] { return ownLists_ > before; }));
+    EXPECT_TRUE(waitUntil([&] { return ownLists_ > before; }))
+        << "no own list after the creation; messages shown: " << ::testing::PrintToString(shownMessages());
     return window_->tournamentId();
   }
 
@@ -209,7 +213,8 @@ TEST_F(TournamentOrganiserTest, TheEditorCreatesTheTournamentItShows) {
   editor.setValues(v);
   const int before = ownLists_;
   editor.findChild<QPushButton*>("createButton")->click();
-  ASSERT_TRUE(waitUntil([&] { return ownLists_ > before; }));
+  ASSERT_TRUE(waitUntil([&] { return ownLists_ > before; }))
+      << "no own list after the creation; messages shown: " << ::testing::PrintToString(shownMessages());
   EXPECT_EQ(shownMessages(), std::vector<int>{235});
   EXPECT_TRUE(window_->isEnabled());
   const std::string id = window_->tournamentId();
@@ -241,7 +246,8 @@ TEST_F(TournamentOrganiserTest, TheEditorCreatesTheTournamentItShows) {
   host_->events.clear();
   const int listsBefore = ownLists_;
   EXPECT_FALSE(window_->editor().createTournament());
-  ASSERT_TRUE(waitUntil([&] { return ownLists_ > listsBefore; }));
+  ASSERT_TRUE(waitUntil([&] { return ownLists_ > listsBefore; }))
+      << "no own list after the refusal; messages shown: " << ::testing::PrintToString(shownMessages());
   EXPECT_EQ(shownMessages(), std::vector<int>{240});
   EXPECT_TRUE(host_->events.empty());
   EXPECT_EQ(window_->ownEntries().size(), 1u);
