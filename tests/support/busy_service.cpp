@@ -14,9 +14,13 @@
 namespace qv::test {
 namespace {
 
-// Logins at once, kept in flight: enough that one always takes the place in
-// line the moment it frees, few enough to leave the machine's cores to others.
-constexpr int Hammers = 4;
+// Logins at once: one hashing, one waiting, and one more that finds both
+// taken. Each answered login is sent again at once, so the place in line is
+// taken again one round trip after it frees; one that was refused waits a
+// little before it asks again, so that the saturation costs the machine
+// almost nothing beyond the one hashing slot.
+constexpr int Hammers = 3;
+constexpr auto RefusedPause = std::chrono::milliseconds(2);
 
 // One HTTP/1.1 exchange on a connection of its own: the status of the reply
 // and its body ("" and 0 when there was none).
@@ -113,7 +117,10 @@ void BusyService::hammer(int index) {
   const std::string client = "hammer-" + std::to_string(index);
   while (!stop_) {
     const Exchange reply = exchange(port_, loginTarget_, client);
-    if (reply.status == 503 && reply.body == "klaida:perkrauta") ++refused_;
+    if (reply.status == 503 && reply.body == "klaida:perkrauta") {
+      ++refused_;
+      std::this_thread::sleep_for(RefusedPause);
+    }
   }
 }
 

@@ -202,7 +202,7 @@ TEST_F(TournamentRun, EightPlayersPlayItThroughAndTheWinnerGetsTheBonusOnce) {
     names.push_back(newPlayer("Tb"));
     bots.push_back(startBot(names.back(), id));
   }
-  ASSERT_TRUE(waitForAll(bots, "tournament-registered", 60000));
+  ASSERT_TRUE(waitForAll(bots, "tournament-registered", RunWaitMs));
   ASSERT_EQ(start(id), "PR0");
   expectPlayedThrough(bots, names, id, true, 8);
   int reports = 0;
@@ -224,13 +224,13 @@ TEST_F(TournamentRun, FourPairsPlayItThroughAndBothWinnersGetTheBonusOnce) {
     names.push_back(newPlayer("Tc"));
     bots.push_back(startBot(names.back(), id, {"--team", teams.back(), "--team-password", "tp" + QString::number(t)}));
   }
-  ASSERT_TRUE(waitForAll(bots, "tournament-registered", 60000));
+  ASSERT_TRUE(waitForAll(bots, "tournament-registered", RunWaitMs));
   for (int t = 0; t < 4; ++t) {
     names.push_back(newPlayer("Tj"));
     bots.push_back(
         startBot(names.back(), id, {"--team", teams[t], "--join", "--team-password", "tp" + QString::number(t)}));
   }
-  ASSERT_TRUE(waitForAll(bots, "tournament-registered", 60000));
+  ASSERT_TRUE(waitForAll(bots, "tournament-registered", RunWaitMs));
   for (const auto& bot : bots) ASSERT_EQ(bot->events("tournament-registered").size(), 1u) << bot->story();
   ASSERT_EQ(start(id), "PR0");
   expectPlayedThrough(bots, names, id, false, 4);
@@ -249,7 +249,7 @@ TEST_F(TournamentRun, AnAbsentPlayerLosesWhenTheRoundEndsAndForgedRequestsChange
   const int ratingBefore = service_->rating(present);
   std::vector<std::unique_ptr<BotProcess>> bots;
   bots.push_back(startBot(present, id));
-  ASSERT_TRUE(waitForAll(bots, "tournament-registered", 60000));
+  ASSERT_TRUE(waitForAll(bots, "tournament-registered", RunWaitMs));
   const std::string absentNick = absent + "^1500";
   ASSERT_EQ(service_->request(qv::trn::registerTeamQuery({absent, Password}, id, "a", absentNick, "kmd" + absentNick,
                                                          "a")),
@@ -280,7 +280,7 @@ TEST_F(TournamentRun, AnAbsentPlayerLosesWhenTheRoundEndsAndForgedRequestsChange
           if (e.value("reply").toString() == "PR0") return true;
         return !bots[0]->running();
       },
-      90000));
+      RunWaitMs));
   EXPECT_EQ(service_->request(qv::trn::setParameterQuery({organiser_, Password}, id, 16, "60")), "PR0");
   EXPECT_EQ(bots[0]->waitForExit(RunWaitMs), 0) << bots[0]->errors() << bots[0]->story();
 
@@ -302,7 +302,7 @@ TEST_F(TournamentRun, ARefusedRegistrationAndADeletedTournamentEndTheBot) {
   const std::string outsider = newPlayer("Tw");
   const std::string player = newPlayer("Tr");
   const std::unique_ptr<BotProcess> refusedBot = startBot(outsider, id, {"--tournament-password", "wrong1"});
-  EXPECT_EQ(refusedBot->waitForExit(60000), 1);
+  EXPECT_EQ(refusedBot->waitForExit(RunWaitMs), 1);
   const auto refused = refusedBot->events("refused");
   ASSERT_EQ(refused.size(), 1u) << refusedBot->story();
   EXPECT_EQ(refused[0].value("why").toString().toStdString(), qv::trn::RefusalTournamentPassword);
@@ -311,10 +311,10 @@ TEST_F(TournamentRun, ARefusedRegistrationAndADeletedTournamentEndTheBot) {
 
   std::vector<std::unique_ptr<BotProcess>> bots;
   bots.push_back(startBot(player, id, {"--tournament-password", "sesame"}));
-  ASSERT_TRUE(waitForAll(bots, "tournament-registered", 60000));
+  ASSERT_TRUE(waitForAll(bots, "tournament-registered", RunWaitMs));
   EXPECT_NE(service_->details(id).find(player + "^"), std::string::npos);
   EXPECT_EQ(service_->request(qv::trn::deleteTournamentQuery({organiser_, Password}, id)), "PR0");
-  EXPECT_EQ(bots[0]->waitForExit(60000), 0) << bots[0]->errors() << bots[0]->story();
+  EXPECT_EQ(bots[0]->waitForExit(RunWaitMs), 0) << bots[0]->errors() << bots[0]->story();
   EXPECT_FALSE(bots[0]->events("warning").empty());
   EXPECT_TRUE(bots[0]->events("tournament-finished").empty());
 }
