@@ -59,8 +59,12 @@ bool startPrivateXServer() {
   }
   ::close(ready[1]);
   std::string display;
-  char c = 0;
-  while (::read(ready[0], &c, 1) == 1 && c != '\n') display.push_back(c);
+  for (char c = 0;;) {
+    const ssize_t n = ::read(ready[0], &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != 1 || c == '\n') break;
+    display.push_back(c);
+  }
   ::close(ready[0]);
   if (display.empty()) {
     ::kill(child, SIGTERM);
