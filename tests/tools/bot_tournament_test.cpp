@@ -105,9 +105,10 @@ Standing standing(TournamentService& service, const std::string& id) {
 
 class TournamentRun : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { useService(qv::test::fixtureServiceRoot()); }
+  void useService(const std::string& root) {
     ASSERT_TRUE(irc_.running()) << "ngircd did not start";
-    root_ = qv::test::fixtureServiceRoot();
+    root_ = root;
     ASSERT_FALSE(root_.empty()) << "the service fixture left no URL";
     service_ = std::make_unique<TournamentService>(root_, qv::web::GameChoice::Pool);
     organiser_ = "Org" + uniqueLetters(6);
@@ -294,9 +295,28 @@ TEST_F(TournamentRun, AnAbsentPlayerLosesWhenTheRoundEndsAndForgedRequestsChange
   EXPECT_TRUE(bots[0]->events("tournament-report").empty()) << "no game was played";
 }
 
+// A deleted tournament frees its id, and the service gives the next creator
+// that id again (the highest + 1): on the shared service another test's new
+// tournament may stand under it before the bot looks again. These run on a
+// service of their own.
+class LoneTournamentRun : public TournamentRun {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(ownDir_.path().empty());
+    // Each player registers from a client address of its own, as on the fixture's.
+    qv::test::spit(ownDir_.path() / "service.conf", "[service]\nclient_address_header = X-Test-Client\n");
+    ASSERT_TRUE(own_.start()) << "the service of its own did not start";
+    useService(own_.url());
+  }
+
+  qv::test::TempDir ownDir_{"qv-trn-alone"};
+  qv::test::ServiceProcess own_{QV_SERVICE_EXE, (ownDir_.path() / "data").string(),
+                                {"--config", (ownDir_.path() / "service.conf").string()}};
+};
+
 // A bot that may not register says why and ends with status 1; one that is
 // registered ends by itself when the organiser deletes the tournament.
-TEST_F(TournamentRun, ARefusedRegistrationAndADeletedTournamentEndTheBot) {
+TEST_F(LoneTournamentRun, ARefusedRegistrationAndADeletedTournamentEndTheBot) {
   const std::string id = service_->create(organiser_, Password, 4, 1, 1, "sesame");
   ASSERT_FALSE(id.empty());
   const std::string outsider = newPlayer("Tw");

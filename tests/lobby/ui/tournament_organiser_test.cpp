@@ -31,6 +31,7 @@
 #include "tournaments/ui/tournament_organiser_window.h"
 #include "tournaments/ui/tournament_score_dialog.h"
 #include "web/player_record.h"
+#include "web/reply_text.h"
 #include "web/request_forms.h"
 #include "web/ui/service_link.h"
 
@@ -546,7 +547,14 @@ TEST_F(TournamentOrganiserTest, ParticipantsGoLeadAndTheTournamentIsAnnouncedAnd
   EXPECT_EQ(shownMessages(), (std::vector<int>{245, 224}));
   EXPECT_TRUE(window_->ownEntries().empty());
   EXPECT_TRUE(window_->tournamentId().empty());
-  EXPECT_EQ(trn(trn::detailsQuery(id)), "PR1");
+  // Gone. The service gives out the highest id + 1, so another test may
+  // already have made a tournament of its own under the freed id.
+  const std::string gone = trn(trn::detailsQuery(id));
+  if (gone != "PR1") {
+    EXPECT_NE(trn::TournamentRecord::parse(web::fieldOf(gone, '|', 2)).field(trn::field::Organiser),
+              host_->ownNick())
+        << gone;
+  }
 }
 
 }  // namespace
