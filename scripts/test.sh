@@ -23,7 +23,9 @@ step() { printf '\n==== %s\n' "$*"; }
 # Window tests run on Qt's offscreen platform by default. In this build the
 # labels render, lobby and irc_ui run on a real X server (Xvfb) instead, with
 # the OpenGL view's tests (render_gl, which skip without an OpenGL context);
-# the sanitizer build runs them offscreen, so both platforms are covered.
+# the sanitizer build runs them offscreen, so both platforms are covered. On
+# X each test program starts an Xvfb display of its own (tests/support/qt),
+# so they run side by side like the rest.
 window_labels='^(render|render_gl|lobby|irc_ui)$'
 
 # The tests mostly wait (on the IRC server, the service, timers), so the
@@ -79,7 +81,7 @@ builds_pid=$!
 
 step "window tests on a real X server (Xvfb)"
 (cd build && xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
-  ctest -L "$window_labels" --timeout 300)
+  ctest -j "$jobs" -L "$window_labels" --timeout 300)
 
 step "unoptimised (gcc -O0), sanitizer (clang ASan/UBSan) and fuzzing builds"
 await other-builds "$builds_pid"
@@ -95,7 +97,7 @@ fuzz_pid=$!
 # The OpenGL view on Xvfb too; leak checks off: Mesa's driver leaves a few
 # blocks behind and is unloaded before the report can name them.
 (cd build-asan && xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 \
-  ctest -L '^render_gl$' --timeout 600)
+  ctest -j "$jobs" -L '^render_gl$' --timeout 600)
 
 step "determinism: corpus signature of every build"
 sigs=$(for b in build build-debug build-asan; do "$b/quorvanta-sim" signature; done | sort -u)

@@ -587,6 +587,8 @@ const std::array<MessageRow, MessageCount> MessageTableUtf8 = {{
               "The update did not complete: version %s should have been installed, but %s is running. Try updating later or download the program from the web site."},
     /* 286 */ {"* stebėtas žaidimas baigėsi",
               "* the game you were observing has ended"},
+    /* 287 */ {"Serveris perkrautas, bandoma dar kartą po %s s (%s iš %s)...",
+              "The server is busy; trying again in %s s (try %s of %s)..."},
 }};
 // clang-format on
 

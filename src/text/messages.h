@@ -32,7 +32,7 @@ std::optional<Language> languageFromCode(int code);
 // user's country is "Lithuania" (in any letter case), English otherwise.
 Language languageForCountry(std::string_view englishCountryName);
 
-inline constexpr int MessageCount = 287;  // indexes 0 ... 286
+inline constexpr int MessageCount = 288;  // indexes 0 ... 287
 
 // No text of the table is longer than this many bytes, so callers with a
 // fixed-size field (the settings' quit reason) can always hold one.

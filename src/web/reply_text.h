@@ -31,6 +31,8 @@ inline constexpr std::string_view RefusalInternal = "klaida:vidine";
 inline constexpr int MsgTooManyFailures = 274;
 inline constexpr int MsgServiceBusy = 275;
 inline constexpr int MsgRequestRefused = 276;
+// "busy; trying again in %s s (try %s of %s)": seconds, the coming try, the most tries.
+inline constexpr int MsgServiceBusyRetrying = 287;
 
 // True for a reply of the service that starts with "klaida:" (surrounding
 // blanks ignored); the worker's own "klaida:?" is a failed request, not one.

@@ -44,7 +44,18 @@ max_connections_per_address = 0
 # The photo race test stores photos back to back; the quotas have a test of their own.
 photo_uploads_per_name = 0
 photo_uploads_per_address = 0
-max_concurrent_hashes = 2
+# Every test program that registers or logs in hashes here, as many at once
+# as ctest runs (-j30 on 15 cores; a tournament test starts nine players
+# together). Hashes are bounded by memory, not by cores: 8 Argon2id runs are
+# 512 MiB, and more gain little (they share the memory bandwidth). The rest
+# wait in line instead of being refused: 200 waiters are what 8 slots clear
+# within the wait, each holds a worker (so 256 workers), and a wait ends
+# before the tests' 10-second request timeout so the client hears "busy".
+hash_memory_mib = 512
+max_concurrent_hashes = 8
+max_hash_waiters = 200
+hash_wait_seconds = 8
+threads = 256
 CONF
   "$exe" --host 127.0.0.1 --port 0 --data "$state/data" --config "$state/service.conf" \
     --ready-file "$state/url" </dev/null >"$state/service.log" 2>&1 &

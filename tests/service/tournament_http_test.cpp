@@ -85,7 +85,13 @@ TEST(TournamentHttpTest, EachGameServesItsOwnTournaments) {
   EXPECT_EQ(client.post("php-pool/php/trn.php?a=rd&l=" + id, "x", "text/plain").status, 400);
   EXPECT_EQ(client.get("php-pool/php/trn.php?a=nera").status, 400);
   EXPECT_EQ(trnWrite(client, Pool, organiser, "a=t&l=" + id).body, "PR0");
-  EXPECT_EQ(client.get("php-pool/php/trn.php?a=rd&l=" + id).body, "PR1");
+  // Gone. New ids are the highest + 1, so another test may already have made
+  // a tournament of its own under the freed one.
+  const std::string after = client.get("php-pool/php/trn.php?a=rd&l=" + id).body;
+  if (after != "PR1") {
+    EXPECT_NE(trn::TournamentRecord::parse(fieldOf(after, '|', 2)).field(trn::field::Organiser), organiser + "^1500")
+        << after;
+  }
 }
 
 // The ids a search of the pool tournaments lists, newest first.

@@ -62,14 +62,16 @@ std::string TournamentService::create(const std::string& organiser, const std::s
   const trn::ActingPlayer acting{organiser, password};
   for (int attempt = 0; attempt < 20; ++attempt) {
     // Another test may take the id between the two requests: then ask again.
+    // Created without a password, which the record then sets: a creation
+    // with one hashes it first and so loses every race to a crowd of others.
     const web::HttpClient::Result id = http_.get(urls_.serviceBase + std::string(trn::NewIdScript));
     if (!id.succeeded) return {};
-    const std::string stored = tournamentPassword.empty() ? "a" : tournamentPassword;
-    if (request(trn::createQuery(acting, id.body, stored)) != web::ReplySuccess) continue;
+    if (request(trn::createQuery(acting, id.body, "a")) != web::ReplySuccess) continue;
     trn::TournamentRecord record;
     const std::string values[trn::field::Count] = {
-        // Field 5 "#" keeps the password "a=n" stored.
-        "Taure", "-", std::to_string(teams), std::to_string(playersPerTeam), tournamentPassword.empty() ? "a" : "#",
+        // Field 5 sets the password ("a": none).
+        "Taure", "-", std::to_string(teams), std::to_string(playersPerTeam),
+        tournamentPassword.empty() ? "a" : tournamentPassword,
         "3", "1",
         "2030-1-1-0-0-0", "1", "1", "1000-3000", std::to_string(winsNeeded), "1", "4", "0",
         "720", "2", organiser + "^1500", "0", "2026.12.18; 20:20:00"};

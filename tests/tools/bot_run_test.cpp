@@ -22,6 +22,7 @@
 #include "bot_run_fixture.h"
 #include "support/ngircd_server.h"
 #include "irc/nick.h"
+#include "support/busy_service.h"
 #include "support/raw_irc_client.h"
 #include "support/files.h"
 #include "support/service_fixture.h"
@@ -708,9 +709,10 @@ TEST_F(BotRun, OnlyAConfiguredOperatorsKickDecidesAGame) {
 TEST_F(BotRun, TimeoutEndsWithThreeAfterJoining) {
   const std::string name = uniqueName("lone");
   QStringList args = common(name, "127.0.0.2");
-  // Long enough to join on a loaded machine (registration, login, IRC),
-  // short enough to end before anyone challenges.
-  args.replace(args.indexOf("40"), "6");
+  // Nobody challenges it, so the timeout ends it once it is in the lobby:
+  // long enough for a loaded machine to register, log in (a busy service
+  // answers after up to four new tries, 9.4 s at most) and join.
+  args.replace(args.indexOf("40"), "20");
   BotProcess bot(logFile("lone.log"), args + QStringList{"--register", "--accept"});
   EXPECT_EQ(bot.waitForExit(), 3) << bot.errors();
   EXPECT_EQ(bot.events("joined").size(), 1u);
@@ -824,6 +826,92 @@ TEST(BotCommandLineRun, ABadCommandLineExitsWithTwoAndSaysWhy) {
   ASSERT_TRUE(help.waitForFinished(ExitWaitMs));
   EXPECT_EQ(help.exitCode(), 0);
   EXPECT_TRUE(help.readAllStandardOutput().startsWith("usage: quorvanta-bot"));
+}
+
+// The events of a log as far as it is written: only whole lines, so that a
+// line the bot is still writing is not read half.
+std::vector<QJsonObject> loggedSoFar(const std::filesystem::path& log, const char* name) {
+  std::vector<QJsonObject> out;
+  const std::string text = qv::test::slurp(log);
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    const QJsonObject object =
+        QJsonDocument::fromJson(QByteArray::fromStdString(text.substr(start, end - start))).object();
+    if (object.value("event").toString() == name) out.push_back(object);
+  }
+  return out;
+}
+
+// A service of the test's own kept busy on purpose: the bot's registration,
+// refused as busy, is sent again, and the log says so before each new try. A
+// try can slip in between the service's own logins; a round where that
+// happened shows nothing and is played again.
+class BusyBotRun : public BotRun {
+ protected:
+  static constexpr int Rounds = 3;
+  void SetUp() override {
+    BotRun::SetUp();
+    ASSERT_TRUE(busy_.running()) << "the busy service did not start";
+  }
+  QStringList onBusyService(const std::string& name) const {
+    QStringList args = common(name, "127.0.0.2");
+    args[args.indexOf("--service") + 1] = QString::fromStdString(busy_.url());
+    return args + QStringList{"--register"};
+  }
+  static void expectRetry(const QJsonObject& retry, int attempt) {
+    EXPECT_EQ(retry.value("request").toString(), "php-pool/php/pool.php a=n");
+    EXPECT_EQ(retry.value("attempt").toInt(), attempt);
+    EXPECT_EQ(retry.value("tries").toInt(), 5);
+    // Half a second before the second try, doubling, each with at most a quarter more.
+    const int base = 500 << (attempt - 2);
+    EXPECT_GE(retry.value("waitMs").toInt(), base);
+    EXPECT_LE(retry.value("waitMs").toInt(), base + base / 4);
+  }
+
+  qv::test::BusyService busy_{QV_SERVICE_EXE};
+};
+
+TEST_F(BusyBotRun, ARegistrationRefusedAsBusyIsTriedAgainUntilTheBotIsInTheLobby) {
+  for (int round = 0; round < Rounds; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(busy_.saturate()) << "the service was never busy";
+    const std::filesystem::path log = logFile(("again-" + std::to_string(round) + ".log").c_str());
+    BotProcess bot(log, onBusyService(uniqueName("again")));
+    // The service is freed once the bot has said it tries again.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !loggedSoFar(log, "retry").empty() || !loggedSoFar(log, "registered").empty(); }, 30000))
+        << "the bot neither retried nor registered";
+    busy_.release();
+    ASSERT_EQ(bot.waitForExit(), 0) << bot.errors();
+    const auto retries = bot.events("retry");
+    if (retries.empty()) continue;  // its first try slipped in
+    expectRetry(retries[0], 2);
+    EXPECT_EQ(bot.events("registered").size(), 1u);
+    EXPECT_EQ(bot.events("joined").size(), 1u);
+    EXPECT_TRUE(bot.events("error").empty());
+    return;
+  }
+  FAIL() << "no round was refused as busy";
+}
+
+TEST_F(BusyBotRun, BusyOnEveryTryTheBotGivesUpWithTheBusyMessageAfterTheFifth) {
+  ASSERT_TRUE(busy_.saturate()) << "the service was never busy";
+  for (int round = 0; round < Rounds; ++round) {
+    SCOPED_TRACE(round);
+    BotProcess bot(logFile(("never-" + std::to_string(round) + ".log").c_str()), onBusyService(uniqueName("never")));
+    const int status = bot.waitForExit();
+    if (!bot.events("registered").empty()) continue;  // a try slipped in
+    EXPECT_EQ(status, 1) << bot.errors();
+    const auto retries = bot.events("retry");
+    ASSERT_EQ(retries.size(), 4u);
+    for (int k = 0; k < 4; ++k) expectRetry(retries[static_cast<std::size_t>(k)], k + 2);
+    const auto errors = bot.events("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].value("what").toString(), "registration: The server is busy right now. Try again in a minute.");
+    EXPECT_TRUE(bot.events("connected").empty());
+    return;
+  }
+  FAIL() << "a try slipped in every round";
 }
 
 }  // namespace

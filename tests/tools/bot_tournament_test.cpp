@@ -108,9 +108,10 @@ Standing standing(TournamentService& service, const std::string& id) {
 
 class TournamentRun : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { useService(qv::test::fixtureServiceRoot()); }
+  void useService(const std::string& root) {
     ASSERT_TRUE(irc_.running()) << "ngircd did not start";
-    root_ = qv::test::fixtureServiceRoot();
+    root_ = root;
     ASSERT_FALSE(root_.empty()) << "the service fixture left no URL";
     service_ = std::make_unique<TournamentService>(root_, qv::web::GameChoice::Pool);
     organiser_ = "Org" + uniqueLetters(6);
@@ -205,7 +206,7 @@ TEST_F(TournamentRun, EightPlayersPlayItThroughAndTheWinnerGetsTheBonusOnce) {
     names.push_back(newPlayer("Tb"));
     bots.push_back(startBot(names.back(), id));
   }
-  ASSERT_TRUE(waitForAll(bots, "tournament-registered", 60000));
+  ASSERT_TRUE(waitForAll(bots, "tournament-registered", RunWaitMs));
   ASSERT_EQ(start(id), "PR0");
   expectPlayedThrough(bots, names, id, true, 8);
   int reports = 0;
@@ -227,13 +228,13 @@ TEST_F(TournamentRun, FourPairsPlayItThroughAndBothWinnersGetTheBonusOnce) {
     names.push_back(newPlayer("Tc"));
     bots.push_back(startBot(names.back(), id, {"--team", teams.back(), "--team-password", "tp" + QString::number(t)}));
   }
-  ASSERT_TRUE(waitForAll(bots, "tournament-registered", 60000));
+  ASSERT_TRUE(waitForAll(bots, "tournament-registered", RunWaitMs));
   for (int t = 0; t < 4; ++t) {
     names.push_back(newPlayer("Tj"));
     bots.push_back(
         startBot(names.back(), id, {"--team", teams[t], "--join", "--team-password", "tp" + QString::number(t)}));
   }
-  ASSERT_TRUE(waitForAll(bots, "tournament-registered", 60000));
+  ASSERT_TRUE(waitForAll(bots, "tournament-registered", RunWaitMs));
   for (const auto& bot : bots) ASSERT_EQ(bot->events("tournament-registered").size(), 1u) << bot->story();
   ASSERT_EQ(start(id), "PR0");
   expectPlayedThrough(bots, names, id, false, 4);
@@ -252,7 +253,7 @@ TEST_F(TournamentRun, AnAbsentPlayerLosesWhenTheRoundEndsAndForgedRequestsChange
   const int ratingBefore = service_->rating(present);
   std::vector<std::unique_ptr<BotProcess>> bots;
   bots.push_back(startBot(present, id));
-  ASSERT_TRUE(waitForAll(bots, "tournament-registered", 60000));
+  ASSERT_TRUE(waitForAll(bots, "tournament-registered", RunWaitMs));
   const std::string absentNick = absent + "^1500";
   ASSERT_EQ(service_->request(qv::trn::registerTeamQuery({absent, Password}, id, "a", absentNick, "kmd" + absentNick,
                                                          "a")),
@@ -283,7 +284,7 @@ TEST_F(TournamentRun, AnAbsentPlayerLosesWhenTheRoundEndsAndForgedRequestsChange
           if (e.value("reply").toString() == "PR0") return true;
         return !bots[0]->running();
       },
-      90000));
+      RunWaitMs));
   EXPECT_EQ(service_->request(qv::trn::setParameterQuery({organiser_, Password}, id, 16, "60")), "PR0");
   EXPECT_EQ(bots[0]->waitForExit(RunWaitMs), 0) << bots[0]->errors() << bots[0]->story();
 
@@ -297,15 +298,34 @@ TEST_F(TournamentRun, AnAbsentPlayerLosesWhenTheRoundEndsAndForgedRequestsChange
   EXPECT_TRUE(bots[0]->events("tournament-report").empty()) << "no game was played";
 }
 
+// A deleted tournament frees its id, and the service gives the next creator
+// that id again (the highest + 1): on the shared service another test's new
+// tournament may stand under it before the bot looks again. These run on a
+// service of their own.
+class LoneTournamentRun : public TournamentRun {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(ownDir_.path().empty());
+    // Each player registers from a client address of its own, as on the fixture's.
+    qv::test::spit(ownDir_.path() / "service.conf", "[service]\nclient_address_header = X-Test-Client\n");
+    ASSERT_TRUE(own_.start()) << "the service of its own did not start";
+    useService(own_.url());
+  }
+
+  qv::test::TempDir ownDir_{"qv-trn-alone"};
+  qv::test::ServiceProcess own_{QV_SERVICE_EXE, (ownDir_.path() / "data").string(),
+                                {"--config", (ownDir_.path() / "service.conf").string()}};
+};
+
 // A bot that may not register says why and ends with status 1; one that is
 // registered ends by itself when the organiser deletes the tournament.
-TEST_F(TournamentRun, ARefusedRegistrationAndADeletedTournamentEndTheBot) {
+TEST_F(LoneTournamentRun, ARefusedRegistrationAndADeletedTournamentEndTheBot) {
   const std::string id = service_->create(organiser_, Password, 4, 1, 1, "sesame");
   ASSERT_FALSE(id.empty());
   const std::string outsider = newPlayer("Tw");
   const std::string player = newPlayer("Tr");
   const std::unique_ptr<BotProcess> refusedBot = startBot(outsider, id, {"--tournament-password", "wrong1"});
-  EXPECT_EQ(refusedBot->waitForExit(60000), 1);
+  EXPECT_EQ(refusedBot->waitForExit(RunWaitMs), 1);
   const auto refused = refusedBot->events("refused");
   ASSERT_EQ(refused.size(), 1u) << refusedBot->story();
   EXPECT_EQ(refused[0].value("why").toString().toStdString(), qv::trn::RefusalTournamentPassword);
@@ -314,10 +334,10 @@ TEST_F(TournamentRun, ARefusedRegistrationAndADeletedTournamentEndTheBot) {
 
   std::vector<std::unique_ptr<BotProcess>> bots;
   bots.push_back(startBot(player, id, {"--tournament-password", "sesame"}));
-  ASSERT_TRUE(waitForAll(bots, "tournament-registered", 60000));
+  ASSERT_TRUE(waitForAll(bots, "tournament-registered", RunWaitMs));
   EXPECT_NE(service_->details(id).find(player + "^"), std::string::npos);
   EXPECT_EQ(service_->request(qv::trn::deleteTournamentQuery({organiser_, Password}, id)), "PR0");
-  EXPECT_EQ(bots[0]->waitForExit(60000), 0) << bots[0]->errors() << bots[0]->story();
+  EXPECT_EQ(bots[0]->waitForExit(RunWaitMs), 0) << bots[0]->errors() << bots[0]->story();
   EXPECT_FALSE(bots[0]->events("warning").empty());
   EXPECT_TRUE(bots[0]->events("tournament-finished").empty());
 }

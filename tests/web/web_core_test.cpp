@@ -6,6 +6,7 @@
 #include <string>
 
 #include "text/cp1257.h"
+#include "web/busy_retry.h"
 #include "web/percent_codec.h"
 #include "web/player_record.h"
 #include "web/tournament_access.h"
@@ -438,6 +439,47 @@ TEST(TournamentAccess, GamesPlayedAndThePermissionDecide) {
     EXPECT_EQ(refusal ? refusal->message : 0, c.message) << c.wonLost << " " << c.permission;
     EXPECT_EQ(refusal ? refusal->gamesNeeded : 0, c.gamesNeeded) << c.wonLost << " " << c.permission;
   }
+}
+
+// Only the service's own busy reply is one: another 503 may come from a proxy
+// that passed the request on, and the marker inside a record is data.
+TEST(BusyReply, IsTheServicesMarkerWithStatus503Only) {
+  struct Case {
+    int status;
+    std::string_view body;
+    bool busy;
+  };
+  const Case cases[] = {
+      {503, "klaida:perkrauta", true},
+      {503, "klaida:perkrauta\r\n", true},
+      {200, "klaida:perkrauta", false},
+      {429, "klaida:perkrauta", false},
+      {503, "klaida:vidine", false},  // a failed hash: the request may be in any state
+      {503, "", false},
+      {503, "klaida:perkrautas", false},
+      {503, "1500`klaida:perkrauta`", false},
+      {0, "klaida:perkrauta", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isBusyReply(c.status, c.body), c.busy) << c.status << " " << c.body;
+}
+
+TEST(BusyReply, TriesWaitHalfASecondDoublingAndStopAfterTheFifth) {
+  const BusyRetryPolicy policy;
+  struct Case {
+    int busyReplies;
+    std::optional<int> waitMs;
+  };
+  const Case cases[] = {{0, std::nullopt}, {1, 500}, {2, 1000}, {3, 2000}, {4, 4000}, {5, std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(busyRetryWaitMs(policy, c.busyReplies), c.waitMs) << c.busyReplies;
+  // Jitter adds up to a quarter, never less than the wait.
+  EXPECT_EQ(busyRetryWaitMs(policy, 2, 0.999), 1249);
+  EXPECT_EQ(busyRetryWaitMs(policy, 2, 1.0), 1250);
+  EXPECT_EQ(busyRetryWaitMs(policy, 2, -3.0), 1000);
+  // All four waits with the largest jitter: the bound on how long a user waits.
+  EXPECT_EQ(longestBusyWaitMs(policy), 9375);
+  // One try sends nothing again; a long policy's waits stop doubling at a minute.
+  EXPECT_EQ(busyRetryWaitMs({1, 500}, 1), std::nullopt);
+  EXPECT_EQ(busyRetryWaitMs({40, 500}, 39), 60000);
 }
 
 }  // namespace

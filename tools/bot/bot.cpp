@@ -87,6 +87,14 @@ void Bot::start() {
   // A reverse proxy or test harness may name the client to the service.
   if (const QByteArray header = qgetenv("QUORVANTA_SERVICE_CLIENT"); !header.isEmpty())
     http.addHeader("X-Test-Client", header);
+  // A busy service is asked again a few times (web/busy_retry.h); each new
+  // try is logged before its wait, and only the last busy reply fails.
+  http.setBusyRetryNotice([this](const web::HttpClient::BusyRetry& retry) {
+    log("retry", {{"request", retry.request},
+                  {"attempt", static_cast<long long>(retry.attempt)},
+                  {"tries", static_cast<long long>(retry.tries)},
+                  {"waitMs", static_cast<long long>(retry.waitMs)}});
+  });
 
   if (options_.registerFirst) {
     const std::optional<std::string> error = web::registerPlayer(http, urls, options_.name, options_.password);

@@ -22,6 +22,12 @@ WebSession::WebSession(LobbyWindow& lobby)
   link_->setGameChoice(lobby_.settings().gameChoice == 2 ? web::GameChoice::Snooker : web::GameChoice::Pool);
   applyProxySettings();
   web::setWaitBoxMainWindow(&lobby_);
+  // The wait box tells of a waited-on request's new tries; a background
+  // job's (the tournament windows') are told in the lobby chat.
+  QObject::connect(link_.get(), &web::ServiceLink::busyRetrying, &lobby_,
+                   [this](int jobKind, int attempt, int tries, int waitMs) {
+                     if (jobKind != 0) appendLobbyChat(web::busyRetryText(attempt, tries, waitMs), Qt::darkGray);
+                   });
 }
 
 WebSession::~WebSession() {

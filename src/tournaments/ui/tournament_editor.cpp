@@ -31,7 +31,9 @@ constexpr int MsgEditCaption = 233;
 constexpr int MsgCreated = 235;
 constexpr int MsgCreateRefused = 236;
 constexpr int MsgEditNotSaved = 240;
-constexpr int MaxIdAttempts = 5;
+// Each organiser who takes the id first costs one more attempt: enough for
+// a crowd creating at the same moment, still bounded.
+constexpr int MaxIdAttempts = 20;
 constexpr std::string_view IdTaken = "PR2";
 constexpr int TeamChoices[] = {4, 8, 16, 32};
 constexpr int SeedingCodes[] = {1, 2, 3};

@@ -4,13 +4,18 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 #include "files/settings.h"
+#include "text/messages.h"
 #include "text/ui/message_dialog.h"
+#include "text/ui/qt_text.h"
 #include "web/net/file_upload.h"
 #include "web/reply_text.h"
 #include "web/request_forms.h"
+#include "web/ui/wait_box.h"
 
 namespace qv::web {
 namespace {
@@ -35,10 +40,40 @@ std::string configuredServiceRoot() {
   return serviceRootOr(qEnvironmentVariable("QUORVANTA_SERVICE_URL").toStdString());
 }
 
+QString busyRetryText(int attempt, int tries, int waitMs) {
+  const std::string seconds = std::to_string((std::max(waitMs, 0) + 999) / 1000);
+  return ui::toQString(
+      text::message(MsgServiceBusyRetrying, {seconds, std::to_string(attempt), std::to_string(tries)}));
+}
+
 ServiceLink::ServiceLink(std::string serviceRoot, QObject* parent)
     : QObject(parent), root_(serviceRootOr(serviceRoot)), http_(this) {
   urls_ = buildServiceUrls(root_, game_);
   http_.setProxy(toQtProxy(proxy_));
+  http_.setBusyRetryNotice([this](const HttpClient::BusyRetry& retry) {
+    showBusyRetry(retry);
+    emit busyRetrying(0, retry.attempt, retry.tries, retry.waitMs);
+  });
+}
+
+void ServiceLink::showBusyRetry(const HttpClient::BusyRetry& retry) {
+  const QString text = busyRetryText(retry.attempt, retry.tries, retry.waitMs);
+  if (!currentWaitBox()) {
+    // Nothing tells the user it waits (a result report, a photo): the box
+    // does, for as long as the tries last.
+    showWaitBox(text, WaitBoxWidthLong);
+    retryBoxShown_ = true;
+    return;
+  }
+  if (!retryBoxShown_ && !textBeforeRetry_) textBeforeRetry_ = waitBoxText();
+  setWaitBoxText(text);
+}
+
+void ServiceLink::endBusyRetries() {
+  if (retryBoxShown_) closeWaitBox();
+  else if (textBeforeRetry_) setWaitBoxText(*textBeforeRetry_);
+  retryBoxShown_ = false;
+  textBeforeRetry_.reset();
 }
 
 ServiceLink::~ServiceLink() = default;
@@ -59,6 +94,7 @@ std::string ServiceLink::serviceGet(const std::string& url) {
   failed_ = false;
   lastReply_.clear();
   HttpClient::Result fetched = http_.get(url);
+  endBusyRetries();
   if (!fetched.succeeded) {
     failed_ = true;
     showFailure(fetched.body);
@@ -73,9 +109,11 @@ std::string ServiceLink::serviceDownload(const std::string& url, std::uint64_t m
   failed_ = false;
   lastReply_.clear();
   HttpClient::Result fetched = http_.download(url, maxBytes, progress);
+  endBusyRetries();
   if (!fetched.succeeded) {
     failed_ = true;
-    showFailure({});
+    // The body of a failed download is not kept; a busy service is still said so.
+    showFailure(fetched.busy ? RefusalOverloaded : std::string_view{});
     return {};
   }
   return std::move(fetched.body);
@@ -83,6 +121,7 @@ std::string ServiceLink::serviceDownload(const std::string& url, std::uint64_t m
 
 std::optional<std::string> ServiceLink::fetchQuietly(const std::string& url) {
   HttpClient::Result fetched = http_.get(url);
+  endBusyRetries();
   if (!fetched.succeeded) return std::nullopt;
   return std::move(fetched.body);
 }
@@ -92,6 +131,7 @@ bool ServiceLink::postFileUpload(const std::filesystem::path& file, const std::s
   lastReply_.clear();
   if (failed_) return false;
   std::optional<HttpClient::Result> posted = web::postFileUpload(http_, file, url, nameSuffix);
+  endBusyRetries();
   if (!posted) return false;
   lastReply_ = std::move(posted->body);
   return posted->succeeded;
@@ -117,12 +157,29 @@ void ServiceLink::startJob(const std::string& url, int jobKind) {
         Qt::QueuedConnection);
     return;
   }
-  QNetworkReply* reply = client->get(http_.makeRequest(url));
-  connect(reply, &QNetworkReply::finished, this, [this, client, reply, jobKind] {
+  sendJob(client, http_.makeRequest(url), jobKind, 0);
+}
+
+// The job's client is its timer's context too: a link that goes away takes
+// its jobs' pending tries with it.
+void ServiceLink::sendJob(QNetworkAccessManager* client, const QNetworkRequest& request, int jobKind,
+                          int busyReplies) {
+  QNetworkReply* reply = client->get(request);
+  connect(reply, &QNetworkReply::finished, this, [this, client, reply, request, jobKind, busyReplies] {
     const bool ok = HttpClient::succeeded(*reply);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     std::string result = reply->readAll().toStdString();
-    if (!ok && !isRefusal(result)) result = std::string(JobFailed);
     reply->deleteLater();
+    if (!ok && isBusyReply(status.isValid() ? status.toInt() : 0, result)) {
+      if (const std::optional<HttpClient::BusyRetry> retry = http_.nextBusyTry(request, busyReplies + 1)) {
+        emit busyRetrying(jobKind, retry->attempt, retry->tries, retry->waitMs);
+        QTimer::singleShot(retry->waitMs, client, [this, client, request, jobKind, busyReplies] {
+          sendJob(client, request, jobKind, busyReplies + 1);
+        });
+        return;
+      }
+    }
+    if (!ok && !isRefusal(result)) result = std::string(JobFailed);
     client->deleteLater();
     --jobsRunning_;
     deliverJobResult(jobKind, result, !ok || result == JobFailed);

@@ -5,10 +5,16 @@
 // Every failure of serviceGet reaches the user once, as message 48 in an
 // error dialog; callers test serviceFailed() before reading a reply and
 // return quietly when it is set.
+//
+// A busy service ("klaida:perkrauta", web/busy_retry.h) is asked again a few
+// times with growing waits before that: a request the user waits on says so
+// in the wait box (one is shown for the wait when none is up), a background
+// job by busyRetrying(); only the last busy reply is shown as the failure.
 #pragma once
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,6 +25,9 @@
 #include "web/net/http_client.h"
 #include "web/player_record.h"
 #include "web/service_urls.h"
+
+class QNetworkAccessManager;
+class QNetworkRequest;
 
 namespace qv::files {
 struct Settings;
@@ -107,15 +116,26 @@ class ServiceLink : public QObject {
   // A header added to every request (tests name their client address so that
   // the service's per-address limits do not mix test cases).
   void addHeader(QByteArray name, QByteArray value);
+  // The new tries after busy replies, for requests and jobs alike.
+  void setBusyRetryPolicy(BusyRetryPolicy policy) { http_.setBusyRetryPolicy(policy); }
 
  signals:
   // A job's reply reached the UI thread (after the dialog, for a failure).
   void jobDelivered(int jobKind, bool failed);
+  // The service was busy: `attempt` (of at most `tries`) follows after
+  // `waitMs`. jobKind is 0 for a request the user waits on.
+  void busyRetrying(int jobKind, int attempt, int tries, int waitMs);
 
  private:
   // A failed job delivers "klaida:?" or, for an error status, the service's
   // refusal.
   void deliverJobResult(int jobKind, const std::string& result, bool failed);
+  // One job's request and its new tries after busy replies.
+  void sendJob(QNetworkAccessManager* client, const QNetworkRequest& request, int jobKind, int busyReplies);
+  // A waited-on request's new try: the wait box says so. endBusyRetries()
+  // after the request puts the box back as it was.
+  void showBusyRetry(const HttpClient::BusyRetry& retry);
+  void endBusyRetries();
 
   std::string root_;
   GameChoice game_ = GameChoice::Pool;
@@ -126,7 +146,12 @@ class ServiceLink : public QObject {
   std::string lastReply_;
   int jobsRunning_ = 0;
   JobHandler jobHandler_;
+  std::optional<QString> textBeforeRetry_;  // of the caller's wait box, while a retry's text stands in it
+  bool retryBoxShown_ = false;              // the box is the retry's own, shown for the wait
 };
+
+// The wait box's and the chat's line for a new try after a busy reply.
+QString busyRetryText(int attempt, int tries, int waitMs);
 
 // The dialog for a request that ended without what the caller needed: the
 // meaning of a "klaida:" refusal when `reply` is one, else `otherwise`.

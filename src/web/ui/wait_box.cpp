@@ -19,6 +19,7 @@ namespace {
 QPointer<QWidget> g_mainWindow;
 QPointer<QWidget> g_box;
 QPointer<QProgressBar> g_gauge;
+QPointer<QLabel> g_label;
 // Whether the main window was enabled before the box disabled it: a dialog
 // that keeps the lobby disabled (the connect dialog) must find it so again.
 bool g_mainWasEnabled = true;
@@ -44,6 +45,7 @@ void showWaitBox(const QString& text, int width, bool withGauge) {
 
   // The silver panel, inset by one pixel so the black shows as a frame.
   auto* panel = new QFrame(box);
+  panel->setObjectName("waitPanel");
   panel->setGeometry(1, 1, width - 2, height - 2);
   panel->setAutoFillBackground(true);
   QPalette silver = panel->palette();
@@ -69,6 +71,7 @@ void showWaitBox(const QString& text, int width, bool withGauge) {
     g_gauge = gauge;
   }
 
+  g_label = label;
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
     box->move(area.center() - QPoint(width / 2, height / 2));
@@ -90,6 +93,7 @@ void closeWaitBox() {
   QWidget* box = g_box.data();
   g_box = nullptr;
   g_gauge = nullptr;
+  g_label = nullptr;
   if (!box) return;
   if (QWidget* main = g_mainWindow.data()) main->setEnabled(g_mainWasEnabled);
   box->hide();
@@ -97,6 +101,22 @@ void closeWaitBox() {
 }
 
 QWidget* currentWaitBox() { return g_box.data(); }
+
+QString waitBoxText() { return g_label ? g_label->text() : QString(); }
+
+void setWaitBoxText(const QString& text) {
+  QWidget* box = g_box.data();
+  QLabel* label = g_label.data();
+  if (!box || !label) return;
+  label->setText(text);
+  label->adjustSize();
+  const int width = std::max(box->width(), label->x() + label->width() + 10);
+  if (width == box->width()) return;
+  const QPoint centre = box->geometry().center();
+  box->setFixedSize(width, box->height());
+  if (auto* panel = box->findChild<QFrame*>("waitPanel")) panel->setGeometry(1, 1, width - 2, box->height() - 2);
+  box->move(centre - QPoint(width / 2, box->height() / 2));
+}
 
 void setWaitBoxGauge(int percent) {
   if (QProgressBar* gauge = g_gauge.data()) gauge->setValue(std::clamp(percent, 0, 100));

@@ -27,6 +27,10 @@ void closeWaitBox();
 
 // The box currently up, for tests; null when none.
 QWidget* currentWaitBox();
+// The text of the box up (empty when none), and a new one for it: the box
+// grows to hold it and stays centred. Ignored when no box is up.
+QString waitBoxText();
+void setWaitBoxText(const QString& text);
 // Sets the gauge (clamped to 0..100); ignored without a gauge.
 void setWaitBoxGauge(int percent);
 

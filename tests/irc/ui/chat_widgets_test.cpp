@@ -118,7 +118,10 @@ TEST_F(ChatViewTest, PressOpensOnlyWebAddressesAndShowsTheHand) {
     opened_.clear();
     const QPoint at = pointOf(view_, text.indexOf(QString::fromLatin1(c.word)) + 2);
     QTest::mouseMove(view_.viewport(), at);
-    EXPECT_EQ(view_.viewport()->cursor().shape(), c.opened ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    // On X the move warps the pointer and its event comes back from the server.
+    const Qt::CursorShape shape = c.opened ? Qt::PointingHandCursor : Qt::IBeamCursor;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view_.viewport()->cursor().shape() == shape; }))
+        << "the cursor is " << view_.viewport()->cursor().shape() << ", not " << shape;
     QTest::mousePress(view_.viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(view_.viewport(), Qt::LeftButton, Qt::NoModifier, at);
     if (c.opened) {

@@ -18,7 +18,9 @@
 #include "lobby_fixture.h"
 #include "support/service_fixture.h"
 #include "support/unique_names.h"
+#include "tournaments/tournament_requests.h"
 #include "web/player_record.h"
+#include "web/reply_text.h"
 #include "web/request_forms.h"
 #include "web/ui/connect_dialog.h"
 #include "web/ui/service_link.h"
@@ -72,6 +74,22 @@ class ServiceLobbyTest : public LobbyTest {
     ASSERT_EQ(
         link->serviceGet(link->urls().playerScript + web::writeQuery(name, Password, web::formatPlayerRecord(record))),
         "PR0");
+  }
+  // Creates a tournament of `organiser`'s with a fresh id and returns the id
+  // (empty when the service refused). The next id is only the highest stored
+  // + 1: another test may take it between the two requests ("PR2"), and then
+  // the next one is asked for, as the organiser's window does.
+  std::string createTournamentId(const std::string& organiser, const std::string& tournamentPassword = "a") {
+    auto link = serviceLink();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      const std::string id = link->serviceGet(link->urls().serviceBase + std::string(trn::NewIdScript));
+      if (link->serviceFailed()) return {};
+      const std::string created = link->serviceGet(link->urls().tournamentScript +
+                                                   trn::createQuery({organiser, Password}, id, tournamentPassword));
+      if (created == web::ReplySuccess) return id;
+      if (created != "PR2") return {};
+    }
+    return {};
   }
   // Registers name_ and logs the program in through the connect dialog.
   void logIn(int games = 10, const std::string& permission = {}) {

@@ -31,6 +31,7 @@
 #include "tournaments/ui/tournament_organiser_window.h"
 #include "tournaments/ui/tournament_score_dialog.h"
 #include "web/player_record.h"
+#include "web/reply_text.h"
 #include "web/request_forms.h"
 #include "web/ui/service_link.h"
 
@@ -76,6 +77,9 @@ class TournamentOrganiserTest : public LobbyTest {
     const std::string root = test::fixtureServiceRoot();
     ASSERT_FALSE(root.empty()) << "the service fixture did not start";
     link_ = std::make_unique<web::ServiceLink>(root);
+    // A client address of its own: wrong passwords are counted per address,
+    // and without it every such test would spend the same loopback's.
+    link_->addHeader("X-Test-Client", QByteArray::fromStdString("organiser-" + test::uniqueLetters(10)));
     host_ = std::make_unique<TestHost>(*link_);
     host_->name = registerPlayer("org");
     window_ = std::make_unique<trn::TournamentOrganiserWindow>(*host_);
@@ -135,7 +139,8 @@ class TournamentOrganiserTest : public LobbyTest {
     editor.setValues(values);
     const int before = ownLists_;
     editor.findChild<QPushButton*>("createButton")->click();
-    EXPECT_TRUE(waitUntil([&] { return ownLists_ > before; }));
+    EXPECT_TRUE(waitUntil([&] { return ownLists_ > before; }))
+        << "no own list after the creation; messages shown: " << ::testing::PrintToString(shownMessages());
     return window_->tournamentId();
   }
 
@@ -209,7 +214,8 @@ TEST_F(TournamentOrganiserTest, TheEditorCreatesTheTournamentItShows) {
   editor.setValues(v);
   const int before = ownLists_;
   editor.findChild<QPushButton*>("createButton")->click();
-  ASSERT_TRUE(waitUntil([&] { return ownLists_ > before; }));
+  ASSERT_TRUE(waitUntil([&] { return ownLists_ > before; }))
+      << "no own list after the creation; messages shown: " << ::testing::PrintToString(shownMessages());
   EXPECT_EQ(shownMessages(), std::vector<int>{235});
   EXPECT_TRUE(window_->isEnabled());
   const std::string id = window_->tournamentId();
@@ -241,7 +247,8 @@ TEST_F(TournamentOrganiserTest, TheEditorCreatesTheTournamentItShows) {
   host_->events.clear();
   const int listsBefore = ownLists_;
   EXPECT_FALSE(window_->editor().createTournament());
-  ASSERT_TRUE(waitUntil([&] { return ownLists_ > listsBefore; }));
+  ASSERT_TRUE(waitUntil([&] { return ownLists_ > listsBefore; }))
+      << "no own list after the refusal; messages shown: " << ::testing::PrintToString(shownMessages());
   EXPECT_EQ(shownMessages(), std::vector<int>{240});
   EXPECT_TRUE(host_->events.empty());
   EXPECT_EQ(window_->ownEntries().size(), 1u);
@@ -540,7 +547,14 @@ TEST_F(TournamentOrganiserTest, ParticipantsGoLeadAndTheTournamentIsAnnouncedAnd
   EXPECT_EQ(shownMessages(), (std::vector<int>{245, 224}));
   EXPECT_TRUE(window_->ownEntries().empty());
   EXPECT_TRUE(window_->tournamentId().empty());
-  EXPECT_EQ(trn(trn::detailsQuery(id)), "PR1");
+  // Gone. The service gives out the highest id + 1, so another test may
+  // already have made a tournament of its own under the freed id.
+  const std::string gone = trn(trn::detailsQuery(id));
+  if (gone != "PR1") {
+    EXPECT_NE(trn::TournamentRecord::parse(web::fieldOf(gone, '|', 2)).field(trn::field::Organiser),
+              host_->ownNick())
+        << gone;
+  }
 }
 
 }  // namespace

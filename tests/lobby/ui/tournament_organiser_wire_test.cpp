@@ -46,9 +46,8 @@ class OrganiserWireTest : public ServiceLobbyTest {
 TEST_F(OrganiserWireTest, TheOrganisersTabChatsOnTheChannelAndARefreshTellsItOfChanges) {
   logIn(30);  // enough games to organise
   // The tournament, made with the organiser's own credentials.
-  auto link = serviceLink();
-  const std::string id = link->serviceGet(link->urls().serviceBase + std::string(trn::NewIdScript));
-  ASSERT_EQ(tournamentWrite(trn::createQuery({name_, Password}, id, "a")), "PR0");
+  const std::string id = createTournamentId(name_);
+  ASSERT_FALSE(id.empty()) << "the tournament was not created";
   trn::DialogValues values;
   values.title = "Vakaro";
   values.start = {2030, 1, 1, 12, 0, 0};

@@ -107,9 +107,9 @@ class TournamentWindowsTest : public ServiceLobbyTest {
   std::string createTournament(const std::string& organiser, const std::string& title, int teams, int playersPerTeam,
                                int seeding = 2) {
     auto link = serviceLink();
-    const std::string id = link->serviceGet(link->urls().serviceBase + std::string(trn::NewIdScript));
+    const std::string id = createTournamentId(organiser);
+    EXPECT_FALSE(id.empty()) << "the tournament was not created";
     const trn::ActingPlayer acting{organiser, Password};
-    EXPECT_EQ(link->serviceGet(link->urls().tournamentScript + trn::createQuery(acting, id, "a")), "PR0");
     trn::DialogValues values;
     values.title = title;
     values.comment = "-";

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "support/busy_service.h"
 #include "web/ui/wait_box.h"
 #include "web_ui_fixture.h"
 
@@ -196,6 +197,96 @@ TEST_F(ServiceLinkTest, WaitBoxDisablesTheMainWindowWhileUp) {
   closeWaitBox();
   EXPECT_FALSE(main.isEnabled());
   setWaitBoxMainWindow(nullptr);
+}
+
+// The service kept busy on purpose (a service of the test's own): a waited-on
+// request is sent again, the wait box saying so, and only the last busy reply
+// is shown. A try can slip in between the service's own logins; a round where
+// that happened shows nothing and is played again.
+class BusyServiceLinkTest : public ServiceLinkTest {
+ protected:
+  static constexpr int Rounds = 5;
+  static constexpr int PleaseWait = 24;  // the connect dialog's wait box
+  void SetUp() override {
+    ServiceLinkTest::SetUp();
+    ASSERT_TRUE(busy_.running()) << "the busy service did not start";
+    link_ = makeLink(busy_.url());
+  }
+  std::string registration(const std::string& name) const {
+    return link_->urls().playerScript + registerQuery(name, "pw1");
+  }
+
+  test::BusyService busy_{QV_SERVICE_EXE};
+};
+
+TEST_F(BusyServiceLinkTest, TheWaitBoxSaysTheRequestIsSentAgainAndThenShowsItsOwnTextAgain) {
+  struct Seen {
+    int jobKind, attempt, tries, waitMs;
+    QString box;
+  };
+  std::vector<Seen> seen;
+  QObject::connect(link_.get(), &ServiceLink::busyRetrying, [&](int jobKind, int attempt, int tries, int waitMs) {
+    seen.push_back({jobKind, attempt, tries, waitMs, waitBoxText()});
+    busy_.release();
+  });
+  std::string reply;
+  for (int round = 0; round < Rounds && seen.empty(); ++round) {
+    ASSERT_TRUE(busy_.saturate()) << "the service was never busy";
+    showWaitBoxMessage(PleaseWait);
+    reply = link_->serviceGet(registration(uniqueName("box")));
+    ASSERT_NE(currentWaitBox(), nullptr);
+    // The caller's box keeps its own text once the request is answered.
+    EXPECT_EQ(waitBoxText(), ui::messageText(PleaseWait));
+    closeWaitBox();
+    busy_.release();
+  }
+  ASSERT_EQ(seen.size(), 1u) << "no round was refused as busy";
+  EXPECT_EQ(reply, "PR0");
+  EXPECT_FALSE(link_->serviceFailed());
+  EXPECT_TRUE(requests_.empty()) << "a busy reply that was tried again is no failure";
+  EXPECT_EQ(seen[0].jobKind, 0);
+  EXPECT_EQ(seen[0].attempt, 2);
+  EXPECT_EQ(seen[0].tries, 5);
+  EXPECT_EQ(seen[0].box, busyRetryText(2, 5, seen[0].waitMs));
+  EXPECT_EQ(seen[0].box.toStdString(), "The server is busy; trying again in 1 s (try 2 of 5)...");
+}
+
+TEST_F(BusyServiceLinkTest, BusyOnEveryTryTheLinkShowsABoxForTheWaitAndThenTheBusyMessage) {
+  link_->setBusyRetryPolicy({3, 50});
+  std::vector<bool> boxUp;
+  QObject::connect(link_.get(), &ServiceLink::busyRetrying,
+                   [&](int, int, int, int) { boxUp.push_back(currentWaitBox() != nullptr); });
+  ASSERT_TRUE(busy_.saturate()) << "the service was never busy";
+  for (int round = 0; round < Rounds && !link_->serviceFailed(); ++round) {
+    boxUp.clear();
+    requests_.clear();
+    const std::string reply = link_->serviceGet(registration(uniqueName("full")));
+    EXPECT_EQ(reply, link_->serviceFailed() ? "" : "PR0");
+  }
+  ASSERT_TRUE(link_->serviceFailed()) << "a try slipped in every round";
+  EXPECT_EQ(boxUp, (std::vector<bool>{true, true}));
+  EXPECT_EQ(currentWaitBox(), nullptr) << "the box shown for the wait is gone";
+  EXPECT_EQ(shownMessages(), std::vector<int>{MsgServiceBusy});
+}
+
+TEST_F(BusyServiceLinkTest, AJobRefusedAsBusyIsSentAgainFromATimer) {
+  std::vector<std::string> handled;
+  link_->setJobHandler([&](int, const std::string& reply) { handled.push_back(reply); });
+  std::vector<int> retried;
+  QObject::connect(link_.get(), &ServiceLink::busyRetrying, [&](int jobKind, int, int, int) {
+    retried.push_back(jobKind);
+    busy_.release();
+  });
+  for (int round = 0; round < Rounds && retried.empty(); ++round) {
+    handled.clear();
+    ASSERT_TRUE(busy_.saturate()) << "the service was never busy";
+    link_->startJob(registration(uniqueName("job")), job::OwnTournaments);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link_->jobsRunning() == 0; }, 30000));
+    busy_.release();
+  }
+  ASSERT_EQ(retried, std::vector<int>{job::OwnTournaments}) << "no round was refused as busy";
+  EXPECT_EQ(handled, std::vector<std::string>{"PR0"});
+  EXPECT_TRUE(requests_.empty());
 }
 
 }  // namespace
