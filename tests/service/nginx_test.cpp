@@ -298,6 +298,8 @@ class Front {
     return "nginx did not start:\n" + test::slurp(dir / "error.log");
   }
 
+  // The service goes away behind nginx (a crash, a restart).
+  void stopService() { service_.reset(); }
   void stop() {
     if (nginx_) nginx_->terminate();
     nginx_.reset();
@@ -576,6 +578,15 @@ TEST_F(NginxFront, PlainHttpRedirectsToHttps) {
             std::string::npos)
       << reply.headers;
   EXPECT_EQ(test::slurp(front_->accessLog()).find("a=r&l=Someone"), std::string::npos);
+}
+
+// A service that cannot be reached is a failure, not "busy": the clients send
+// a busy request again, and a 502 or 504 may come after the service took it.
+TEST_F(NginxFront, AServiceThatIsGoneIsAFailureNotBusy) {
+  front_->stopService();
+  const Response gone = front_->request("php-pool/php/pool.php?a=r&l=Nobody");
+  EXPECT_EQ(gone.status, 502);
+  EXPECT_EQ(gone.body, "klaida:vidine");
 }
 
 }  // namespace
