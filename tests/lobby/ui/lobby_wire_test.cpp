@@ -713,6 +713,39 @@ TEST_F(LobbyWireTest, TheOpponentsDrawOfferIsAskedOnceAGame) {
   EXPECT_TRUE(s.myTurn);
 }
 
+// The opponent accepts and then confirms nothing: after the inactivity
+// time the player is asked whether to score it a loss, and Yes wins.
+TEST_F(LobbyWireTest, AnOpponentThatNeverConfirmsCanBeScoredALoss) {
+  logIn();
+  const std::string rawNick = test::uniqueName("mute") + "^1500";
+  auto raw = rawPlayer(rawNick);
+  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
+  select(list("playerList"), rawNick);
+  button("offerButton")->click();
+  ASSERT_TRUE(raw->waitForLine([](const irc::Message& m) { return m.trailing() == "pasiulymas:1"; }));
+  raw->send("privmsg " + ownIrcNick() + " :sutikimas:7");
+  raw->send("nick " + rawNick + "_fdsa");
+  render::TableWindow& table = *lobby_->tableWindow();
+  sim::TableState& s = table.tableState();
+  ASSERT_TRUE(waitUntil([&] { return s.onlineGame && s.peersReady && s.myTurn && s.shotConfirmed; }));
+  ASSERT_TRUE(lobby_->link().match());
+  lobby_->link().match()->shotRequested({600, 250, 40, 490, 485});
+  const std::string own = ownNick() + "_fdsa";
+  ASSERT_TRUE(raw->waitForLine([&](const irc::Message& m) {
+    return m.is("PRIVMSG") && irc::sameNick(m.nick, own) && m.trailing().substr(0, 7) == "smugis:";
+  }));
+  // Two minutes of waiting for the confirmation, and room for a loaded machine.
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (box = table.findChild<QMessageBox*>("matchQuestion")) != nullptr; }, 180000));
+  EXPECT_EQ(box->text(), ui::messageText(153));
+  box->button(QMessageBox::Yes)->click();
+  EXPECT_TRUE(raw->waitForLine([&](const irc::Message& m) {
+    return m.is("PRIVMSG") && irc::sameNick(m.nick, own) && m.trailing() == "tupralaimejai?:1";
+  }));
+  ASSERT_TRUE(waitUntil([&] { return !s.onlineGame; }));
+  EXPECT_EQ(s.endResult, 1);
+}
+
 // Kicks during a game. A hostile player who was in the lobby channel before
 // anyone else cannot take the operator status or kick anybody, and the game
 // goes on. The server's IRC operator can kick: when the settings name it an
