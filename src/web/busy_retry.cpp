@@ -7,20 +7,13 @@
 namespace qv::web {
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // Waits double from try to try; this bounds the doubling of a policy with
 // many tries (the clients' own policies stay far below it).
 constexpr int LongestSingleWaitMs = 60000;
 
 }  // namespace
 
-bool isBusyReply(int status, std::string_view body) { return status == 503 && trimmed(body) == RefusalOverloaded; }
+bool isBusyReply(int status, std::string_view body) { return status == 503 && trimmedReply(body) == RefusalOverloaded; }
 
 std::optional<int> busyRetryWaitMs(const BusyRetryPolicy& policy, int busyReplies, double jitter) {
   if (busyReplies < 1 || busyReplies >= policy.tries) return std::nullopt;

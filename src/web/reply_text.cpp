@@ -31,25 +31,21 @@ std::string_view tokenOf(std::string_view text, char separator, int k) {
   return {};
 }
 
-namespace {
-
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmedReply(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   return text;
 }
 
-}  // namespace
-
 bool isRefusal(std::string_view reply) {
-  const std::string_view text = trimmed(reply);
+  const std::string_view text = trimmedReply(reply);
   return text.starts_with(RefusalPrefix) && text != JobFailed;
 }
 
 std::optional<int> refusalMessage(std::string_view reply) {
   if (!isRefusal(reply)) return std::nullopt;
-  const std::string_view text = trimmed(reply);
+  const std::string_view text = trimmedReply(reply);
   if (text == RefusalNotFound || text == RefusalInternal) return std::nullopt;
   struct Known {
     std::string_view reply;

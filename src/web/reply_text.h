@@ -34,6 +34,8 @@ inline constexpr int MsgRequestRefused = 276;
 // "busy; trying again in %s s (try %s of %s)": seconds, the coming try, the most tries.
 inline constexpr int MsgServiceBusyRetrying = 287;
 
+// A reply without the blanks and line ends around it.
+std::string_view trimmedReply(std::string_view reply);
 // True for a reply of the service that starts with "klaida:" (surrounding
 // blanks ignored); the worker's own "klaida:?" is a failed request, not one.
 bool isRefusal(std::string_view reply);

@@ -178,6 +178,20 @@ class LobbyWireTest : public LobbyTest {
     return raw;
   }
 
+  // The desktop challenges the raw player `rawNick` in the lobby, which
+  // accepts with `seed` and takes its playing nick, as an acceptor does.
+  // True once the game is ready on the desktop's table.
+  bool challengeAcceptedBy(RawIrcClient& raw, const std::string& rawNick, int seed) {
+    if (!waitUntil([&] { return holds(list("playerList"), rawNick); })) return false;
+    select(list("playerList"), rawNick);
+    button("offerButton")->click();
+    if (!raw.waitForLine([](const irc::Message& m) { return m.trailing() == "pasiulymas:1"; })) return false;
+    raw.send("privmsg " + ownIrcNick() + " :sutikimas:" + std::to_string(seed));
+    raw.send("nick " + rawNick + "_fdsa");
+    const sim::TableState& s = lobby_->tableWindow()->tableState();
+    return waitUntil([&] { return s.onlineGame && s.peersReady && s.myTurn && s.shotConfirmed; });
+  }
+
   test::NgircdServer ircd_;
   std::string root_;
   StartedProgram started_;
@@ -604,7 +618,8 @@ TEST_F(LobbyWireTest, AWinningStrokeStandsWhenItsShooterQuitsAtOnce) {
   sim::TableState& s = table.tableState();
   ASSERT_TRUE(table.isVisible());
   ASSERT_EQ(s.rackSeed, 23);
-  ASSERT_TRUE(raw->waitForLine([&](const irc::Message& m) { return m.is("NICK") && m.trailing() == ownNick() + "_fdsa"; }));
+  ASSERT_TRUE(raw->waitForLine(
+      [&](const irc::Message& m) { return m.is("NICK") && m.trailing() == ownNick() + "_fdsa"; }));
   raw->send("nick " + rawNick + "_fdsa");
   ASSERT_TRUE(waitUntil([&] { return s.peersReady; }));
   const std::string to = ownNick() + "_fdsa";
@@ -623,7 +638,8 @@ TEST_F(LobbyWireTest, AWinningStrokeStandsWhenItsShooterQuitsAtOnce) {
   ASSERT_TRUE(gameChat);
   EXPECT_FALSE(gameChat->toPlainText().contains(ui::messageText(9))) << "no escape";
   web::ServiceLink link(root_);
-  const web::RecordRead read = web::parsePlayerRecord(link.serviceGet(link.urls().playerScript + web::readQuery(name_)));
+  const web::RecordRead read =
+      web::parsePlayerRecord(link.serviceGet(link.urls().playerScript + web::readQuery(name_)));
   ASSERT_TRUE(read.record);
   EXPECT_EQ(read.record->at(web::field::WonLost), "0-1");
 }
@@ -638,15 +654,9 @@ TEST_F(LobbyWireTest, AFoulAnswerAndAShotSentAtOnceAreTakenAfterTheOwnStroke) {
   ASSERT_TRUE(waitUntil([this] { return inChannel(); }));
   const std::string rawNick = test::uniqueName("fast") + "^1500";
   auto raw = rawPlayer(rawNick, "127.0.0.4", "raw", "#qvrtsn");
-  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
-  select(list("playerList"), rawNick);
-  button("offerButton")->click();
-  ASSERT_TRUE(raw->waitForLine([](const irc::Message& m) { return m.trailing() == "pasiulymas:1"; }));
-  raw->send("privmsg " + ownIrcNick() + " :sutikimas:5");
-  raw->send("nick " + rawNick + "_fdsa");
+  ASSERT_TRUE(challengeAcceptedBy(*raw, rawNick, 5));
   render::TableWindow& table = *lobby_->tableWindow();
   sim::TableState& s = table.tableState();
-  ASSERT_TRUE(waitUntil([&] { return s.onlineGame && s.peersReady && s.myTurn && s.shotConfirmed; }));
   ASSERT_EQ(s.kind(), sim::GameKind::Snooker);
 
   // A soft stroke from the D straight up into the top cushion: no ball is
@@ -684,15 +694,9 @@ TEST_F(LobbyWireTest, TheOpponentsDrawOfferIsAskedOnceAGame) {
   logIn();
   const std::string rawNick = test::uniqueName("offr") + "^1500";
   auto raw = rawPlayer(rawNick);
-  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
-  select(list("playerList"), rawNick);
-  button("offerButton")->click();
-  ASSERT_TRUE(raw->waitForLine([](const irc::Message& m) { return m.trailing() == "pasiulymas:1"; }));
-  raw->send("privmsg " + ownIrcNick() + " :sutikimas:7");
-  raw->send("nick " + rawNick + "_fdsa");
+  ASSERT_TRUE(challengeAcceptedBy(*raw, rawNick, 7));
   render::TableWindow& table = *lobby_->tableWindow();
   sim::TableState& s = table.tableState();
-  ASSERT_TRUE(waitUntil([&] { return s.onlineGame && s.peersReady && s.myTurn; }));
   const std::string own = ownNick() + "_fdsa";
   raw->send("privmsg " + own + " :siulaulygiasias:1");
   QMessageBox* box = nullptr;
@@ -719,15 +723,9 @@ TEST_F(LobbyWireTest, AnOpponentThatNeverConfirmsCanBeScoredALoss) {
   logIn();
   const std::string rawNick = test::uniqueName("mute") + "^1500";
   auto raw = rawPlayer(rawNick);
-  ASSERT_TRUE(waitUntil([&] { return holds(list("playerList"), rawNick); }));
-  select(list("playerList"), rawNick);
-  button("offerButton")->click();
-  ASSERT_TRUE(raw->waitForLine([](const irc::Message& m) { return m.trailing() == "pasiulymas:1"; }));
-  raw->send("privmsg " + ownIrcNick() + " :sutikimas:7");
-  raw->send("nick " + rawNick + "_fdsa");
+  ASSERT_TRUE(challengeAcceptedBy(*raw, rawNick, 7));
   render::TableWindow& table = *lobby_->tableWindow();
   sim::TableState& s = table.tableState();
-  ASSERT_TRUE(waitUntil([&] { return s.onlineGame && s.peersReady && s.myTurn && s.shotConfirmed; }));
   ASSERT_TRUE(lobby_->link().match());
   lobby_->link().match()->shotRequested({600, 250, 40, 490, 485});
   const std::string own = ownNick() + "_fdsa";
